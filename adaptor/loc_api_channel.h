@@ -1,0 +1,60 @@
+// The adaptor's one connection to the modem location service, and the
+// process-wide state the native methods of the Java class share.
+#ifndef OMBRIX_ADAPTOR_LOC_API_CHANNEL_H
+#define OMBRIX_ADAPTOR_LOC_API_CHANNEL_H
+
+#include <jni.h>
+#include <stdint.h>
+
+#include "loc_client.h"
+
+#define OMBRIX_EXPORT __attribute__((visibility("default")))
+
+struct CoarsePositionReq;
+struct WifiApInfoReq;
+
+class OMBRIX_EXPORT LocAPIChannel {
+ public:
+  static const char* const TAG;
+
+  // Request and indication ids of the service messages, and their time-out.
+  static const uint32_t kReqCoarsePosition = 57;
+  static const uint32_t kReqWifiApInfo = 71;
+  static const uint32_t kReqBestPosition = 103;
+  static const uint32_t kReqWwanPosition = 131;
+  static const uint32_t kRequestTimeoutMs = 1000;
+
+  LocAPIChannel() : clientHandle(0) {}
+
+  // Injects the coarse position (request 57, only when both its validity
+  // bytes are 1) and then the access-point information (request 71).
+  // 0 sent, 2 not open, 3 request 57 failed, 4 its status non-zero,
+  // 5 request 71 failed.
+  int sendCoarsePosition(const CoarsePositionReq* coarse, const WifiApInfoReq* apInfo);
+
+  void _vek_resp_callback(uint32_t handle, uint32_t respId, const void* payload);
+  void _vek_event_ind_callback(uint32_t handle, uint32_t eventId, const void* payload);
+  void _vek_error_callback(uint32_t handle, int32_t error);
+
+  uint32_t clientHandle;
+  LocClientCallbacks callbacks;
+};
+
+extern OMBRIX_EXPORT jclass kelAdaptorClass;
+extern OMBRIX_EXPORT jmethodID kelAdaptorCallbackMethod;
+extern OMBRIX_EXPORT LocAPIChannel gLocApiChannel;
+
+extern "C" {
+OMBRIX_EXPORT jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_init(JNIEnv* env, jobject thiz,
+                                                                           jint logLevel);
+OMBRIX_EXPORT jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_connect(JNIEnv* env,
+                                                                              jobject thiz);
+OMBRIX_EXPORT jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(JNIEnv* env,
+                                                                                jobject thiz,
+                                                                                jint requestWord);
+OMBRIX_EXPORT jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_sendWiFiFix(
+    JNIEnv* env, jobject thiz, jboolean hasPosition, jdouble latitude, jdouble longitude, jfloat hepe,
+    jintArray macs, jintArray rssis, jintArray channels);
+}
+
+#endif  // OMBRIX_ADAPTOR_LOC_API_CHANNEL_H

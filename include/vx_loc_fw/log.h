@@ -1,0 +1,75 @@
+// Logging for the vx_loc_fw framework and the code that uses it.
+//
+// Five levelled writers with printf formatting send each message that passes
+// its threshold to the Android log (one record under the process-wide global
+// tag, text "[tag] message") and to standard output (one line,
+// "[globaltag-tag] message"). The threshold is the global level unless the
+// message's tag has a level of its own. Levels: 1 error ... 5 verbose; a
+// threshold of 0 or below silences everything, and that is the state at load.
+//
+//   vx_loc_fw::log_set_global_tag("MyService");
+//   vx_loc_fw::log_set_global_level(vx_loc_fw::EL_INFO);
+//   vx_loc_fw::log_set_local_level_for_tag("Parser", vx_loc_fw::EL_VERBOSE);
+//   vx_loc_fw::log_info("Parser", "read %d bytes", n);
+//
+// The setters return 0 on success and a small positive code on failure.
+// All functions are thread-safe; the log lock is the innermost lock of the
+// framework, so they may be called while holding any other framework lock.
+#ifndef VX_LOC_FW_LOG_H
+#define VX_LOC_FW_LOG_H
+
+#include <stdint.h>
+
+#pragma GCC visibility push(default)
+
+namespace vx_loc_fw {
+
+enum ERROR_LEVEL : int32_t {
+  EL_ERROR = 1,
+  EL_WARNING = 2,
+  EL_INFO = 3,
+  EL_DEBUG = 4,
+  EL_VERBOSE = 5,
+};
+
+#define VX_LOC_FW_PRINTF(fmt_index) __attribute__((format(printf, fmt_index, fmt_index + 1)))
+
+void log_error(const char* tag, const char* format, ...) VX_LOC_FW_PRINTF(2);
+void log_warning(const char* tag, const char* format, ...) VX_LOC_FW_PRINTF(2);
+void log_info(const char* tag, const char* format, ...) VX_LOC_FW_PRINTF(2);
+void log_debug(const char* tag, const char* format, ...) VX_LOC_FW_PRINTF(2);
+void log_verbose(const char* tag, const char* format, ...) VX_LOC_FW_PRINTF(2);
+
+// As log_error, but without taking the log lock. Reserved for reporting
+// failures of a mutex, where the lock itself cannot be relied on.
+void log_error_no_lock(const char* tag, const char* format, ...) VX_LOC_FW_PRINTF(2);
+
+// 2 no log mutex, 3 lock not obtained, 4 tag of 64 characters or more
+// (stored cut to 63), 5 tag is null (the tag stays as it was).
+int log_set_global_tag(const char* tag);
+// 2 no log mutex, 3 lock not obtained.
+int log_set_global_level(ERROR_LEVEL level);
+// 2 tag is null, 3 no log mutex, 4 no table, 5 lock not obtained,
+// 6 copying the tag failed, 7 the table entry could not be allocated.
+int log_set_local_level_for_tag(const char* tag, ERROR_LEVEL level);
+// Removes the tag's entry (every entry for a null tag).
+// 2 no log mutex, 3 no table, 4 lock not obtained.
+int log_flush_local_level_for_tag(const char* tag);
+int log_flush_all_local_level();
+
+// Creates the log state when the library is loaded and destroys it at unload.
+class StaticLogSetup {
+ public:
+  StaticLogSetup();
+  ~StaticLogSetup();
+  StaticLogSetup(const StaticLogSetup&) = delete;
+  StaticLogSetup& operator=(const StaticLogSetup&) = delete;
+};
+
+extern StaticLogSetup staticLogSetup;
+
+}  // namespace vx_loc_fw
+
+#pragma GCC visibility pop
+
+#endif  // VX_LOC_FW_LOG_H

@@ -1,0 +1,149 @@
+#include "fake_jni.h"
+
+#include <stdarg.h>
+#include <string.h>
+
+#include <algorithm>
+
+namespace test_support {
+
+namespace {
+// Global references stay distinct across every fake of the program, as they
+// would be in one JVM.
+uintptr_t g_next_ref = 0x100;
+}  // namespace
+
+FakeJni::FakeJni() {
+  memset(&table_, 0, sizeof table_);
+  table_.GetObjectClass = &FakeJni::GetObjectClass;
+  table_.NewGlobalRef = &FakeJni::NewGlobalRef;
+  table_.DeleteGlobalRef = &FakeJni::DeleteGlobalRef;
+  table_.GetMethodID = &FakeJni::GetMethodID;
+  table_.CallVoidMethodV = &FakeJni::CallVoidMethodV;
+  table_.ExceptionCheck = &FakeJni::ExceptionCheck;
+  table_.ExceptionClear = &FakeJni::ExceptionClear;
+  table_.ExceptionOccurred = &FakeJni::ExceptionOccurred;
+  table_.GetArrayLength = &FakeJni::GetArrayLength;
+  table_.GetIntArrayElements = &FakeJni::GetIntArrayElements;
+  table_.ReleaseIntArrayElements = &FakeJni::ReleaseIntArrayElements;
+  holder_.env.functions = &table_;
+  holder_.owner = this;
+  object_ = reinterpret_cast<jobject>(&handles_[0]);
+  class_ = reinterpret_cast<jclass>(&handles_[1]);
+}
+
+FakeJni::~FakeJni() {
+  for (IntArray* a : arrays_) delete a;
+}
+
+FakeJni* FakeJni::self(JNIEnv* env) { return reinterpret_cast<Holder*>(env)->owner; }
+
+jintArray FakeJni::new_int_array(const std::vector<jint>& values) {
+  arrays_.push_back(new IntArray{values, {}});
+  return reinterpret_cast<jintArray>(arrays_.back());
+}
+
+int FakeJni::unreleased_arrays() const {
+  return static_cast<int>(arrays_obtained.size()) - static_cast<int>(arrays_released.size());
+}
+
+jclass FakeJni::GetObjectClass(JNIEnv* env, jobject) {
+  FakeJni* f = self(env);
+  f->calls.push_back("GetObjectClass");
+  return f->fail_get_object_class ? nullptr : f->class_;
+}
+
+jobject FakeJni::NewGlobalRef(JNIEnv* env, jobject) {
+  FakeJni* f = self(env);
+  f->calls.push_back("NewGlobalRef");
+  if (f->fail_new_global_ref) return nullptr;
+  jobject ref = reinterpret_cast<jobject>(g_next_ref);
+  g_next_ref += 0x10;
+  f->global_refs_created.push_back(ref);
+  return ref;
+}
+
+void FakeJni::DeleteGlobalRef(JNIEnv* env, jobject ref) {
+  FakeJni* f = self(env);
+  f->calls.push_back("DeleteGlobalRef");
+  f->global_refs_deleted.push_back(ref);
+}
+
+jmethodID FakeJni::GetMethodID(JNIEnv* env, jclass, const char* name, const char* sig) {
+  FakeJni* f = self(env);
+  f->calls.push_back("GetMethodID");
+  f->method_lookups.push_back(std::string(name) + " " + sig);
+  if (f->fail_get_method_id) {
+    f->exception_pending = true;  // NoSuchMethodError
+    return nullptr;
+  }
+  return reinterpret_cast<jmethodID>(&f->handles_[2]);
+}
+
+void FakeJni::CallVoidMethodV(JNIEnv* env, jobject, jmethodID, va_list args) {
+  FakeJni* f = self(env);
+  f->calls.push_back("CallVoidMethod");
+  ReportedFix r;
+  r.techValid = va_arg(args, int) != 0;
+  r.tech = va_arg(args, int);
+  r.latitudeValid = va_arg(args, int) != 0;
+  r.latitude = va_arg(args, double);
+  r.longitudeValid = va_arg(args, int) != 0;
+  r.longitude = va_arg(args, double);
+  r.uncertaintyValid = va_arg(args, int) != 0;
+  r.uncertainty = static_cast<float>(va_arg(args, double));
+  r.timestampValid = va_arg(args, int) != 0;
+  r.timestampMs = va_arg(args, jlong);
+  f->reports.push_back(r);
+}
+
+jboolean FakeJni::ExceptionCheck(JNIEnv* env) {
+  FakeJni* f = self(env);
+  f->calls.push_back("ExceptionCheck");
+  return f->exception_pending ? JNI_TRUE : JNI_FALSE;
+}
+
+void FakeJni::ExceptionClear(JNIEnv* env) {
+  FakeJni* f = self(env);
+  f->calls.push_back("ExceptionClear");
+  if (f->exception_pending) ++f->exceptions_cleared;
+  f->exception_pending = false;
+}
+
+jthrowable FakeJni::ExceptionOccurred(JNIEnv* env) {
+  FakeJni* f = self(env);
+  f->calls.push_back("ExceptionOccurred");
+  return f->exception_pending ? reinterpret_cast<jthrowable>(&f->handles_[3]) : nullptr;
+}
+
+jsize FakeJni::GetArrayLength(JNIEnv* env, jarray array) {
+  FakeJni* f = self(env);
+  f->calls.push_back("GetArrayLength");
+  return static_cast<jsize>(reinterpret_cast<IntArray*>(array)->values.size());
+}
+
+jint* FakeJni::GetIntArrayElements(JNIEnv* env, jintArray array, jboolean* isCopy) {
+  FakeJni* f = self(env);
+  f->calls.push_back("GetIntArrayElements");
+  if (++f->get_elements_calls_ == f->fail_get_int_array_elements_call) {
+    f->exception_pending = true;  // OutOfMemoryError
+    return nullptr;
+  }
+  IntArray* a = reinterpret_cast<IntArray*>(array);
+  a->copy = a->values;
+  a->copy.push_back(0);  // never hand out a null pointer for an empty array
+  if (isCopy != nullptr) *isCopy = JNI_TRUE;
+  f->arrays_obtained.push_back(array);
+  return a->copy.data();
+}
+
+void FakeJni::ReleaseIntArrayElements(JNIEnv* env, jintArray array, jint* elems, jint mode) {
+  FakeJni* f = self(env);
+  f->calls.push_back("ReleaseIntArrayElements");
+  IntArray* a = reinterpret_cast<IntArray*>(array);
+  if (elems != a->copy.data()) f->calls.push_back("ReleaseIntArrayElements:wrong-pointer");
+  f->arrays_released.push_back(array);
+  f->release_modes.push_back(mode);
+}
+
+}  // namespace test_support

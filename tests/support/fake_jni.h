@@ -1,0 +1,104 @@
+// A JNIEnv of our own for driving the native methods without a JVM. It
+// implements the few JNI functions the adaptor uses, records every call, and
+// can make each of them fail the way a JVM would (null results, pending
+// exceptions) so failure paths a real JVM cannot produce on demand are
+// reachable. Any other JNI function is a null entry: calling it crashes the
+// test, which is what an unexpected call deserves.
+#ifndef OMBRIX_TESTS_FAKE_JNI_H
+#define OMBRIX_TESTS_FAKE_JNI_H
+
+#include <jni.h>
+
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// The ten arguments of one location_report call.
+struct ReportedFix {
+  bool techValid;
+  int tech;
+  bool latitudeValid;
+  double latitude;
+  bool longitudeValid;
+  double longitude;
+  bool uncertaintyValid;
+  float uncertainty;
+  bool timestampValid;
+  long long timestampMs;
+};
+
+class FakeJni {
+ public:
+  FakeJni();
+  ~FakeJni();
+  FakeJni(const FakeJni&) = delete;
+  FakeJni& operator=(const FakeJni&) = delete;
+
+  JNIEnv* env() { return &holder_.env; }
+  // The Java object the native methods are called on.
+  jobject object() const { return object_; }
+
+  // Creates a Java int[] with these contents.
+  jintArray new_int_array(const std::vector<jint>& values);
+
+  // Failure switches.
+  bool fail_get_object_class = false;
+  bool fail_new_global_ref = false;
+  bool fail_get_method_id = false;
+  // GetIntArrayElements returns null (with an exception pending) on its
+  // n-th call, counted from 1; 0 never.
+  int fail_get_int_array_elements_call = 0;
+
+  // What happened.
+  std::vector<jobject> global_refs_created;
+  std::vector<jobject> global_refs_deleted;
+  std::vector<std::string> method_lookups;  // "name signature"
+  std::vector<ReportedFix> reports;
+  std::vector<jintArray> arrays_obtained;   // in call order
+  std::vector<jintArray> arrays_released;   // in call order
+  std::vector<jint> release_modes;
+  bool exception_pending = false;
+  int exceptions_cleared = 0;
+  // Every JNI call by name, in order.
+  std::vector<std::string> calls;
+
+  // Arrays obtained but not (yet) released.
+  int unreleased_arrays() const;
+
+  struct Holder {
+    JNIEnv env;
+    FakeJni* owner;
+  };
+
+ private:
+  struct IntArray {
+    std::vector<jint> values;
+    std::vector<jint> copy;  // handed out by GetIntArrayElements
+  };
+
+  static FakeJni* self(JNIEnv* env);
+  static jclass GetObjectClass(JNIEnv*, jobject);
+  static jobject NewGlobalRef(JNIEnv*, jobject);
+  static void DeleteGlobalRef(JNIEnv*, jobject);
+  static jmethodID GetMethodID(JNIEnv*, jclass, const char*, const char*);
+  static void CallVoidMethodV(JNIEnv*, jobject, jmethodID, va_list);
+  static jboolean ExceptionCheck(JNIEnv*);
+  static void ExceptionClear(JNIEnv*);
+  static jthrowable ExceptionOccurred(JNIEnv*);
+  static jsize GetArrayLength(JNIEnv*, jarray);
+  static jint* GetIntArrayElements(JNIEnv*, jintArray, jboolean*);
+  static void ReleaseIntArrayElements(JNIEnv*, jintArray, jint*, jint);
+
+  JNINativeInterface_ table_;
+  Holder holder_;
+  jobject object_;
+  jclass class_;
+  int get_elements_calls_ = 0;
+  std::vector<IntArray*> arrays_;
+  char handles_[64];  // addresses used as opaque references
+};
+
+}  // namespace test_support
+
+#endif  // OMBRIX_TESTS_FAKE_JNI_H
