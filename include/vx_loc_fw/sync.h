@@ -13,6 +13,9 @@
 #define VX_LOC_FW_SYNC_H
 
 #include <pthread.h>
+#include <time.h>
+
+#include "vx_loc_fw/timestamp.h"
 
 #pragma GCC visibility push(default)
 
@@ -50,6 +53,9 @@ class MutexImpl : public Mutex {
   // never touches the uninitialised mutex.
   bool ready;
   pthread_mutex_t mutex;
+
+  // Waits on its condition with the POSIX mutex inside.
+  friend class WaitableBase;
 };
 
 class AutoLock {
@@ -67,6 +73,135 @@ class AutoLock {
   Mutex* mutex;
   const char* name;
   bool locked;
+};
+
+// Waiting for a change of state.
+//
+// WaitableBase is the base of objects on which threads wait: one mutex and
+// one condition with a fixed protocol. A thread that changes the state calls
+// lock(), changes it and ends with signal_one_and_then_unlock() or
+// signal_all_and_then_unlock(). A waiting thread calls lock_and_wait(timeout)
+// and, when that returns 0, holds the lock, reads or changes the state and
+// calls unlock(). The subclass's ZeroIfShouldWaitAgain_locked() says, with
+// the lock held, whether the waiter must go on waiting (0) or not.
+//
+//   if (waitable.lock_and_wait(TimeDiff(false)) == 0) {  // no time-out
+//     ... take the state ...
+//     waitable.unlock();
+//   }
+//
+// A timeout bounds each single wait, with a fresh deadline on the realtime
+// clock after every wake-up; when it passes lock_and_wait still returns 0,
+// with the lock held, and the caller sees from its state that nothing came.
+// On any failure lock_and_wait returns with the lock not held.
+class WaitableBase {
+ public:
+  // 0 with the lock held (the predicate released the wait or the time-out
+  // passed); 2 the lock could not be taken, 13 no deadline could be formed
+  // (the clock could not be read, or it lies beyond the 32-bit range),
+  // 15 the wait failed. After 13 and 15 the lock has been released again.
+  virtual int lock_and_wait(const TimeDiff& timeout);
+  // 0 when released; 3 on failure.
+  virtual int unlock();
+  virtual ~WaitableBase() = 0;
+  // 0 when held for a change of state; 3 on failure.
+  virtual int lock();
+  // Wake one waiter (or every waiter), then release the lock, which the
+  // caller holds. 0 on success; 4 the unlock failed; 101 the wake-up failed.
+  virtual int signal_one_and_then_unlock();
+  virtual int signal_all_and_then_unlock();
+  // Called with the lock held: 0 while the waiter must wait (again).
+  virtual int ZeroIfShouldWaitAgain_locked() = 0;
+
+  WaitableBase(const WaitableBase&) = delete;
+  WaitableBase& operator=(const WaitableBase&) = delete;
+
+ protected:
+  // A null name logs as "WaitableBase" (and its mutex as "Mutex"); verbose
+  // writes a trace line for every step.
+  WaitableBase(const char* name, bool verbose);
+
+ private:
+  int signal_and_then_unlock(bool all);
+
+  pthread_cond_t condition;
+  MutexImpl mutex;
+  const char* name;
+  bool verbose;
+  // False when the condition could not be set up: waits and signals then
+  // fail with their codes and the uninitialised condition is never touched.
+  bool condition_ready;
+};
+
+// An unbounded first-in first-out queue of pointers between threads.
+//
+// Producers push(); consumers pop() and block until an element arrives, the
+// queue is closed or the time-out passes; close() releases every waiting
+// consumer for good. The queue never frees what its pointers point to.
+//
+//   vx_loc_fw::BlockingQueue* queue = vx_loc_fw::BlockingQueue::createInstance("Jobs", false);
+//   queue->push(job);                                   // producer
+//   void* element; bool closed;
+//   queue->pop(&element, vx_loc_fw::TimeDiff(false), &closed);  // consumer
+//   // element is null after a time-out, or when closed and empty
+//
+// Delete the queue only after it was closed and every thread has left it.
+class BlockingQueue {
+ public:
+  // Returns null when memory is exhausted. A null name logs as
+  // "BlockingQueue"; verbose traces the queue's lock and condition.
+  static BlockingQueue* createInstance(const char* name, bool verbose);
+
+  virtual ~BlockingQueue() = 0;
+  // 0 added; 2 lock failed; 3 queue closed, nothing added; 4 the final
+  // wake-up-and-unlock failed (reported in place of 3 and 5); 5 no memory
+  // for the element, nothing added.
+  virtual int push(void* element) = 0;
+  // 0 closed and every waiter woken; 2 lock failed; 3 the wake-up-and-unlock
+  // failed (the queue is closed all the same). Closing again wakes again.
+  virtual int close() = 0;
+  // Deprecated form with an absolute deadline on the realtime clock (null:
+  // no limit). 0 as below; 2 element is null; 10 the time-out form failed.
+  virtual int pop(void** element, const timespec* deadline, bool* closed) = 0;
+  // 0: *element is the oldest element, or null after the time-out or when the
+  // queue is closed and empty; *closed (when closed is not null) tells
+  // whether the queue is closed. An invalid timeout waits without limit.
+  // 2 element is null; 4 waiting failed; 5 the final unlock failed.
+  virtual int pop(void** element, const TimeDiff& timeout, bool* closed) = 0;
+};
+
+// The body of a Thread.
+class Runnable {
+ public:
+  virtual ~Runnable() = 0;
+  virtual void run() = 0;
+};
+
+// A joinable thread that runs one Runnable once.
+//
+//   vx_loc_fw::Thread* t = vx_loc_fw::Thread::createInstance("Worker", body, true);
+//   if (t != nullptr && t->launch() == 0) t->join();
+//   delete t;  // deletes body, which it owns
+//
+// launch(), join() and deletion are the owner's, one at a time; keep the
+// object and its runnable alive until join() has returned. Deleting an object
+// whose thread was launched and not joined leaves the runnable alone.
+class Thread {
+ public:
+  // Returns null when memory is exhausted. A null name logs as "Thread"; a
+  // null runnable is reported and cannot be launched. With owns_runnable the
+  // object deletes the runnable when it is itself deleted.
+  static Thread* createInstance(const char* name, Runnable* runnable, bool owns_runnable);
+
+  virtual ~Thread() = 0;
+  // 0 started; 2 already launched (or joined); 3, 4 setting up the thread
+  // attributes failed; 5 the thread could not be created (launch may be
+  // tried again); 6 releasing the attributes failed, the thread runs;
+  // 7 there is no runnable, no thread is started.
+  virtual int launch() = 0;
+  // 0 after the thread has ended; 2 not running (never launched or already
+  // joined); 3 the join failed.
+  virtual int join() = 0;
 };
 
 }  // namespace vx_loc_fw

@@ -1,0 +1,14 @@
+#include <new>
+
+#include "sync/blocking_queue_impl.h"
+#include "vx_loc_fw/sync.h"
+
+namespace vx_loc_fw {
+
+BlockingQueue::~BlockingQueue() {}
+
+BlockingQueue* BlockingQueue::createInstance(const char* name, bool verbose) {
+  return new (std::nothrow) BlockingQueueImpl(name, verbose);
+}
+
+}  // namespace vx_loc_fw

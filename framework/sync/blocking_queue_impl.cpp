@@ -1,0 +1,113 @@
+#include "sync/blocking_queue_impl.h"
+
+#include "vx_loc_fw/log.h"
+
+namespace vx_loc_fw {
+
+namespace {
+// The waitable part always logs under the class name, whatever the queue's.
+const char kWaitableName[] = "BlockingQueue";
+
+const int kPushLockFailed = 2;
+const int kPushClosed = 3;
+const int kPushSignalFailed = 4;
+const int kPushNoMemory = 5;
+const int kCloseLockFailed = 2;
+const int kCloseSignalFailed = 3;
+const int kPopNoElement = 2;
+const int kPopWaitFailed = 4;
+const int kPopUnlockFailed = 5;
+const int kPop0TimeoutFormFailed = 10;
+}  // namespace
+
+BlockingQueueImpl::BlockingQueueImpl(const char* name, bool verbose)
+    : WaitableBase(kWaitableName, verbose), name(name != nullptr ? name : "BlockingQueue"), closed(false) {}
+
+BlockingQueueImpl::~BlockingQueueImpl() {
+  if (queue.size() > 0) log_warning(name, "~BlockingQueueImpl: memory leak");
+}
+
+int BlockingQueueImpl::ZeroIfShouldWaitAgain_locked() { return closed ? -1 : queue.size(); }
+
+int BlockingQueueImpl::push(void* element) {
+  int code = 0;
+  if (lock() != 0) {
+    code = kPushLockFailed;
+  } else {
+    if (closed) {
+      code = kPushClosed;
+    } else if (queue.push(element) != 0) {
+      code = kPushNoMemory;
+    }
+    // Signalled even when nothing was added: a waiter merely checks again.
+    if (signal_one_and_then_unlock() != 0) code = kPushSignalFailed;
+  }
+  if (code == 0) return 0;
+  log_error(name, "push: error: %d", code);
+  return code;
+}
+
+int BlockingQueueImpl::close() {
+  int code = 0;
+  if (lock() != 0) {
+    code = kCloseLockFailed;
+  } else {
+    closed = true;
+    if (signal_all_and_then_unlock() != 0) code = kCloseSignalFailed;
+  }
+  if (code == 0) return 0;
+  log_error(name, "close: error: %d", code);
+  return code;
+}
+
+int BlockingQueueImpl::pop(void** element, const TimeDiff& timeout, bool* closed_out) {
+  int code = 0;
+  if (element == nullptr) {
+    code = kPopNoElement;
+  } else {
+    *element = nullptr;
+    if (closed_out != nullptr) *closed_out = false;
+    // A failed wait hands the lock back itself: nothing to release here.
+    if (lock_and_wait(timeout) != 0) {
+      code = kPopWaitFailed;
+    } else {
+      if (closed_out != nullptr) {
+        *closed_out = closed;
+      } else if (closed) {
+        log_warning(name, "pop: queue is already closed");
+      }
+      if (queue.size() > 0) queue.pop(element);
+      if (unlock() != 0) code = kPopUnlockFailed;
+    }
+  }
+  if (code == 0) return 0;
+  log_error(name, "pop: error: %d", code);
+  return code;
+}
+
+int BlockingQueueImpl::pop(void** element, const timespec* deadline, bool* closed_out) {
+  log_warning(name, "pop 0: deprecated.");
+  if (element == nullptr) {
+    log_error(name, "pop 0: error: %d", kPopNoElement);
+    return kPopNoElement;
+  }
+  *element = nullptr;
+  Timestamp now(Timestamp::kClockRealtime);
+  TimeDiff timeout(false);
+  if (deadline != nullptr) {
+    Timestamp end(Timestamp::kClockRealtime, *deadline);
+    if (end >= now) {
+      timeout = end - now;
+    } else {
+      timeout.reset(true);
+    }
+  }
+  BlockingQueue* self = this;
+  if (self->pop(element, timeout, closed_out) != 0) {
+    log_error(name, "pop 0: error: %d", kPop0TimeoutFormFailed);
+    return kPop0TimeoutFormFailed;
+  }
+  return 0;
+}
+
+}  // namespace vx_loc_fw

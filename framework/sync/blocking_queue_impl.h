@@ -1,0 +1,34 @@
+// The BlockingQueue: a WaitableBase whose state is a Queue of pointers and
+// a closed flag, both guarded by the waitable's mutex.
+#ifndef VX_LOC_FW_SYNC_BLOCKING_QUEUE_IMPL_H
+#define VX_LOC_FW_SYNC_BLOCKING_QUEUE_IMPL_H
+
+#include "sync/queue.h"
+#include "vx_loc_fw/sync.h"
+#include "vx_loc_fw/timestamp.h"
+
+namespace vx_loc_fw {
+
+class BlockingQueueImpl : public BlockingQueue, public WaitableBase {
+ public:
+  BlockingQueueImpl(const char* name, bool verbose);
+  ~BlockingQueueImpl() override;
+
+  int push(void* element) override;
+  int close() override;
+  int pop(void** element, const timespec* deadline, bool* closed) override;
+  int pop(void** element, const TimeDiff& timeout, bool* closed) override;
+
+  // -1 when closed, else the element count: consumers wait exactly while the
+  // queue is open and empty.
+  int ZeroIfShouldWaitAgain_locked() override;
+
+ private:
+  Queue<void*> queue;
+  const char* name;
+  bool closed;
+};
+
+}  // namespace vx_loc_fw
+
+#endif  // VX_LOC_FW_SYNC_BLOCKING_QUEUE_IMPL_H

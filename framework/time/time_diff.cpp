@@ -1,0 +1,100 @@
+#include "vx_loc_fw/log.h"
+#include "vx_loc_fw/timestamp.h"
+
+#include "time/time_range.h"
+
+namespace vx_loc_fw {
+
+namespace {
+const char kTag[] = "TimerDiff";
+const int kInvalid = 2;
+const int kNegative = 3;
+const int kOutOfRange = 4;
+}  // namespace
+
+TimeDiff::TimeDiff(bool valid) { reset(valid); }
+
+void TimeDiff::reset(bool valid) {
+  this->valid = valid;
+  interval.tv_sec = 0;
+  interval.tv_nsec = 0;
+}
+
+const timespec* TimeDiff::getTimeDiffPtr() const {
+  if (!valid) log_warning(kTag, "getTimeDiffPtr time diff is invalid");
+  return &interval;
+}
+
+float TimeDiff::get_total_sec() const {
+  if (!valid) {
+    log_error(kTag, "get_total_sec failed %d", kInvalid);
+    return -1.0f;
+  }
+  float fraction = static_cast<float>(static_cast<double>(interval.tv_nsec) / 1e9);
+  return fraction + static_cast<float>(interval.tv_sec);
+}
+
+float TimeDiff::get_total_msec() const {
+  if (!valid) {
+    log_error(kTag, "get_total_msec failed %d", kInvalid);
+    return -1.0f;
+  }
+  return static_cast<float>(interval.tv_nsec) / 1e6f + static_cast<float>(interval.tv_sec) * 1000.0f;
+}
+
+bool TimeDiff::add_normalised(long long seconds, long long nanoseconds) {
+  long long sec = static_cast<long long>(interval.tv_sec) + seconds;
+  long long nsec = static_cast<long long>(interval.tv_nsec) + nanoseconds;
+  normalise(&sec, &nsec);
+  if (sec > kFieldMax) return false;
+  interval.tv_sec = static_cast<time_t>(sec);
+  interval.tv_nsec = static_cast<long>(nsec);
+  return true;
+}
+
+int TimeDiff::add_sec(int seconds) {
+  int code = 0;
+  if (!valid) {
+    code = kInvalid;
+  } else if (seconds < 0) {
+    code = kNegative;
+  } else if (!add_normalised(seconds, 0)) {
+    code = kOutOfRange;
+  }
+  if (code == 0) return 0;
+  if (code != kInvalid) reset(false);
+  log_error(kTag, "add_sec failed %d", code);
+  return code;
+}
+
+int TimeDiff::add_msec(int milliseconds) {
+  int code = 0;
+  if (!valid) {
+    code = kInvalid;
+  } else if (milliseconds < 0) {
+    code = kNegative;
+  } else if (!add_normalised(milliseconds / 1000, (milliseconds % 1000) * kNsecPerMsec)) {
+    code = kOutOfRange;
+  }
+  if (code == 0) return 0;
+  if (code != kInvalid) reset(false);
+  log_error(kTag, "add_msec failed %d", code);
+  return code;
+}
+
+int TimeDiff::add_nsec(int nanoseconds) {
+  int code = 0;
+  if (!valid) {
+    code = kInvalid;
+  } else if (nanoseconds < 0) {
+    code = kNegative;
+  } else if (!add_normalised(0, nanoseconds)) {
+    code = kOutOfRange;
+  }
+  if (code == 0) return 0;
+  if (code != kInvalid) reset(false);
+  log_error(kTag, "add_nsec failed %d", code);
+  return code;
+}
+
+}  // namespace vx_loc_fw

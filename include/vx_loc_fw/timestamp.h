@@ -1,0 +1,137 @@
+// Time intervals and clock-tagged timestamps of the vx_loc_fw framework.
+//
+// TimeDiff is a non-negative interval that only grows, with a validity flag.
+// An invalid TimeDiff is a value in its own right: given to a wait it means
+// "no time-out", while a valid zero interval means "do not wait".
+//
+//   vx_loc_fw::TimeDiff timeout(true);
+//   timeout.add_msec(250);
+//   queue->pop(&element, timeout, &closed);
+//
+// Timestamp is one reading of a POSIX clock together with that clock's id.
+// Timestamps of the same clock can be compared and subtracted (giving a
+// TimeDiff) and moved by a TimeDiff; mixing clocks is refused and logged.
+// The default clock is the boot-time clock, which keeps counting while the
+// device sleeps.
+//
+//   vx_loc_fw::Timestamp start(true);
+//   ... work ...
+//   vx_loc_fw::TimeDiff took = vx_loc_fw::Timestamp(true) - start;
+//
+// Range: seconds and nanoseconds are kept within signed 32 bits, as on the
+// 32-bit target and in the postcard form of a timestamp. Operations refuse,
+// rather than wrap or saturate, anything beyond that range: the add_*
+// operations of TimeDiff fail with 4 and leave the interval invalid, and the
+// Timestamp operators return an invalid result (operands whose fields do not
+// fit signed 32 bits, or a result that would not, are refused). Values are
+// plain and owned by one thread at a time; failures are logged under
+// "TimerDiff" and "Timestamp".
+#ifndef VX_LOC_FW_TIMESTAMP_H
+#define VX_LOC_FW_TIMESTAMP_H
+
+#include <time.h>
+
+#pragma GCC visibility push(default)
+
+namespace vx_loc_fw {
+
+class OutPostcard;
+class InPostcard;
+
+class TimeDiff {
+ public:
+  // Same as reset(valid).
+  explicit TimeDiff(bool valid);
+
+  // Sets the flag and zeroes both counts.
+  void reset(bool valid);
+  bool is_valid() const { return valid; }
+
+  // The interval as a timespec; warns (and still returns it) when invalid.
+  const timespec* getTimeDiffPtr() const;
+
+  // The interval in seconds or milliseconds; -1.0 (logged) when invalid.
+  float get_total_sec() const;
+  float get_total_msec() const;
+
+  // 0 on success; 2 the interval is invalid (nothing changes); 3 the amount
+  // is negative, and 4 the sum would pass the signed 32-bit range of the
+  // seconds: in both cases the interval becomes invalid. Once invalid, an
+  // interval stays so until reset(true).
+  int add_sec(int seconds);
+  int add_msec(int milliseconds);
+  int add_nsec(int nanoseconds);
+
+ private:
+  // Adds whole seconds and nanoseconds (both >= 0) with the carry of the
+  // nanoseconds; false when the seconds would leave the 32-bit range.
+  bool add_normalised(long long seconds, long long nanoseconds);
+
+  bool valid;
+  timespec interval;
+};
+
+class Timestamp {
+ public:
+  // POSIX clock ids, as stored in a timestamp and in its postcard form.
+  static constexpr int kClockRealtime = 0;
+  static constexpr int kClockMonotonic = 1;
+  static constexpr int kClockBoottime = 7;
+  static constexpr int kClockDefault = kClockBoottime;
+  static constexpr int kClockInvalid = -1;
+
+  // Invalid; when now is true, reads the default clock.
+  explicit Timestamp(bool now);
+  // Reads the clock clock_id (invalid when that fails).
+  explicit Timestamp(int clock_id);
+  // A valid timestamp of clock_id holding time exactly as given.
+  Timestamp(int clock_id, const timespec& time);
+
+  bool is_valid() const { return valid; }
+  // The clock id, valid or not (kClockInvalid after invalidate()).
+  int get_clock_id() const { return clock_id; }
+  bool is_valid_and_default() const { return valid && clock_id == kClockDefault; }
+
+  // The time as a timespec; warns (and still returns it) when invalid.
+  const timespec* getTimestampPtr() const;
+  timespec* getTimestampPtr();
+
+  void invalidate();
+  // 0 when the clock was read; 1 (logged, timestamp invalid) when not.
+  int reset_to_clock_id(int clock_id);
+  int reset_to_realtime() { return reset_to_clock_id(kClockRealtime); }
+  int reset_to_monotonic() { return reset_to_clock_id(kClockMonotonic); }
+  int reset_to_boottime() { return reset_to_clock_id(kClockBoottime); }
+  int reset_to_default_clock() { return reset_to_clock_id(kClockDefault); }
+
+  // A failed operator logs its code and returns an invalid result.
+  // operator+: 2 this invalid, 3 interval invalid, 4 beyond the 32-bit range.
+  Timestamp operator+(const TimeDiff& diff) const;
+  // 2 this invalid, 3 interval invalid, 4 result before the clock's zero,
+  // 5 beyond the 32-bit range.
+  Timestamp operator-(const TimeDiff& diff) const;
+  // 2 this invalid, 3 other invalid, 4 different clocks, 5 beyond the 32-bit
+  // range, 6 other is later, 10 and 11 building the interval failed (10 also
+  // when the difference has more seconds than an interval holds).
+  TimeDiff operator-(const Timestamp& other) const;
+  // False on failure (2, 3, 4 and 5 as for the difference); so operator<
+  // is true for an invalid operand or different clocks.
+  bool operator>=(const Timestamp& other) const;
+  bool operator<(const Timestamp& other) const { return !(*this >= other); }
+
+  // The postcard form of a timestamp: a nested card of its clock id,
+  // seconds and nanoseconds under the given name.
+  int insert_into_postcard(OutPostcard* card, const char* name) const;
+  int retrieve_from_postcard(InPostcard* card, const char* name);
+
+ private:
+  bool valid;
+  int clock_id;
+  timespec time;
+};
+
+}  // namespace vx_loc_fw
+
+#pragma GCC visibility pop
+
+#endif  // VX_LOC_FW_TIMESTAMP_H
