@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Cross-builds the library and its C++ test suites for 32-bit ARM Linux and
+# runs them under qemu-arm (CTest starts each program through the emulator).
+# The Java tests need a JVM and are left to the host build.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+
+dir="$root/build/armhf"
+mkdir -p "$root/build"
+echo "=== armhf: build"
+configure_and_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/arm-linux-gnueabihf.cmake"
+
+# Plain char is unsigned here and pointers are 4 bytes: the build must really
+# be 32-bit ARM, or these runs prove nothing.
+header="$(readelf -h "$dir/libombrix_kel_adaptor.so")"
+if ! grep -q 'Class: *ELF32' <<<"$header" || ! grep -q 'Machine: *ARM$' <<<"$header"; then
+  echo "armhf: libombrix_kel_adaptor.so is not a 32-bit ARM library" >&2
+  exit 1
+fi
+
+echo "=== armhf: test"
+(cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
