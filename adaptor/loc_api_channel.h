@@ -9,6 +9,8 @@
 #include "loc_client.h"
 
 #define OMBRIX_EXPORT __attribute__((visibility("default")))
+// Members of the exported class that are not part of the library's interface.
+#define OMBRIX_HIDDEN __attribute__((visibility("hidden")))
 
 struct CoarsePositionReq;
 struct WifiApInfoReq;
@@ -30,11 +32,12 @@ class OMBRIX_EXPORT LocAPIChannel {
   // bytes are 1) and then the access-point information (request 71).
   // 0 sent, 2 not open, 3 request 57 failed, 4 its status non-zero,
   // 5 request 71 failed.
-  int sendCoarsePosition(const CoarsePositionReq* coarse, const WifiApInfoReq* apInfo);
+  OMBRIX_HIDDEN int sendCoarsePosition(const CoarsePositionReq* coarse, const WifiApInfoReq* apInfo);
 
-  void _vek_resp_callback(uint32_t handle, uint32_t respId, const void* payload);
-  void _vek_event_ind_callback(uint32_t handle, uint32_t eventId, const void* payload);
-  void _vek_error_callback(uint32_t handle, int32_t error);
+  // The callbacks' handling once the cookie has led to the channel.
+  OMBRIX_HIDDEN void _vek_resp_callback(uint32_t handle, uint32_t respId, const void* payload);
+  OMBRIX_HIDDEN void _vek_event_ind_callback(uint32_t handle, uint32_t eventId, const void* payload);
+  OMBRIX_HIDDEN void _vek_error_callback(uint32_t handle, int32_t error);
 
   uint32_t clientHandle;
   LocClientCallbacks callbacks;

@@ -1,0 +1,68 @@
+// What the simulated service answers: how opening behaves, the answer delay,
+// and per request id a status, a time-out or an immediate failure, plus the
+// fixes of requests 103 and 131. Settings come from the control API or from
+// scenario file lines "key = value". Not synchronised: the service guards it.
+#ifndef OMBRIX_MODEM_SIM_SIM_SCENARIO_H
+#define OMBRIX_MODEM_SIM_SIM_SCENARIO_H
+
+#include <stdint.h>
+
+#include "loc_sim_control.h"
+
+class SimScenario {
+ public:
+  // Answer delay when the scenario names none: short, like a local service.
+  static const uint32_t kDefaultDelayMs = 2;
+
+  SimScenario() { reset(); }
+
+  void reset();
+
+  // One "key = value" setting: 0 applied, 1 unknown key, 2 bad value.
+  int apply(const char* key, const char* value);
+  // Applies every line of the file on top of the current settings: 0, -1 when
+  // the file cannot be read, else the number of the first refused line.
+  int load(const char* path);
+
+  LocSimOpenMode openMode() const { return openMode_; }
+  void setOpenMode(LocSimOpenMode mode) { openMode_ = mode; }
+  uint32_t delayMs() const { return delayMs_; }
+  void setDelayMs(uint32_t delayMs) { delayMs_ = delayMs; }
+  bool nullCookie() const { return nullCookie_; }
+  void setNullCookie(bool on) { nullCookie_ = on; }
+
+  bool timesOut(uint32_t id) const;
+  bool fails(uint32_t id) const;
+  uint32_t status(uint32_t id) const;
+  // 0, or LOC_SIM_ERR_NO_MEMORY when the per-id table is full.
+  int setTimeout(uint32_t id, bool on);
+  int setFail(uint32_t id, bool on);
+  int setStatus(uint32_t id, uint32_t status);
+
+  // The fix of request 103 or 131; null for other ids.
+  const LocSimFix* fix(uint32_t id) const;
+  LocSimFix* fix(uint32_t id);
+
+ private:
+  struct IdRule {
+    uint32_t id;
+    bool used;
+    bool timeout;
+    bool fail;
+    uint32_t status;
+  };
+  static const int kMaxIdRules = 32;
+
+  const IdRule* findRule(uint32_t id) const;
+  IdRule* ruleFor(uint32_t id);  // finds or adds; null when full
+  int applyFixField(LocSimFix* fix, const char* field, const char* value);
+
+  LocSimOpenMode openMode_;
+  uint32_t delayMs_;
+  bool nullCookie_;
+  IdRule rules_[kMaxIdRules];
+  LocSimFix bestFix_;
+  LocSimFix wwanFix_;
+};
+
+#endif  // OMBRIX_MODEM_SIM_SIM_SCENARIO_H

@@ -1,0 +1,124 @@
+// The simulated modem location service: one registered client, a worker
+// thread that answers requests through the client's callbacks after the
+// scenario's delay, the requests waiting for their indications, and a record
+// of every request received. One instance per process, created at first use
+// and kept until the process ends (its worker never stops).
+#ifndef OMBRIX_MODEM_SIM_SIM_SERVICE_H
+#define OMBRIX_MODEM_SIM_SIM_SERVICE_H
+
+#include <pthread.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <sys/types.h>
+
+#include "loc_client.h"
+#include "loc_sim_control.h"
+#include "sim_scenario.h"
+
+class SimService {
+ public:
+  // The process's service; null only when it could not be set up.
+  static SimService* get();
+
+  int open(const LocClientCallbacks* callbacks, uint32_t* handle, const void* cookie);
+  void reqInit();
+  int sendReq(uint32_t handle, uint32_t reqId, const void* req, uint32_t timeoutMs, uint32_t indId,
+              void* ind);
+  void processInd(uint32_t handle, uint32_t indId, const void* ind);
+
+  void reset();
+  // Runs fn on the scenario under the service's lock.
+  template <typename Fn>
+  int withScenario(Fn fn) {
+    pthread_mutex_lock(&mutex_);
+    int rc = fn(scenario_);
+    pthread_mutex_unlock(&mutex_);
+    return rc;
+  }
+  int loadScenario(const char* path);
+  int emit(int kind, uint32_t id, int32_t error);
+  int waitIdle(uint32_t timeoutMs);
+
+  uint32_t requestCount();
+  int request(uint32_t index, uint32_t* id, void* bytes, uint32_t capacity);
+  void clearRequests();
+  uint32_t openCount();
+  uint32_t reqInitCount();
+  uint32_t droppedCount();
+
+  enum JobKind { kResponse = 0, kEvent = 1, kError = 2 };
+
+ private:
+  struct Waiter {
+    uint32_t handle;
+    uint32_t indId;
+    void* buffer;
+    size_t size;
+    bool done;
+    Waiter* next;
+  };
+  struct Job {
+    int kind;
+    uint32_t id;
+    int32_t error;
+    int64_t dueNs;
+    Job* next;
+  };
+  struct Record {
+    uint32_t id;
+    uint32_t length;
+    uint8_t* bytes;
+    Record* next;
+  };
+  static const uint32_t kMaxRecords = 1024;
+  static const uint32_t kFirstHandle = 0x5100;
+
+  SimService();
+  bool init();
+  static void create();
+  static void* workerMain(void* self);
+  void workerLoop();
+
+  void refreshScenarioFile_locked();
+  bool startWorker_locked();
+  int queueJob_locked(int kind, uint32_t id, int32_t error, uint32_t delayMs);
+  void unlinkWaiter_locked(Waiter* w);
+  void record_locked(uint32_t id, const void* payload, size_t length);
+  void clearRecords_locked();
+  void clearJobs_locked();
+  size_t buildIndication_locked(uint32_t id, uint8_t* payload) const;
+
+  pthread_mutex_t mutex_;
+  pthread_cond_t answered_;  // a waiter got its indication
+  pthread_cond_t work_;      // a job was queued, or the scenario changed
+  pthread_cond_t idle_;      // the job queue ran empty
+  bool workerStarted_;
+  bool delivering_;
+
+  SimScenario scenario_;
+  // The scenario file named by the environment, re-read when it changes.
+  char* scenarioPath_;
+  bool scenarioSeen_;
+  dev_t scenarioDev_;
+  ino_t scenarioIno_;
+  int64_t scenarioMtimeNs_;
+  int64_t scenarioSize_;
+
+  bool registered_;
+  LocClientCallbacks callbacks_;
+  const void* cookie_;
+  uint32_t handle_;
+  uint32_t nextHandle_;
+
+  Waiter* waiters_;
+  Job* jobs_;  // sorted by due time, equal times in arrival order
+  Record* recordsHead_;
+  Record* recordsTail_;
+  uint32_t recordCount_;
+
+  uint32_t openCount_;
+  uint32_t reqInitCount_;
+  uint32_t droppedCount_;
+};
+
+#endif  // OMBRIX_MODEM_SIM_SIM_SERVICE_H
