@@ -1,0 +1,495 @@
+#include <limits.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <new>
+
+#include "vx_loc_fw/log.h"
+#include "vx_loc_fw/serial.h"
+
+namespace vx_loc_fw {
+
+namespace {
+const char kTag[] = "InPostcard";
+// The result of a get for a field that is not there; never logged.
+const int kAbsent = -1;
+
+uint16_t get_le16(const unsigned char* in) {
+  return static_cast<uint16_t>(in[0] | (in[1] << 8));
+}
+
+uint32_t get_le32(const unsigned char* in) {
+  return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
+         (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
+}
+
+// Copies array elements out; bool elements become true exactly for the byte
+// 1, so no bool ever holds another value.
+template <typename T>
+void copy_elements(T* values, const void* data, unsigned int count) {
+  memcpy(values, data, static_cast<size_t>(count) * sizeof(T));
+}
+
+template <>
+void copy_elements<bool>(bool* values, const void* data, unsigned int count) {
+  const unsigned char* bytes = static_cast<const unsigned char*>(data);
+  for (unsigned int i = 0; i < count; ++i) values[i] = bytes[i] == 1;
+}
+}  // namespace
+
+InPostcard* InPostcard::createInstance() { return new (std::nothrow) InPostcardImpl(); }
+
+InPostcard* InPostcard::createInstance(InMemoryStream* stream) {
+  return new (std::nothrow) InPostcardImpl(stream);
+}
+
+InPostcard* InPostcard::createInstance(OutPostcard* writer) {
+  // The reader comes first: were it made after the take-over and failed, the
+  // writer's bytes would be gone with it.
+  InPostcardImpl* reader = new (std::nothrow) InPostcardImpl();
+  if (reader == nullptr) return nullptr;
+  if (writer == nullptr) {
+    log_error(kTag, "InPostcardImpl(pInMem) failed %d", 2);
+    return reader;
+  }
+  InMemoryStream* taken = InMemoryStream::createInstance(writer->getMemoryStream());
+  if (taken == nullptr) {
+    log_error(kTag, "InPostcardImpl(pInMem) failed %d", 3);
+    return reader;
+  }
+  reader->stream = taken;
+  reader->initialised = 1;
+  return reader;
+}
+
+InPostcardImpl::InPostcardImpl() : initialised(0), stream(nullptr) {}
+
+InPostcardImpl::InPostcardImpl(InMemoryStream* source)
+    : initialised(source != nullptr ? 1 : 0), stream(source) {
+  if (source == nullptr) log_error(kTag, "InPostcardImpl(pInMem) failed %d", 2);
+}
+
+InPostcardImpl::~InPostcardImpl() { delete stream; }
+
+InMemoryStream* InPostcardImpl::getBuffer() const { return stream; }
+
+int InPostcardImpl::init(const void* buffer, unsigned int size) {
+  int code = 0;
+  InMemoryStream* created = nullptr;
+  if (buffer == nullptr) {
+    code = 2;
+  } else if (size == 0) {
+    code = 3;
+  } else if ((created = InMemoryStream::createInstance()) == nullptr) {
+    code = 4;
+  } else if (created->setBuffer(buffer, size) != 0) {
+    delete created;
+    code = 5;
+  } else {
+    // A second init replaces the earlier stream rather than leaking it.
+    delete stream;
+    stream = created;
+    initialised = 1;
+    return 0;
+  }
+  log_error(kTag, "init failed %d", code);
+  return code;
+}
+
+int InPostcardImpl::findField(unsigned short type, const char* name, int index) {
+  int code = 0;
+  int fieldIndex = 0;
+  unsigned char word[kPostcardLengthWordSize];
+  if (name == nullptr) {
+    code = 2;
+  } else if (stream == nullptr || stream->setGetCursor(0) != 0) {
+    code = 3;
+  } else if (stream->extract(word, kPostcardLengthWordSize) != 0) {
+    code = 4;
+  } else {
+    size_t nameLength = strlen(name);
+    // 64 bits, so that a damaged length word near 4 GiB cannot wrap.
+    const uint64_t end = static_cast<uint64_t>(get_le32(word)) + kPostcardLengthWordSize;
+    const unsigned char* bytes = static_cast<const unsigned char*>(stream->getBuffer());
+    int matches = 0;
+    if (nameLength == 0) code = 5;
+    while (code == 0) {
+      const uint64_t position = stream->getGetCursor();
+      if (position >= end) {
+        code = 101;
+        break;
+      }
+      if (end - position == 1) return kAbsent;  // only the terminator is left
+      if (stream->extract(word, kPostcardTypeCodeSize) != 0) {
+        code = 102;
+        break;
+      }
+      const uint16_t fieldType = get_le16(word);
+      if (stream->extract(word, kPostcardNameSizeSize) != 0) {
+        code = 103;
+        break;
+      }
+      const uint16_t nameSize = get_le16(word);
+      const unsigned int cursor = stream->getGetCursor();
+      // The name bytes are compared only where they lie inside the stream.
+      const bool matched = fieldType == type && nameSize == nameLength + 1 &&
+                           stream->getBufferSize() - cursor >= nameSize &&
+                           memcmp(bytes + cursor, name, nameLength) == 0;
+      if (stream->extract(nullptr, nameSize) != 0) {
+        code = 104;
+        break;
+      }
+      if (matched) {
+        if (matches == index) return 0;
+        ++matches;
+      }
+      if (skipValueByType(fieldType) != 0) {
+        code = 105;
+        break;
+      }
+      ++fieldIndex;
+    }
+  }
+  log_error(kTag, "findName failed %d, field index %d", code, fieldIndex);
+  return code;
+}
+
+int InPostcardImpl::skipValueByType(unsigned short type) {
+  int code = 0;
+  uint32_t skip = 0;
+  unsigned char word[kPostcardValueLengthSize];
+  if (type > FT_ARRAY_FLOAT) {
+    code = 101;
+  } else if (type == 0) {
+    code = 100;
+  } else if ((type >= 2 && type <= 9) || (type >= 23 && type <= 29)) {
+    code = 101;
+  } else {
+    switch (type) {
+      case FT_INT64: case FT_UINT64: case FT_DOUBLE: skip = 8; break;
+      case FT_INT32: case FT_UINT32: case FT_FLOAT: skip = 4; break;
+      case FT_INT16: case FT_UINT16: skip = 2; break;
+      case FT_INT8: case FT_UINT8: case FT_BOOL: skip = 1; break;
+      case FT_CARD: case FT_STRING:
+        if (stream->extract(word, sizeof word) != 0) {
+          code = 102;
+        } else if ((skip = get_le32(word)) == 0) {
+          code = 103;
+        }
+        break;
+      default:  // blob and arrays
+        if (stream->extract(word, sizeof word) != 0) {
+          code = 104;
+        } else {
+          skip = get_le32(word);
+        }
+        break;
+    }
+    if (code == 0) {
+      if (skip == 0) {
+        code = 2;
+      } else if (stream->extract(nullptr, skip) != 0) {
+        code = 3;
+      } else {
+        return 0;
+      }
+    }
+  }
+  log_error(kTag, "skipValueByType failed %d, type %u", code, static_cast<unsigned int>(type));
+  return code;
+}
+
+int InPostcardImpl::getBlobByType(const char* name, eFieldType type, const void** data,
+                                  unsigned int* size, bool hasLength, int index) {
+  int code = 0;
+  unsigned char word[kPostcardValueLengthSize];
+  if (name == nullptr) {
+    code = 2;
+  } else if (data == nullptr || size == nullptr) {
+    if (data != nullptr) *data = nullptr;
+    if (size != nullptr) *size = 0;
+    code = 3;
+  } else {
+    *data = nullptr;
+    *size = 0;
+    int found = findField(type, name, index);
+    if (found == kAbsent) return kAbsent;
+    if (found != 0) {
+      code = 4;
+    } else {
+      const unsigned int valueStart = stream->getGetCursor();
+      uint32_t length = 0;
+      if (stream->extract(word, sizeof word) != 0) {
+        code = 5;
+      } else if (stream->extract(nullptr, (length = get_le32(word))) != 0) {
+        code = 7;
+      } else {
+        const unsigned char* bytes = static_cast<const unsigned char*>(stream->getBuffer());
+        *size = length;
+        *data = bytes + valueStart + (hasLength ? kPostcardValueLengthSize : 0);
+        return 0;
+      }
+    }
+  }
+  log_error(kTag, "get blob failed %d", code);
+  return code;
+}
+
+int InPostcardImpl::getSimple(unsigned short type, const char* name, void* value,
+                              unsigned int width) {
+  int code = 0;
+  unsigned char bytes[8];
+  if (name == nullptr) {
+    code = 2;
+  } else {
+    int found = findField(type, name, 0);
+    if (found == kAbsent) return kAbsent;
+    if (found != 0) {
+      code = 3;
+    } else if (stream->extract(bytes, width) != 0) {
+      code = 4;
+    } else {
+      memcpy(value, bytes, width);
+      return 0;
+    }
+  }
+  log_error(kTag, "get simple failed %d", code);
+  return code;
+}
+
+int InPostcardImpl::getDouble(const char* name, double& value) {
+  return getSimple(FT_DOUBLE, name, &value, sizeof value);
+}
+int InPostcardImpl::getFloat(const char* name, float& value) {
+  return getSimple(FT_FLOAT, name, &value, sizeof value);
+}
+int InPostcardImpl::getInt64(const char* name, long long& value) {
+  return getSimple(FT_INT64, name, &value, sizeof value);
+}
+int InPostcardImpl::getUInt64(const char* name, unsigned long long& value) {
+  return getSimple(FT_UINT64, name, &value, sizeof value);
+}
+int InPostcardImpl::getInt32(const char* name, int& value) {
+  return getSimple(FT_INT32, name, &value, sizeof value);
+}
+int InPostcardImpl::getUInt32(const char* name, unsigned int& value) {
+  return getSimple(FT_UINT32, name, &value, sizeof value);
+}
+int InPostcardImpl::getInt16(const char* name, short& value) {
+  return getSimple(FT_INT16, name, &value, sizeof value);
+}
+int InPostcardImpl::getUInt16(const char* name, unsigned short& value) {
+  return getSimple(FT_UINT16, name, &value, sizeof value);
+}
+int InPostcardImpl::getInt8(const char* name, char& value) {
+  return getSimple(FT_INT8, name, &value, sizeof value);
+}
+int InPostcardImpl::getUInt8(const char* name, unsigned char& value) {
+  return getSimple(FT_UINT8, name, &value, sizeof value);
+}
+
+int InPostcardImpl::getBool(const char* name, bool& value) {
+  unsigned char byte = 0;
+  int result = getSimple(FT_BOOL, name, &byte, sizeof byte);
+  if (result == 0) value = byte == 1;
+  return result;
+}
+
+int InPostcardImpl::getString(const char* name, const char** value) {
+  int code = 0;
+  if (name == nullptr) {
+    code = 2;
+  } else if (value == nullptr) {
+    code = 3;
+  } else {
+    *value = nullptr;
+    const void* data = nullptr;
+    unsigned int size = 0;
+    int found = getBlobByType(name, FT_STRING, &data, &size, true, 0);
+    if (found == kAbsent) return kAbsent;
+    if (found != 0) {
+      code = 4;
+    } else if (data == nullptr) {
+      code = 5;
+    } else if (size == 0) {
+      code = 6;
+    } else if (static_cast<const char*>(data)[size - 1] != '\0') {
+      // Damaged or foreign bytes: reading on would run past the field.
+      code = 7;
+    } else {
+      *value = static_cast<const char*>(data);
+      return 0;
+    }
+  }
+  log_error(kTag, "get string failed %d", code);
+  return code;
+}
+
+int InPostcardImpl::getStringDup(const char* name, const char** value) {
+  int code = 0;
+  const char* found = nullptr;
+  if (value == nullptr) {
+    code = 2;
+  } else {
+    int result = getString(name, &found);
+    if (result == kAbsent) return kAbsent;
+    if (result != 0) {
+      code = 3;
+    } else {
+      size_t length = strlen(found);
+      char* copy = new (std::nothrow) char[length + 1];
+      if (copy == nullptr) {
+        *value = nullptr;
+        code = 4;
+      } else {
+        memcpy(copy, found, length + 1);
+        *value = copy;
+        return 0;
+      }
+    }
+  }
+  log_error(kTag, "get string duplicate failed %d", code);
+  return code;
+}
+
+namespace {
+int absent_is_fine(int result) { return result == kAbsent ? 0 : result; }
+}  // namespace
+
+int InPostcardImpl::getOptionalDouble(const char* name, double& value) {
+  return absent_is_fine(getDouble(name, value));
+}
+int InPostcardImpl::getOptionalFloat(const char* name, float& value) {
+  return absent_is_fine(getFloat(name, value));
+}
+int InPostcardImpl::getOptionalInt64(const char* name, long long& value) {
+  return absent_is_fine(getInt64(name, value));
+}
+int InPostcardImpl::getOptionalUInt64(const char* name, unsigned long long& value) {
+  return absent_is_fine(getUInt64(name, value));
+}
+int InPostcardImpl::getOptionalInt32(const char* name, int& value) {
+  return absent_is_fine(getInt32(name, value));
+}
+int InPostcardImpl::getOptionalUInt32(const char* name, unsigned int& value) {
+  return absent_is_fine(getUInt32(name, value));
+}
+int InPostcardImpl::getOptionalInt16(const char* name, short& value) {
+  return absent_is_fine(getInt16(name, value));
+}
+int InPostcardImpl::getOptionalUInt16(const char* name, unsigned short& value) {
+  return absent_is_fine(getUInt16(name, value));
+}
+int InPostcardImpl::getOptionalInt8(const char* name, char& value) {
+  return absent_is_fine(getInt8(name, value));
+}
+int InPostcardImpl::getOptionalUInt8(const char* name, unsigned char& value) {
+  return absent_is_fine(getUInt8(name, value));
+}
+int InPostcardImpl::getOptionalBool(const char* name, bool& value) {
+  return absent_is_fine(getBool(name, value));
+}
+int InPostcardImpl::getOptionalString(const char* name, const char** value) {
+  return absent_is_fine(getString(name, value));
+}
+
+int InPostcardImpl::getBlob(const char* name, const void** data, unsigned int* size) {
+  return getBlobByType(name, FT_BLOB, data, size, true, 0);
+}
+
+int InPostcardImpl::getCard(const char* name, InPostcard** card, int index) {
+  int code = 0;
+  if (name == nullptr) {
+    code = 2;
+  } else if (card == nullptr) {
+    code = 3;
+  } else {
+    *card = nullptr;
+    const void* data = nullptr;
+    unsigned int nestedLength = 0;
+    int found = getBlobByType(name, FT_CARD, &data, &nestedLength, false, index);
+    if (found == kAbsent) return kAbsent;
+    InPostcard* nested = nullptr;
+    if (found != 0) {
+      code = 4;
+    } else if ((nested = new (std::nothrow) InPostcardImpl()) == nullptr) {
+      code = 8;
+    } else if (nested->init(data, nestedLength + kPostcardLengthWordSize) != 0) {
+      // The sum cannot wrap: the nested card and its length word were just
+      // skipped inside a stream whose size is a 32-bit count.
+      delete nested;
+      code = 9;
+    } else {
+      *card = nested;
+      return 0;
+    }
+  }
+  log_error(kTag, "get card failed %d", code);
+  return code;
+}
+
+template <typename T>
+int InPostcardImpl::getArray(const char* name, eFieldType type, int* count, T* values) {
+  int code = 0;
+  const void* data = nullptr;
+  unsigned int bytes = 0;
+  if (name == nullptr) {
+    code = 2;
+  } else if (count == nullptr) {
+    code = 3;
+  } else if (getBlobByType(name, type, &data, &bytes, true, 0) != 0) {
+    code = 4;
+  } else if (bytes % sizeof(T) != 0 || bytes / sizeof(T) > INT_MAX) {
+    code = 5;
+  } else if (bytes == 0) {
+    code = 6;
+  } else {
+    const unsigned int elements = static_cast<unsigned int>(bytes / sizeof(T));
+    // Unsigned, so that a negative room is never taken for a large one.
+    if (values != nullptr && (*count < 0 || elements > static_cast<unsigned int>(*count))) {
+      code = 7;
+    } else {
+      if (values != nullptr) copy_elements(values, data, elements);
+      *count = static_cast<int>(elements);
+      return 0;
+    }
+  }
+  log_error(kTag, "getArray failed %d", code);
+  return code;
+}
+
+int InPostcardImpl::getArrayDouble(const char* name, int* count, double* values) {
+  return getArray(name, FT_ARRAY_DOUBLE, count, values);
+}
+int InPostcardImpl::getArrayFloat(const char* name, int* count, float* values) {
+  return getArray(name, FT_ARRAY_FLOAT, count, values);
+}
+int InPostcardImpl::getArrayInt64(const char* name, int* count, long long* values) {
+  return getArray(name, FT_ARRAY_INT64, count, values);
+}
+int InPostcardImpl::getArrayUInt64(const char* name, int* count, unsigned long long* values) {
+  return getArray(name, FT_ARRAY_UINT64, count, values);
+}
+int InPostcardImpl::getArrayInt32(const char* name, int* count, int* values) {
+  return getArray(name, FT_ARRAY_INT32, count, values);
+}
+int InPostcardImpl::getArrayUInt32(const char* name, int* count, unsigned int* values) {
+  return getArray(name, FT_ARRAY_UINT32, count, values);
+}
+int InPostcardImpl::getArrayInt16(const char* name, int* count, short* values) {
+  return getArray(name, FT_ARRAY_INT16, count, values);
+}
+int InPostcardImpl::getArrayUInt16(const char* name, int* count, unsigned short* values) {
+  return getArray(name, FT_ARRAY_UINT16, count, values);
+}
+int InPostcardImpl::getArrayInt8(const char* name, int* count, char* values) {
+  return getArray(name, FT_ARRAY_INT8, count, values);
+}
+int InPostcardImpl::getArrayUInt8(const char* name, int* count, unsigned char* values) {
+  return getArray(name, FT_ARRAY_UINT8, count, values);
+}
+int InPostcardImpl::getArrayBool(const char* name, int* count, bool* values) {
+  return getArray(name, FT_ARRAY_BOOL, count, values);
+}
+
+}  // namespace vx_loc_fw

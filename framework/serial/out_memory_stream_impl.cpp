@@ -1,0 +1,103 @@
+#include <stdint.h>
+#include <string.h>
+
+#include <new>
+
+#include "vx_loc_fw/log.h"
+#include "vx_loc_fw/serial.h"
+
+namespace vx_loc_fw {
+
+namespace {
+const char kTag[] = "MemoryStream";
+// A small first buffer; appends below it share one allocation.
+const uint32_t kInitialCapacity = 64;
+}  // namespace
+
+MemoryStreamBase::~MemoryStreamBase() {}
+
+OutMemoryStream* OutMemoryStream::createInstance() {
+  return new (std::nothrow) OutMemoryStreamImpl();
+}
+
+OutMemoryStreamImpl::OutMemoryStreamImpl() : buffer(nullptr), length(0), capacity(0) {}
+
+OutMemoryStreamImpl::~OutMemoryStreamImpl() {
+  delete[] buffer;
+  buffer = nullptr;
+  length = 0;
+  capacity = 0;
+}
+
+unsigned int OutMemoryStreamImpl::getSize() const { return getPutCursor(); }
+
+const void* OutMemoryStreamImpl::getBuffer() const { return buffer; }
+
+void* OutMemoryStreamImpl::getWritableBuffer() { return buffer; }
+
+unsigned int OutMemoryStreamImpl::getPutCursor() const { return length; }
+
+int OutMemoryStreamImpl::expand(unsigned int size) {
+  int code = 0;
+  if (size == 0) {
+    code = 2;
+  } else if (size < capacity - length) {
+    return 0;
+  } else if (size > UINT32_MAX - length) {
+    // The stream's length is a 32-bit count: it cannot hold more.
+    code = 3;
+  } else {
+    uint32_t need = length + size;
+    uint32_t grown;
+    if (need < kInitialCapacity) {
+      grown = kInitialCapacity;
+    } else {
+      uint32_t doubled = capacity <= UINT32_MAX / 2 ? capacity * 2 : UINT32_MAX;
+      grown = need > doubled ? need : doubled;
+    }
+    unsigned char* larger = new (std::nothrow) unsigned char[grown];
+    if (larger == nullptr) {
+      code = 3;
+    } else {
+      if (buffer != nullptr) {
+        memcpy(larger, buffer, length);
+        delete[] buffer;
+      }
+      buffer = larger;
+      capacity = grown;
+      return 0;
+    }
+  }
+  log_error(kTag, "expand error %d", code);
+  return code;
+}
+
+int OutMemoryStreamImpl::append(const void* data, unsigned int size) {
+  int code = 0;
+  if (data == nullptr && size != 0) {
+    code = 3;
+  } else if (expand(size) != 0) {
+    code = 2;
+  } else {
+    memcpy(buffer + length, data, size);
+    length += size;
+    return 0;
+  }
+  log_error(kTag, "append error %d", code);
+  return code;
+}
+
+void OutMemoryStreamImpl::truncate(unsigned int newLength) {
+  if (newLength < length) length = newLength;
+}
+
+unsigned char* OutMemoryStreamImpl::releaseBuffer(unsigned int* size) {
+  unsigned char* bytes = buffer;
+  *size = length;
+  buffer = nullptr;
+  length = 0;
+  capacity = 0;
+  return bytes;
+}
+
+}  // namespace vx_loc_fw

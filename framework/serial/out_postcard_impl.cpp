@@ -1,0 +1,353 @@
+#include <stdint.h>
+#include <string.h>
+
+#include <new>
+
+#include "vx_loc_fw/log.h"
+#include "vx_loc_fw/serial.h"
+
+namespace vx_loc_fw {
+
+namespace {
+const char kTag[] = "OutPostcard";
+const unsigned char kTerminator = 0;
+
+// Bool arrays go out byte for byte, one 0 or 1 per element.
+static_assert(sizeof(bool) == 1, "a bool element is one byte on the wire");
+
+// Every multi-byte number on the wire is little-endian whatever the host.
+void put_le16(unsigned char* out, uint16_t value) {
+  out[0] = static_cast<unsigned char>(value);
+  out[1] = static_cast<unsigned char>(value >> 8);
+}
+
+void put_le32(unsigned char* out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+}  // namespace
+
+template <unsigned short TYPE, typename T>
+const unsigned short SimpleNode<TYPE, T>::field_type = TYPE;
+
+template struct SimpleNode<FT_DOUBLE, const double>;
+template struct SimpleNode<FT_FLOAT, const float>;
+template struct SimpleNode<FT_INT64, const long long>;
+template struct SimpleNode<FT_UINT64, const unsigned long long>;
+template struct SimpleNode<FT_INT32, const int>;
+template struct SimpleNode<FT_UINT32, const unsigned int>;
+template struct SimpleNode<FT_INT16, const short>;
+template struct SimpleNode<FT_UINT16, const unsigned short>;
+template struct SimpleNode<FT_INT8, const char>;
+template struct SimpleNode<FT_UINT8, const unsigned char>;
+template struct SimpleNode<FT_BOOL, const unsigned char>;
+
+PostcardBase::~PostcardBase() {}
+
+OutPostcard* OutPostcard::createInstance() { return new (std::nothrow) OutPostcardImpl(); }
+
+OutPostcardImpl::OutPostcardImpl() : state(STATE_NEW), stream(nullptr) {}
+
+OutPostcardImpl::~OutPostcardImpl() { delete stream; }
+
+const OutMemoryStream* OutPostcardImpl::getBuffer() const { return stream; }
+
+OutMemoryStream* OutPostcardImpl::getMemoryStream() { return stream; }
+
+bool OutPostcardImpl::isWritable() const {
+  // A reader that took the bytes over leaves the stream without its length
+  // word; writing on would make finalize overwrite field bytes.
+  return state == STATE_OPEN && stream != nullptr &&
+         stream->getSize() >= kPostcardLengthWordSize;
+}
+
+int OutPostcardImpl::init() {
+  int code = 0;
+  if (state != STATE_NEW) {
+    code = 2;
+  } else {
+    // Made by our own factory, so the implementation is known.
+    OutMemoryStreamImpl* created = static_cast<OutMemoryStreamImpl*>(OutMemoryStream::createInstance());
+    unsigned char placeholder[kPostcardLengthWordSize];
+    put_le32(placeholder, kPostcardLengthPlaceholder);
+    if (created == nullptr) {
+      code = 3;
+    } else if (created->append(placeholder, sizeof placeholder) != 0) {
+      delete created;
+      code = 4;
+    } else {
+      stream = created;
+      state = STATE_OPEN;
+      return 0;
+    }
+  }
+  log_error(kTag, "init failed %d", code);
+  return code;
+}
+
+int OutPostcardImpl::finalize() {
+  int code = 0;
+  if (!isWritable()) {
+    code = state == STATE_OPEN && stream != nullptr ? 3 : 2;
+  } else {
+    unsigned int size = stream->getSize();
+    // The length word counts the bytes after it, the terminator included.
+    put_le32(static_cast<unsigned char*>(stream->getWritableBuffer()),
+             size - (kPostcardLengthWordSize - 1));
+    if (stream->append(&kTerminator, 1) != 0) {
+      code = 3;
+    } else {
+      state = STATE_FINALIZED;
+      return 0;
+    }
+  }
+  log_error(kTag, "init failed %d", code);
+  return code;
+}
+
+int OutPostcardImpl::checkName(const char* name, unsigned int* nameLength) const {
+  if (name == nullptr) return 3;
+  size_t n = strnlen(name, kPostcardMaxNameLength + 1);
+  if (n == 0) return 4;
+  if (n > kPostcardMaxNameLength) return 5;
+  *nameLength = static_cast<unsigned int>(n);
+  return 0;
+}
+
+int OutPostcardImpl::appendHeader(uint16_t type, const char* name, unsigned int nameLength) {
+  unsigned char word[2];
+  put_le16(word, type);
+  if (stream->append(word, sizeof word) != 0) return 1;
+  put_le16(word, static_cast<uint16_t>(nameLength + 1));
+  if (stream->append(word, sizeof word) != 0) return 2;
+  if (stream->append(name, nameLength + 1) != 0) return 3;
+  return 0;
+}
+
+template <typename Node>
+int OutPostcardImpl::add(const char* name, const Node& node) {
+  unsigned int nameLength = 0;
+  int code = 0;
+  if (!isWritable()) {
+    code = 2;
+  } else if ((code = checkName(name, &nameLength)) == 0) {
+    unsigned int before = stream->getSize();
+    int failed = appendHeader(Node::field_type, name, nameLength);
+    if (failed != 0) {
+      code = 5 + failed;  // 6 type, 7 name size, 8 name
+    } else if (stream->append(&node.value, sizeof node.value) != 0) {
+      code = 9;
+    } else {
+      return 0;
+    }
+    // No half-written field stays behind.
+    stream->truncate(before);
+  }
+  log_error(kTag, "add simple failed %d", code);
+  return code;
+}
+
+int OutPostcardImpl::addBlobWithType(const char* name, eFieldType type, const void* data,
+                                     unsigned int size, bool withLength) {
+  unsigned int nameLength = 0;
+  int code = 0;
+  if (!isWritable()) {
+    code = 2;
+  } else if ((code = checkName(name, &nameLength)) != 0) {
+  } else if (data == nullptr) {
+    code = 6;
+  } else {
+    unsigned int before = stream->getSize();
+    unsigned char lengthWord[kPostcardValueLengthSize];
+    put_le32(lengthWord, size);
+    int failed = appendHeader(type, name, nameLength);
+    if (failed != 0) {
+      code = 7 + failed;  // 8 type, 9 name size, 10 name
+    } else if (withLength && stream->append(lengthWord, sizeof lengthWord) != 0) {
+      code = 11;
+    } else if (stream->append(data, size) != 0) {
+      code = 12;
+    } else {
+      return 0;
+    }
+    stream->truncate(before);
+  }
+  log_error(kTag, "addBlobWithType failed %d", code);
+  return code;
+}
+
+int OutPostcardImpl::addString(const char* name, const char* value) {
+  int code = 0;
+  if (name == nullptr) {
+    code = 2;
+  } else if (value == nullptr) {
+    code = 3;
+  } else {
+    size_t length = strlen(value);
+    // The stored length counts the NUL and must fit the 32-bit length word.
+    if (length >= UINT32_MAX ||
+        addBlobWithType(name, FT_STRING, value, static_cast<unsigned int>(length + 1), true) != 0) {
+      code = 4;
+    } else {
+      return 0;
+    }
+  }
+  log_error(kTag, "add string failed %d", code);
+  return code;
+}
+
+int OutPostcardImpl::addBlob(const char* name, const void* data, unsigned int size) {
+  return addBlobWithType(name, FT_BLOB, data, size, true);
+}
+
+int OutPostcardImpl::addCard(const char* name, const OutPostcard* card) {
+  int code = 0;
+  if (name == nullptr) {
+    code = 2;
+  } else if (card == nullptr) {
+    code = 3;
+  } else {
+    // Writers come only from OutPostcard::createInstance.
+    const OutPostcardImpl* source = static_cast<const OutPostcardImpl*>(card);
+    if (source->state != STATE_FINALIZED) {
+      code = 4;
+    } else if (addBlobWithType(name, FT_CARD, source->stream->getBuffer(), source->stream->getSize(),
+                               false) != 0) {
+      code = 5;
+    } else {
+      return 0;
+    }
+  }
+  log_error(kTag, "add card failed %d", code);
+  return code;
+}
+
+template <typename T>
+int OutPostcardImpl::addArray(const char* name, eFieldType type, int count, const T* values) {
+  unsigned int nameLength = 0;
+  int code = 0;
+  if (!isWritable()) {
+    code = 2;
+  } else if ((code = checkName(name, &nameLength)) != 0) {
+  } else if (values == nullptr) {
+    code = 6;
+  } else if (count <= 0 || static_cast<unsigned int>(count) > UINT32_MAX / sizeof(T)) {
+    // The byte count is a 32-bit word: a larger product would be cut.
+    code = 7;
+  } else {
+    unsigned int bytes = static_cast<unsigned int>(count) * static_cast<unsigned int>(sizeof(T));
+    unsigned int before = stream->getSize();
+    unsigned char lengthWord[kPostcardValueLengthSize];
+    put_le32(lengthWord, bytes);
+    int failed = appendHeader(type, name, nameLength);
+    if (failed != 0) {
+      code = 7 + failed;  // 8 type, 9 name size, 10 name
+    } else if (stream->append(lengthWord, sizeof lengthWord) != 0) {
+      code = 11;
+    } else if (stream->append(values, bytes) != 0) {
+      code = 12;
+    } else {
+      return 0;
+    }
+    stream->truncate(before);
+  }
+  log_error(kTag, "add array failed %d", code);
+  return code;
+}
+
+// Exported instances of the two encoders.
+template int OutPostcardImpl::add(const char*, const SimpleNode<FT_DOUBLE, const double>&);
+template int OutPostcardImpl::add(const char*, const SimpleNode<FT_FLOAT, const float>&);
+template int OutPostcardImpl::add(const char*, const SimpleNode<FT_INT64, const long long>&);
+template int OutPostcardImpl::add(const char*,
+                                  const SimpleNode<FT_UINT64, const unsigned long long>&);
+template int OutPostcardImpl::add(const char*, const SimpleNode<FT_INT32, const int>&);
+template int OutPostcardImpl::add(const char*, const SimpleNode<FT_UINT32, const unsigned int>&);
+template int OutPostcardImpl::add(const char*, const SimpleNode<FT_INT16, const short>&);
+template int OutPostcardImpl::add(const char*,
+                                  const SimpleNode<FT_UINT16, const unsigned short>&);
+template int OutPostcardImpl::add(const char*, const SimpleNode<FT_INT8, const char>&);
+template int OutPostcardImpl::add(const char*, const SimpleNode<FT_UINT8, const unsigned char>&);
+template int OutPostcardImpl::add(const char*, const SimpleNode<FT_BOOL, const unsigned char>&);
+
+template int OutPostcardImpl::addArray(const char*, eFieldType, int, const bool*);
+template int OutPostcardImpl::addArray(const char*, eFieldType, int, const char*);
+template int OutPostcardImpl::addArray(const char*, eFieldType, int, const unsigned char*);
+template int OutPostcardImpl::addArray(const char*, eFieldType, int, const short*);
+template int OutPostcardImpl::addArray(const char*, eFieldType, int, const unsigned short*);
+template int OutPostcardImpl::addArray(const char*, eFieldType, int, const int*);
+template int OutPostcardImpl::addArray(const char*, eFieldType, int, const unsigned int*);
+template int OutPostcardImpl::addArray(const char*, eFieldType, int, const float*);
+template int OutPostcardImpl::addArray(const char*, eFieldType, int, const long long*);
+template int OutPostcardImpl::addArray(const char*, eFieldType, int, const unsigned long long*);
+template int OutPostcardImpl::addArray(const char*, eFieldType, int, const double*);
+
+int OutPostcardImpl::addDouble(const char* name, const double& value) {
+  return add(name, SimpleNode<FT_DOUBLE, const double>(value));
+}
+int OutPostcardImpl::addFloat(const char* name, const float& value) {
+  return add(name, SimpleNode<FT_FLOAT, const float>(value));
+}
+int OutPostcardImpl::addInt64(const char* name, const long long& value) {
+  return add(name, SimpleNode<FT_INT64, const long long>(value));
+}
+int OutPostcardImpl::addUInt64(const char* name, const unsigned long long& value) {
+  return add(name, SimpleNode<FT_UINT64, const unsigned long long>(value));
+}
+int OutPostcardImpl::addInt32(const char* name, const int& value) {
+  return add(name, SimpleNode<FT_INT32, const int>(value));
+}
+int OutPostcardImpl::addUInt32(const char* name, const unsigned int& value) {
+  return add(name, SimpleNode<FT_UINT32, const unsigned int>(value));
+}
+int OutPostcardImpl::addInt16(const char* name, const short& value) {
+  return add(name, SimpleNode<FT_INT16, const short>(value));
+}
+int OutPostcardImpl::addUInt16(const char* name, const unsigned short& value) {
+  return add(name, SimpleNode<FT_UINT16, const unsigned short>(value));
+}
+int OutPostcardImpl::addInt8(const char* name, const char& value) {
+  return add(name, SimpleNode<FT_INT8, const char>(value));
+}
+int OutPostcardImpl::addUInt8(const char* name, const unsigned char& value) {
+  return add(name, SimpleNode<FT_UINT8, const unsigned char>(value));
+}
+int OutPostcardImpl::addBool(const char* name, const bool& value) {
+  const unsigned char byte = value ? 1 : 0;
+  return add(name, SimpleNode<FT_BOOL, const unsigned char>(byte));
+}
+
+int OutPostcardImpl::addArrayDouble(const char* name, int count, const double* values) {
+  return addArray(name, FT_ARRAY_DOUBLE, count, values);
+}
+int OutPostcardImpl::addArrayFloat(const char* name, int count, const float* values) {
+  return addArray(name, FT_ARRAY_FLOAT, count, values);
+}
+int OutPostcardImpl::addArrayInt64(const char* name, int count, const long long* values) {
+  return addArray(name, FT_ARRAY_INT64, count, values);
+}
+int OutPostcardImpl::addArrayUInt64(const char* name, int count, const unsigned long long* values) {
+  return addArray(name, FT_ARRAY_UINT64, count, values);
+}
+int OutPostcardImpl::addArrayInt32(const char* name, int count, const int* values) {
+  return addArray(name, FT_ARRAY_INT32, count, values);
+}
+int OutPostcardImpl::addArrayUInt32(const char* name, int count, const unsigned int* values) {
+  return addArray(name, FT_ARRAY_UINT32, count, values);
+}
+int OutPostcardImpl::addArrayInt16(const char* name, int count, const short* values) {
+  return addArray(name, FT_ARRAY_INT16, count, values);
+}
+int OutPostcardImpl::addArrayUInt16(const char* name, int count, const unsigned short* values) {
+  return addArray(name, FT_ARRAY_UINT16, count, values);
+}
+int OutPostcardImpl::addArrayInt8(const char* name, int count, const char* values) {
+  return addArray(name, FT_ARRAY_INT8, count, values);
+}
+int OutPostcardImpl::addArrayUInt8(const char* name, int count, const unsigned char* values) {
+  return addArray(name, FT_ARRAY_UINT8, count, values);
+}
+int OutPostcardImpl::addArrayBool(const char* name, int count, const bool* values) {
+  return addArray(name, FT_ARRAY_BOOL, count, values);
+}
+
+}  // namespace vx_loc_fw
