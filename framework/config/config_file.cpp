@@ -1,0 +1,14 @@
+#include <new>
+
+#include "config/config_file_impl.h"
+#include "vx_loc_fw/config.h"
+
+namespace vx_loc_fw {
+
+ConfigFile::~ConfigFile() {}
+
+ConfigFile* ConfigFile::createInstance(const char* path, unsigned int maxLineLength, bool verbose) {
+  return new (std::nothrow) ConfigFileImpl(path, maxLineLength, verbose);
+}
+
+}  // namespace vx_loc_fw

@@ -1,0 +1,420 @@
+#include "config/config_file_impl.h"
+
+#include <ctype.h>
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <new>
+
+#include "vx_loc_fw/log.h"
+
+namespace vx_loc_fw {
+
+namespace {
+
+const char* const TAG = "ConfigFile";
+
+// Lookup results shared by every typed lookup.
+enum LookupResult {
+  kFound = 0,
+  kReplacedByDefault = 1,
+  kNotLoaded = 2,
+  kNullName = 3,
+  kNullOutput = 4,
+  kNotPresent = 1000,
+};
+
+// Results of the steps after the lookup.
+enum StringDupResult { kDupValueFailed = 101, kDupDefaultFailed = 111 };
+enum Int32Result {
+  kIntEmpty = 101,
+  kIntOutOfRange = 102,
+  kIntConversion = 103,
+  kIntTrailing = 104
+};
+enum DoubleResult { kDoubleEmpty = 101, kDoubleConversion = 102, kDoubleTrailing = 103 };
+
+// subStringDup failures, logged only.
+const int kDupNullText = 3;
+const int kDupNoMemory = 4;
+
+// Character classes are defined only for unsigned char values (and EOF);
+// plain char is signed on some targets, and files may hold bytes >= 0x80.
+bool is_space(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
+bool is_alpha(char c) { return isalpha(static_cast<unsigned char>(c)) != 0; }
+bool is_name_char(char c) {
+  return isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
+}
+
+void log_lookup_failure(const char* operation, const char* name, int code) {
+  if (name != nullptr) {
+    log_error(TAG, "%s failed [%s] %d", operation, name, code);
+  } else {
+    log_error(TAG, "%s failed %d", operation, code);
+  }
+}
+
+char* copy_text(const char* text) {
+  size_t size = strlen(text) + 1;
+  char* copy = new (std::nothrow) char[size];
+  if (copy != nullptr) memcpy(copy, text, size);
+  return copy;
+}
+
+}  // namespace
+
+ConfigFileImpl::ConfigFileImpl(const char* path, unsigned int maxLineLength, bool verbose)
+    : loaded(false) {
+  int lineNumber = 0;
+  int result = load(path, maxLineLength, verbose, lineNumber);
+  if (result != kLoaded) {
+    int err = errno;
+    log_error(TAG,
+              "ConfigFileImpl: cannot load config file result [%d] [%s], error [%d][%s], line[%d]",
+              result, path != nullptr ? path : "(null)", err, strerror(err), lineNumber);
+  }
+}
+
+ConfigFileImpl::~ConfigFileImpl() {
+  for (List<ConfigPair>::Iterator it = pairs.begin(); it != pairs.end(); ++it) {
+    delete[] it->name;
+    delete[] it->value;
+  }
+  pairs.clear();
+}
+
+int ConfigFileImpl::load(const char* path, unsigned int maxLineLength, bool verbose,
+                         int& lineNumber) {
+  lineNumber = 0;
+  if (path == nullptr) return kNullPath;
+  FILE* file = fopen(path, "r");
+  if (file == nullptr) return kOpenFailed;
+
+  char* line = nullptr;
+  char* trace = nullptr;
+  int result = kLoaded;
+  // fgets takes the buffer size as an int, and the size is one more than the
+  // longest line: a maximum at or above INT_MAX would wrap or not fit.
+  if (maxLineLength >= static_cast<unsigned int>(INT_MAX)) {
+    result = kLineBufferFailed;
+  } else if ((line = new (std::nothrow) char[maxLineLength + 1]) == nullptr) {
+    result = kLineBufferFailed;
+  } else if (verbose && (trace = new (std::nothrow) char[maxLineLength + 1]) == nullptr) {
+    result = kTraceBufferFailed;
+  }
+  const unsigned int bufferSize = maxLineLength + 1;
+
+  while (result == kLoaded) {
+    if (fgets(line, static_cast<int>(bufferSize), file) == nullptr) {
+      if (ferror(file))
+        result = kReadFailed;
+      else
+        loaded = true;
+      break;
+    }
+    ++lineNumber;
+    const size_t length = strlen(line);
+    if (length >= maxLineLength) {
+      result = kLineTooLong;
+      break;
+    }
+    // Without its newline a chunk is a whole line only at the end of the
+    // file; anywhere else a NUL byte cut it short, and the rest of that line
+    // must not be read as a line of its own.
+    if ((length == 0 || line[length - 1] != '\n') && !feof(file)) {
+      result = kLineTooLong;
+      break;
+    }
+    unsigned int start = 0;
+    unsigned int end = static_cast<unsigned int>(length);
+    trim(start, end, line);
+    if (verbose) {
+      substring(trace, bufferSize, line, start, end);
+      log_debug(TAG, "line trimed [%s]", trace);
+    }
+    if (start == end) {
+      if (verbose) log_verbose(TAG, "Line[%d], skip empty line", lineNumber);
+      continue;
+    }
+    if (line[start] == '#') {
+      if (verbose) log_verbose(TAG, "Line[%d], skip comment line", lineNumber);
+      continue;
+    }
+    result = parseLine(line, start, end, trace, bufferSize, verbose);
+  }
+
+  // Cleanup must not disturb errno: the load line reports what the failing
+  // step left there.
+  int err = errno;
+  fclose(file);
+  delete[] line;
+  delete[] trace;
+  errno = err;
+  return result;
+}
+
+int ConfigFileImpl::parseLine(const char* line, unsigned int start, unsigned int end, char* trace,
+                              unsigned int traceSize, bool verbose) {
+  unsigned int pos = start;
+  unsigned int nameStart = 0, nameEnd = 0, valueStart = 0, valueEnd = 0;
+  if (find_name(pos, end, line, nameStart, nameEnd) != 0) return kNoName;
+  if (find_equal(pos, end, line) != 0) return kNoEqual;
+  if (find_value(pos, end, line, valueStart, valueEnd) != 0) return kNoValue;
+  if (verbose) {
+    substring(trace, traceSize, line, nameStart, nameEnd);
+    log_verbose(TAG, "name [%s]", trace);
+    substring(trace, traceSize, line, valueStart, valueEnd);
+    log_verbose(TAG, "value [%s]", trace);
+  }
+  char* name = subStringDup(line, nameStart, nameEnd);
+  if (name == nullptr) return kNameCopyFailed;
+  char* value = subStringDup(line, valueStart, valueEnd);
+  if (value == nullptr) {
+    delete[] name;
+    return kValueCopyFailed;
+  }
+  ConfigPair pair = {name, value};
+  if (!pairs.push_front(pair)) {
+    delete[] name;
+    delete[] value;
+    return kPairStoreFailed;
+  }
+  return kLoaded;
+}
+
+void ConfigFileImpl::trim(unsigned int& start, unsigned int& end, const char* text) {
+  while (start < end && is_space(text[start])) ++start;
+  while (start < end && is_space(text[end - 1])) --end;
+}
+
+void ConfigFileImpl::substring(char* dest, unsigned int destSize, const char* text,
+                               unsigned int start, unsigned int end) {
+  if (dest == nullptr || destSize == 0) return;
+  memset(dest, 0, destSize);
+  if (text == nullptr || end <= start) return;
+  // One byte stays zero so the trace text is always terminated.
+  unsigned int length = end - start;
+  if (length > destSize - 1) length = destSize - 1;
+  memcpy(dest, text + start, length);
+}
+
+char* ConfigFileImpl::subStringDup(const char* text, unsigned int start, unsigned int end) {
+  if (text == nullptr) {
+    log_error(TAG, "subStringDup failed %d", kDupNullText);
+    return nullptr;
+  }
+  const unsigned int length = end > start ? end - start : 0;
+  char* copy = new (std::nothrow) char[static_cast<size_t>(length) + 1];
+  if (copy == nullptr) {
+    log_error(TAG, "subStringDup failed %d", kDupNoMemory);
+    return nullptr;
+  }
+  memcpy(copy, text + start, length);
+  copy[length] = '\0';
+  return copy;
+}
+
+int ConfigFileImpl::find_name(unsigned int& pos, unsigned int& end, const char* text,
+                              unsigned int& nameStart, unsigned int& nameEnd) {
+  if (text == nullptr) return 1;
+  if (pos >= end) return 2;
+  if (!is_alpha(text[pos])) return 3;
+  unsigned int stop = pos + 1;
+  while (stop < end && is_name_char(text[stop])) ++stop;
+  nameStart = pos;
+  nameEnd = stop;
+  pos = stop;
+  trim(pos, end, text);
+  return 0;
+}
+
+int ConfigFileImpl::find_equal(unsigned int& pos, unsigned int& end, const char* text) {
+  if (text == nullptr) return 1;
+  if (pos >= end) return 2;
+  if (text[pos] != '=') return 3;
+  ++pos;
+  trim(pos, end, text);
+  return 0;
+}
+
+int ConfigFileImpl::find_value(unsigned int& pos, unsigned int& end, const char* text,
+                               unsigned int& valueStart, unsigned int& valueEnd) {
+  if (text == nullptr) return 1;
+  if (pos >= end) return 2;
+  unsigned int first = pos;
+  unsigned int last = end;
+  pos = end;
+  if (text[first] == '"') {
+    if (last - first == 1) return 4;
+    if (text[last - 1] != '"') return 3;
+    ++first;
+    --last;
+  }
+  valueStart = first;
+  valueEnd = last;
+  return 0;
+}
+
+const char* ConfigFileImpl::find(const char* name) const {
+  for (List<ConfigPair>::Iterator it = pairs.begin(); it != pairs.end(); ++it) {
+    if (strcmp(it->name, name) == 0) return it->value;
+  }
+  return nullptr;
+}
+
+bool ConfigFileImpl::isLoaded() { return loaded; }
+
+int ConfigFileImpl::getString(const char* name, const char** value) {
+  int code;
+  if (!loaded) {
+    code = kNotLoaded;
+  } else if (name == nullptr) {
+    code = kNullName;
+  } else if (value == nullptr) {
+    code = kNullOutput;
+  } else {
+    *value = find(name);
+    return *value != nullptr ? kFound : kNotPresent;
+  }
+  log_lookup_failure("getString", name, code);
+  return code;
+}
+
+int ConfigFileImpl::getStringDup(const char* name, const char** value, const char* defaultValue) {
+  int code;
+  if (!loaded) {
+    code = kNotLoaded;
+  } else if (name == nullptr) {
+    code = kNullName;
+  } else if (value == nullptr) {
+    code = kNullOutput;
+  } else {
+    *value = nullptr;
+    const char* found = find(name);
+    if (found != nullptr) {
+      *value = copy_text(found);
+      if (*value != nullptr) return kFound;
+      code = kDupValueFailed;
+    } else if (defaultValue == nullptr) {
+      return kNotPresent;
+    } else {
+      *value = copy_text(defaultValue);
+      if (*value != nullptr) return kFound;
+      code = kDupDefaultFailed;
+    }
+  }
+  log_lookup_failure("getStringDup", name, code);
+  return code;
+}
+
+int ConfigFileImpl::getInt32(const char* name, int& value) {
+  int code;
+  if (!loaded) {
+    code = kNotLoaded;
+  } else if (name == nullptr) {
+    code = kNullName;
+  } else {
+    const char* text = find(name);
+    if (text == nullptr) return kNotPresent;
+    if (*text == '\0') {
+      code = kIntEmpty;
+    } else {
+      errno = 0;
+      char* rest = nullptr;
+      const long number = strtol(text, &rest, 10);
+      // long may be wider than int, so strtol clamps at its own limits: test
+      // the whole range, and refuse the int limits themselves, which are
+      // where a 32-bit long clamps an overflow.
+      if (number >= INT_MAX || number <= INT_MIN) {
+        code = kIntOutOfRange;
+      } else if (errno != 0) {
+        const int err = errno;
+        log_error(TAG, "conversion error [%d] [%s]", err, strerror(err));
+        code = kIntConversion;
+      } else if (*rest != '\0') {
+        code = kIntTrailing;
+      } else {
+        value = static_cast<int>(number);
+        return kFound;
+      }
+    }
+  }
+  log_lookup_failure("getInt32", name, code);
+  return code;
+}
+
+int ConfigFileImpl::getInt32Default(const char* name, int& value, const int& defaultValue) {
+  const int result = getInt32(name, value);
+  if (result == kNotPresent) {
+    value = defaultValue;
+    return kFound;
+  }
+  return result;
+}
+
+int ConfigFileImpl::get_PZ_Int32Default(const char* name, int& value, const int& defaultValue) {
+  const int result = getInt32(name, value);
+  if (result == kNotPresent) {
+    value = defaultValue;
+    return kFound;
+  }
+  if (value >= 0) return result;
+  value = defaultValue;
+  return kReplacedByDefault;
+}
+
+int ConfigFileImpl::get_PNZ_Int32Default(const char* name, int& value, const int& defaultValue) {
+  const int result = getInt32(name, value);
+  if (result == kNotPresent) {
+    value = defaultValue;
+    return kFound;
+  }
+  if (value > 0) return result;
+  value = defaultValue;
+  return kReplacedByDefault;
+}
+
+int ConfigFileImpl::getDouble(const char* name, double& value) {
+  int code;
+  if (!loaded) {
+    code = kNotLoaded;
+  } else if (name == nullptr) {
+    code = kNullName;
+  } else {
+    const char* text = find(name);
+    if (text == nullptr) return kNotPresent;
+    if (*text == '\0') {
+      code = kDoubleEmpty;
+    } else {
+      errno = 0;
+      char* rest = nullptr;
+      const double number = strtod(text, &rest);
+      if (errno != 0) {
+        const int err = errno;
+        log_error(TAG, "conversion error [%d] [%s]", err, strerror(err));
+        code = kDoubleConversion;
+      } else if (*rest != '\0') {
+        code = kDoubleTrailing;
+      } else {
+        value = number;
+        return kFound;
+      }
+    }
+  }
+  log_lookup_failure("getDouble", name, code);
+  return code;
+}
+
+int ConfigFileImpl::getDoubleDefault(const char* name, double& value, const double& defaultValue) {
+  const int result = getDouble(name, value);
+  if (result == kNotPresent) {
+    value = defaultValue;
+    return kFound;
+  }
+  return result;
+}
+
+}  // namespace vx_loc_fw

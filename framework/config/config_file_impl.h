@@ -1,0 +1,81 @@
+// The one implementation of ConfigFile: the constructor reads the file into a
+// list of name/value copies, newest line first, and the lookups walk that list.
+#ifndef VX_LOC_FW_CONFIG_CONFIG_FILE_IMPL_H
+#define VX_LOC_FW_CONFIG_CONFIG_FILE_IMPL_H
+
+#include "sync/list.h"
+#include "vx_loc_fw/config.h"
+
+#pragma GCC visibility push(default)
+
+namespace vx_loc_fw {
+
+// One line's setting. The two arrays belong to the ConfigFileImpl holding
+// the pair, which releases them; the pair itself frees nothing.
+struct ConfigPair {
+  char* name;
+  char* value;
+};
+
+class ConfigFileImpl : public ConfigFile {
+ public:
+  // Load result codes, written to the log when loading fails.
+  enum LoadResult {
+    kLoaded = 0,
+    kNullPath = 2,
+    kOpenFailed = 3,
+    kLineBufferFailed = 4,  // also: maxLineLength + 1 does not fit a C int
+    kTraceBufferFailed = 5,
+    kReadFailed = 10,
+    kLineTooLong = 101,  // also: a NUL byte inside a line
+    kNoName = 110,
+    kNoEqual = 111,
+    kNoValue = 112,
+    kNameCopyFailed = 114,
+    kValueCopyFailed = 115,
+    kPairStoreFailed = 116,  // the list node for the pair could not be allocated
+  };
+
+  ConfigFileImpl(const char* path, unsigned int maxLineLength, bool verbose);
+  ~ConfigFileImpl() override;
+
+  bool isLoaded() override;
+  int getString(const char* name, const char** value) override;
+  int getStringDup(const char* name, const char** value, const char* defaultValue) override;
+  int getInt32(const char* name, int& value) override;
+  int getInt32Default(const char* name, int& value, const int& defaultValue) override;
+  int get_PZ_Int32Default(const char* name, int& value, const int& defaultValue) override;
+  int get_PNZ_Int32Default(const char* name, int& value, const int& defaultValue) override;
+  int getDouble(const char* name, double& value) override;
+  int getDoubleDefault(const char* name, double& value, const double& defaultValue) override;
+
+  ConfigFileImpl(const ConfigFileImpl&) = delete;
+  ConfigFileImpl& operator=(const ConfigFileImpl&) = delete;
+
+ private:
+  // Parses the whole file; returns a LoadResult and the line it stopped at.
+  int load(const char* path, unsigned int maxLineLength, bool verbose, int& lineNumber);
+  int parseLine(const char* line, unsigned int start, unsigned int end, char* trace,
+                unsigned int traceSize, bool verbose);
+  // The stored value for name, or null.
+  const char* find(const char* name) const;
+
+  void trim(unsigned int& start, unsigned int& end, const char* text);
+  void substring(char* dest, unsigned int destSize, const char* text, unsigned int start,
+                 unsigned int end);
+  char* subStringDup(const char* text, unsigned int start, unsigned int end);
+  int find_name(unsigned int& pos, unsigned int& end, const char* text, unsigned int& nameStart,
+                unsigned int& nameEnd);
+  int find_equal(unsigned int& pos, unsigned int& end, const char* text);
+  int find_value(unsigned int& pos, unsigned int& end, const char* text, unsigned int& valueStart,
+                 unsigned int& valueEnd);
+
+  bool loaded;
+  List<ConfigPair> pairs;
+};
+
+}  // namespace vx_loc_fw
+
+#pragma GCC visibility pop
+
+#endif  // VX_LOC_FW_CONFIG_CONFIG_FILE_IMPL_H

@@ -1,0 +1,215 @@
+// Allocation failures, allocation counts and conversion errors of the
+// configuration reader. This program replaces the global operator new and
+// delete, and strtol, with versions that count and can be told to fail; the
+// library reaches them through ordinary dynamic symbols, so these take
+// precedence.
+#include <dlfcn.h>
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "config_test_files.h"
+#include "log_capture.h"
+#include "vx_loc_fw/config.h"
+#include "vx_loc_fw/log.h"
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+std::atomic<long> g_live{0};
+// When positive, the nothrow allocation that brings it to 0 fails.
+std::atomic<int> g_fail_countdown{0};
+std::atomic<int> g_strtol_errno{0};
+
+void* allocate(size_t size, bool may_fail) {
+  if (may_fail && g_fail_countdown.load() > 0 && g_fail_countdown.fetch_sub(1) == 1) {
+    return nullptr;
+  }
+  void* p = malloc(size != 0 ? size : 1);
+  if (p != nullptr) {
+    ++g_allocations;
+    ++g_live;
+  }
+  return p;
+}
+
+void release(void* p) {
+  if (p == nullptr) return;
+  --g_live;
+  free(p);
+}
+
+}  // namespace
+
+void* operator new(size_t size) {
+  void* p = allocate(size, false);
+  if (p == nullptr) abort();
+  return p;
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return allocate(size, true); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return allocate(size, true); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, size_t) noexcept { release(p); }
+void operator delete[](void* p, size_t) noexcept { release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
+
+// glibc's strtol never reports an error other than a range error, which the
+// reader catches first; this lets a test make it report one.
+extern "C" long strtol(const char* text, char** end, int base) {
+  using Strtol = long (*)(const char*, char**, int);
+  static const Strtol real = reinterpret_cast<Strtol>(dlsym(RTLD_NEXT, "strtol"));
+  long result = real(text, end, base);
+  if (g_strtol_errno.load() != 0) errno = g_strtol_errno.load();
+  return result;
+}
+
+namespace {
+
+using vx_loc_fw::ConfigFile;
+
+class ConfigFaultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vx_loc_fw::log_set_global_level(vx_loc_fw::EL_ERROR);
+    test_support::clear_log();
+  }
+  void TearDown() override {
+    g_fail_countdown = 0;
+    g_strtol_errno = 0;
+    vx_loc_fw::log_set_global_level(static_cast<vx_loc_fw::ERROR_LEVEL>(0));
+  }
+};
+
+// Nothrow allocations of a load, in order: the object, the line buffer, the
+// trace buffer (verbose only), then per pair the name, the value and the
+// list node.
+TEST_F(ConfigFaultsTest, AllocationFailureEndsTheLoadAndFreesEverything) {
+  struct Case {
+    const char* label;
+    bool verbose;
+    int failingAllocation;
+    int code;  // -1: no object at all
+    int line;
+    const char* extraLine;
+  };
+  const Case cases[] = {
+      {"object", false, 1, -1, 0, nullptr},
+      {"line buffer", false, 2, 4, 0, nullptr},
+      {"trace buffer", true, 3, 5, 0, nullptr},
+      {"name copy", false, 3, 114, 1, "[ConfigFile] subStringDup failed 4"},
+      {"value copy", false, 4, 115, 1, "[ConfigFile] subStringDup failed 4"},
+      {"list node", false, 5, 116, 1, nullptr},
+      {"second pair's node", false, 8, 116, 2, nullptr},
+  };
+  const std::string path = config_test::write_file("a=1\nb=2\n");
+  // The log capture keeps the capacity of its record store; let it grow
+  // before counting, so only the reader's own allocations remain.
+  for (int i = 0; i < 4; ++i) vx_loc_fw::log_error("warm-up", "record %d", i);
+  // One call per row, so a failed ASSERT ends only that row.
+  auto check = [&](const Case& c) {
+    SCOPED_TRACE(c.label);
+    test_support::clear_log();
+    const long liveBefore = g_live.load();
+    g_fail_countdown = c.failingAllocation;
+    ConfigFile* config = ConfigFile::createInstance(path.c_str(), 1023, c.verbose);
+    g_fail_countdown = 0;
+    if (c.code < 0) {
+      EXPECT_EQ(nullptr, config);
+      EXPECT_TRUE(test_support::log_texts().empty());
+    } else {
+      const std::vector<std::string> texts = test_support::log_texts();
+      ASSERT_NE(nullptr, config);
+      EXPECT_FALSE(config->isLoaded());
+      int code = 0, line = -1;
+      EXPECT_TRUE(config_test::captured_load_failure(path, code, line));
+      EXPECT_EQ(c.code, code);
+      EXPECT_EQ(c.line, line);
+      if (c.extraLine != nullptr) {
+        ASSERT_EQ(2u, texts.size());
+        EXPECT_EQ(c.extraLine, texts[0]);
+      }
+      delete config;
+    }
+    test_support::clear_log();
+    EXPECT_EQ(liveBefore, g_live.load());
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST_F(ConfigFaultsTest, StringCopyFailures) {
+  ConfigFile* config =
+      ConfigFile::createInstance(config_test::write_file("a=1\n").c_str(), 1023, false);
+  ASSERT_TRUE(config->isLoaded());
+  const char* copy = "untouched";
+  g_fail_countdown = 1;
+  EXPECT_EQ(101, config->getStringDup("a", &copy, "d"));
+  EXPECT_EQ(nullptr, copy);
+  copy = "untouched";
+  g_fail_countdown = 1;
+  EXPECT_EQ(111, config->getStringDup("absent", &copy, "d"));
+  EXPECT_EQ(nullptr, copy);
+  const std::vector<std::string> expected = {"[ConfigFile] getStringDup failed [a] 101",
+                                             "[ConfigFile] getStringDup failed [absent] 111"};
+  EXPECT_EQ(expected, test_support::log_texts());
+  delete config;
+}
+
+TEST_F(ConfigFaultsTest, IntegerConversionError) {
+  ConfigFile* config =
+      ConfigFile::createInstance(config_test::write_file("K=5\n").c_str(), 1023, false);
+  ASSERT_TRUE(config->isLoaded());
+  int value = 2;
+  g_strtol_errno = EINVAL;
+  EXPECT_EQ(103, config->getInt32("K", value));
+  g_strtol_errno = 0;
+  EXPECT_EQ(2, value);
+  const std::vector<std::string> expected = {
+      "[ConfigFile] conversion error [" + std::to_string(EINVAL) + "] [" + strerror(EINVAL) + "]",
+      "[ConfigFile] getInt32 failed [K] 103"};
+  EXPECT_EQ(expected, test_support::log_texts());
+  delete config;
+}
+
+// Blank and comment lines cost nothing; each kept pair costs its two texts
+// and its list node, on top of the object and the one line buffer.
+TEST_F(ConfigFaultsTest, ThousandLineFileAllocatesOnlyWhatItKeeps) {
+  std::string content;
+  int pairs = 0;
+  for (int i = 0; i < 1000; ++i) {
+    switch (i % 4) {
+      case 0:
+        content += "# comment " + std::to_string(i) + "\n";
+        break;
+      case 2:
+        content += "   \r\n";
+        break;
+      default:
+        content += "key_" + std::to_string(i) + " = \"value " + std::to_string(i) + "\"\n";
+        ++pairs;
+    }
+  }
+  const std::string path = config_test::write_file(content);
+  vx_loc_fw::log_set_global_level(static_cast<vx_loc_fw::ERROR_LEVEL>(0));
+  const long liveBefore = g_live.load();
+  const long before = g_allocations.load();
+  ConfigFile* config = ConfigFile::createInstance(path.c_str(), 1023, false);
+  const long made = g_allocations.load() - before;
+  ASSERT_TRUE(config->isLoaded());
+  EXPECT_EQ(2 + 3 * pairs, made);
+  EXPECT_EQ(2 + 3 * pairs - 1, g_live.load() - liveBefore);  // the line buffer is gone
+  int value = 0;
+  EXPECT_EQ(104, config->getInt32("key_999", value));  // "value 999"
+  delete config;
+  EXPECT_EQ(liveBefore, g_live.load());
+}
+
+}  // namespace
