@@ -53,12 +53,16 @@ class ConfigFileImpl : public ConfigFile {
   ConfigFileImpl& operator=(const ConfigFileImpl&) = delete;
 
  private:
+  // Helpers of the constructor and the lookups; not part of the exported
+  // interface.
   // Parses the whole file; returns a LoadResult and the line it stopped at.
-  int load(const char* path, unsigned int maxLineLength, bool verbose, int& lineNumber);
-  int parseLine(const char* line, unsigned int start, unsigned int end, char* trace,
-                unsigned int traceSize, bool verbose);
+  __attribute__((visibility("hidden"))) int load(const char* path, unsigned int maxLineLength,
+                                                 bool verbose, int& lineNumber);
+  __attribute__((visibility("hidden"))) int parseLine(const char* line, unsigned int start,
+                                                      unsigned int end, char* trace,
+                                                      unsigned int traceSize, bool verbose);
   // The stored value for name, or null.
-  const char* find(const char* name) const;
+  __attribute__((visibility("hidden"))) const char* find(const char* name) const;
 
   void trim(unsigned int& start, unsigned int& end, const char* text);
   void substring(char* dest, unsigned int destSize, const char* text, unsigned int start,
