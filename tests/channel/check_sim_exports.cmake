@@ -1,0 +1,32 @@
+# Fails when the simulator library defines a dynamic symbol beyond the client
+# functions and the loc_sim_ control API.
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${out}")
+set(unexpected "")
+foreach(line IN LISTS lines)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  string(REGEX REPLACE "^[0-9a-fA-F]+ +[A-Za-z] +" "" name "${line}")
+  if(name MATCHES "^(locClientOpen|loc_sync_req_init|loc_sync_send_req|loc_sync_process_ind)$"
+     OR name MATCHES "^loc_sim_[a-z_]+$"
+     OR name MATCHES "^(_init|_fini|_edata|_end|__bss_start)$"
+     OR name MATCHES "^__(a|t|ub|l)san_|^__sanitizer_|^__asan|^__ubsan|^__odr_asan")
+  else()
+    list(APPEND unexpected "${name}")
+  endif()
+endforeach()
+foreach(name locClientOpen loc_sync_req_init loc_sync_send_req loc_sync_process_ind loc_sim_reset)
+  string(FIND "${out}" "${name}" pos)
+  if(pos EQUAL -1)
+    message(SEND_ERROR "missing export: ${name}")
+  endif()
+endforeach()
+if(unexpected)
+  list(JOIN unexpected "\n  " text)
+  message(FATAL_ERROR "unexpected exports:\n  ${text}")
+endif()
+message(STATUS "simulator exports match")
