@@ -17,6 +17,7 @@ foreach(line IN LISTS lines)
   if(name MATCHES "^Java_com_vantorix_location_ombrix_KelAdaptor_(init|connect|getKelFix|sendWiFiFix)$"
      OR name MATCHES "^(kelAdaptorClass|kelAdaptorCallbackMethod|gLocApiChannel|LocAPIChannel::TAG)$"
      OR name MATCHES "^(vtable for |VTT for |construction vtable for [^ ]+-in-)?vx_loc_fw::"
+     OR name MATCHES "^[A-Za-z_][A-Za-z0-9_ *&]* vx_loc_fw::[A-Za-z_]"
      OR name MATCHES "^(_init|_fini|_edata|_end|__bss_start)$"
      OR name MATCHES "^__(a|t|ub|l)san_|^__sanitizer_|^__asan|^__ubsan|^__odr_asan")
   else()

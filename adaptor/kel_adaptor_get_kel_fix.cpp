@@ -1,0 +1,90 @@
+#include <inttypes.h>
+#include <string.h>
+
+#include "kel_fix_type.h"
+#include "loc_api_channel.h"
+#include "local_clock.h"
+#include "position_indications.h"
+#include "vx_loc_fw/log.h"
+
+namespace {
+
+// Either indication; both begin with the same fix fields.
+union FixIndication {
+  BestPositionInd best;
+  WwanPositionInd wwan;
+};
+
+// Sends the fix request and checks its answer. 0, or 2 channel not open,
+// 3 request failed or timed out, 4 the service reported a failure.
+int triggerKelFix(uint32_t requestId, int32_t requestWord, FixIndication* ind) {
+  memset(ind, 0, sizeof *ind);
+  if (gLocApiChannel.clientHandle == 0) return 2;
+  if (loc_sync_send_req(gLocApiChannel.clientHandle, requestId, &requestWord, LocAPIChannel::kRequestTimeoutMs,
+                        requestId, ind) != 0) {
+    return 3;
+  }
+  const PositionFixFields& fix = ind->best.fix;
+  if (fix.status != kIndicationStatusSuccess) return 4;
+
+  if (requestId == LocAPIChannel::kReqBestPosition) {
+    vx_loc_fw::log_verbose(LocAPIChannel::TAG,
+                           "location validity (lat:%d, lon:%d, timestamp:%d, tech:%d) from best available position",
+                           fix.latitudeValid, fix.longitudeValid, fix.timestampValid, ind->best.techValid);
+    vx_loc_fw::log_verbose(LocAPIChannel::TAG, "(%.7f, %.7f), timestamp %llu, tech %u", fix.latitude, fix.longitude,
+                           static_cast<unsigned long long>(fix.timestampMs), ind->best.tech);
+  } else {
+    vx_loc_fw::log_verbose(LocAPIChannel::TAG,
+                           "location validity (lat:%d, lon:%d, timestamp:%d) from available wwan position",
+                           fix.latitudeValid, fix.longitudeValid, fix.timestampValid);
+    vx_loc_fw::log_verbose(LocAPIChannel::TAG, "(%.7f, %.7f), timestamp %llu", fix.latitude, fix.longitude,
+                           static_cast<unsigned long long>(fix.timestampMs));
+  }
+  return 0;
+}
+
+// A Java boolean must be exactly true or false; the modem's validity bytes
+// may hold other values.
+jboolean java_bool(uint8_t byte) { return byte != 0 ? JNI_TRUE : JNI_FALSE; }
+
+}  // namespace
+
+extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(JNIEnv* env, jobject thiz,
+                                                                             jint requestWord) {
+  const bool best = settle_kel_fix_type() == kKelFixTypeBestPosition;
+  const uint32_t requestId = best ? LocAPIChannel::kReqBestPosition : LocAPIChannel::kReqWwanPosition;
+
+  FixIndication ind;
+  int step = triggerKelFix(requestId, requestWord, &ind);
+  if (step != 0) {
+    vx_loc_fw::log_error(LocAPIChannel::TAG, "triggerKelFix failed %d", step);
+    vx_loc_fw::log_error(LocAPIChannel::TAG, "KelAdaptor_getKelFix failed: %d", 2);
+    return 2;
+  }
+  jmethodID callback = kelAdaptorCallbackMethod;
+  if (callback == nullptr) {
+    vx_loc_fw::log_error(LocAPIChannel::TAG, "KelAdaptor_getKelFix failed: %d", 3);
+    return 3;
+  }
+
+  const PositionFixFields& fix = ind.best.fix;
+  jboolean techValid = JNI_FALSE;
+  jint tech = 0;
+  jboolean timestampValid = java_bool(fix.timestampValid);
+  jlong timestampMs = static_cast<jlong>(fix.timestampMs);
+  if (best) {
+    techValid = java_bool(ind.best.techValid);
+    tech = static_cast<jint>(ind.best.tech);
+    if (fix.timestampValid != 1) {
+      timestampMs = local_time_ms();
+      vx_loc_fw::log_debug(LocAPIChannel::TAG,
+                           "best avaialble kel fix has no timestamp, timestamp on AProc to %f (msec)",
+                           static_cast<double>(static_cast<float>(timestampMs)));
+    }
+    timestampValid = JNI_TRUE;
+  }
+  env->CallVoidMethod(thiz, callback, techValid, tech, java_bool(fix.latitudeValid), fix.latitude,
+                      java_bool(fix.longitudeValid), fix.longitude, java_bool(fix.uncertaintyValid), fix.uncertainty,
+                      timestampValid, timestampMs);
+  return 0;
+}

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "etc_overlay.h"
+#include "fake_jni.h"
+#include "loc_api_channel.h"
+#include "loc_sim_control.h"
+#include "local_clock.h"
+#include "log_capture.h"
+#include "vx_loc_fw/log.h"
+
+using test_support::FakeJni;
+using test_support::ReportedFix;
+
+// This program never asks for a fix or opens the channel itself: every case
+// forks a child that starts from the state of a freshly loaded library.
+
+namespace {
+
+jint get_fix(FakeJni& jni, jint word) {
+  return Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(jni.env(), jni.object(), word);
+}
+
+LocSimFix sample_fix(uint8_t timestampValid) {
+  LocSimFix fix = {};
+  fix.latitudeValid = 1;
+  fix.longitudeValid = 1;
+  fix.timestampValid = timestampValid;
+  fix.techValid = 1;
+  fix.latitude = 47.3769;
+  fix.longitude = 8.5417;
+  fix.uncertainty = 42.5f;
+  fix.tech = 0x24;
+  fix.timestampMs = 1767052800123ULL;
+  return fix;
+}
+
+}  // namespace
+
+// Each case runs in a child process with its own /etc/ombrix.conf, so the
+// process-wide setting starts unread. The child reports what it saw as bits:
+// 1 the first request was 103, 2 the second was 103, 4 * the number of
+// "kel_fix_type" debug lines, 16 * the number of conversion failures logged.
+class KelFixConfigTest : public ::testing::Test {};
+
+namespace {
+
+int two_fixes_in_child() {
+  FakeJni jni;
+  if (Java_com_vantorix_location_ombrix_KelAdaptor_init(jni.env(), jni.object(), vx_loc_fw::EL_VERBOSE) != 0) return 200;
+  if (Java_com_vantorix_location_ombrix_KelAdaptor_connect(jni.env(), jni.object()) != 0) return 201;
+  test_support::clear_log();
+  if (get_fix(jni, 0) != 0 || get_fix(jni, 0) != 0) return 202;
+  uint32_t first = 0, second = 0;
+  loc_sim_request(0, &first, nullptr, 0);
+  loc_sim_request(1, &second, nullptr, 0);
+  return (first == 103 ? 1 : 0) | (second == 103 ? 2 : 0) |
+         4 * test_support::count_logged_containing("kel_fix_type: ") |
+         16 * test_support::count_logged_containing("getInt32 failed [USE_KEL_FIX_WITH_GPS_CONTENT] 104");
+}
+
+}  // namespace
+
+TEST_F(KelFixConfigTest, TheFileSettlesTheRequestOnce) {
+  if (!test_support::can_overlay_etc()) GTEST_SKIP() << "needs root for a private mount namespace";
+  struct Case {
+    const char* contents;  // null: no file
+    int seen;
+  } cases[] = {
+      {nullptr, 0},
+      {"USE_KEL_FIX_WITH_GPS_CONTENT = 1\n", 1 | 2 | 4},
+      {"# only other keys\nOTHER_KEY = 1\n", 4},
+      {"USE_KEL_FIX_WITH_GPS_CONTENT = -1\n", 0},
+      {"USE_KEL_FIX_WITH_GPS_CONTENT = yes\n", 2 * 16},  // unread: read again at the next fix
+      {"USE_KEL_FIX_WITH_GPS_CONTENT = 2\n", 2 * 4},     // 2 leaves it unread as well
+      {"USE_KEL_FIX_WITH_GPS_CONTENT = 0\nUSE_KEL_FIX_WITH_GPS_CONTENT = 1\n", 1 | 2 | 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.contents ? c.contents : "(no file)");
+    EXPECT_EQ(c.seen, test_support::run_with_ombrix_conf(c.contents, two_fixes_in_child));
+  }
+}
+
+namespace {
+
+int best_fix_without_timestamp_in_child() {
+  FakeJni jni;
+  if (Java_com_vantorix_location_ombrix_KelAdaptor_init(jni.env(), jni.object(), vx_loc_fw::EL_VERBOSE) != 0) return 200;
+  if (Java_com_vantorix_location_ombrix_KelAdaptor_connect(jni.env(), jni.object()) != 0) return 201;
+  LocSimFix fix = sample_fix(0);
+  fix.techValid = 1;
+  loc_sim_set_fix(103, &fix);
+  int64_t before = local_time_ms();
+  if (get_fix(jni, 0) != 0) return 202;
+  int64_t after = local_time_ms();
+  if (jni.reports.size() != 1) return 203;
+  const ReportedFix& r = jni.reports[0];
+  if (!r.techValid || r.tech != 0x24) return 204;
+  if (!r.timestampValid || r.timestampMs < before || r.timestampMs > after) return 205;
+  if (r.latitude != 47.3769 || r.uncertainty != 42.5f || r.uncertaintyValid) return 206;
+  if (test_support::count_logged_containing(
+          "best avaialble kel fix has no timestamp, timestamp on AProc to ") != 1) return 207;
+  if (!test_support::logged("[LocAPIChannel] location validity (lat:1, lon:1, timestamp:0, tech:1) from best "
+                            "available position")) return 208;
+  if (!test_support::logged("[LocAPIChannel] (47.3769000, 8.5417000), timestamp 1767052800123, tech 36")) return 209;
+
+  // With a timestamp the service's own reaches Java.
+  fix.timestampValid = 1;
+  loc_sim_set_fix(103, &fix);
+  if (get_fix(jni, 0) != 0 || jni.reports.size() != 2) return 210;
+  if (jni.reports[1].timestampMs != 1767052800123LL || !jni.reports[1].timestampValid) return 211;
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(KelFixConfigTest, BestFixWithoutTimestampGetsTheLocalTime) {
+  if (!test_support::can_overlay_etc()) GTEST_SKIP() << "needs root for a private mount namespace";
+  EXPECT_EQ(0, test_support::run_with_ombrix_conf("USE_KEL_FIX_WITH_GPS_CONTENT=1\n",
+                                                  best_fix_without_timestamp_in_child));
+}

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "channel_fixture.h"
+#include "etc_overlay.h"
+#include "fake_jni.h"
+#include "local_clock.h"
+#include "record_bytes.h"
+
+using test_support::FakeJni;
+using test_support::ReportedFix;
+
+namespace {
+
+jint get_fix(FakeJni& jni, jint word) {
+  return Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(jni.env(), jni.object(), word);
+}
+
+LocSimFix sample_fix(uint8_t timestampValid) {
+  LocSimFix fix = {};
+  fix.latitudeValid = 1;
+  fix.longitudeValid = 1;
+  fix.uncertaintyValid = 0;
+  fix.timestampValid = timestampValid;
+  fix.techValid = 1;
+  fix.latitude = 47.3769;
+  fix.longitude = 8.5417;
+  fix.uncertainty = 42.5f;
+  fix.tech = 0x24;
+  fix.timestampMs = 1767052800123ULL;
+  return fix;
+}
+
+class KelFixTest : public ChannelTest {
+ protected:
+  void SetUp() override {
+    ChannelTest::SetUp();
+    ASSERT_EQ(0, Java_com_vantorix_location_ombrix_KelAdaptor_init(jni.env(), jni.object(), vx_loc_fw::EL_VERBOSE));
+    ASSERT_EQ(0, connect());
+    loc_sim_clear_requests();
+    test_support::clear_log();
+  }
+  FakeJni jni;
+};
+
+}  // namespace
+
+// This machine has no /etc/ombrix.conf (the overlay tests below cover the
+// file's outcomes), so fixes come from request 131.
+TEST_F(KelFixTest, WwanFixReachesJavaAsTheServiceGaveIt) {
+  for (uint8_t timestampValid : {1, 0}) {
+    SCOPED_TRACE(timestampValid);
+    loc_sim_set_fix(131, &(const LocSimFix&)sample_fix(timestampValid));
+    jni.reports.clear();
+    loc_sim_clear_requests();
+    ASSERT_EQ(0, get_fix(jni, 0x5A5A0102));
+
+    ASSERT_EQ((std::vector<uint32_t>{131}), request_ids());
+    EXPECT_EQ(0x5A5A0102, RecordBytes::read<int32_t>(request_bytes(0), 0));
+    ASSERT_EQ(1u, jni.reports.size());
+    const ReportedFix& r = jni.reports[0];
+    EXPECT_FALSE(r.techValid);
+    EXPECT_EQ(0, r.tech);
+    EXPECT_TRUE(r.latitudeValid);
+    EXPECT_EQ(47.3769, r.latitude);
+    EXPECT_TRUE(r.longitudeValid);
+    EXPECT_EQ(8.5417, r.longitude);
+    EXPECT_FALSE(r.uncertaintyValid);
+    EXPECT_EQ(42.5f, r.uncertainty);
+    EXPECT_EQ(timestampValid == 1, r.timestampValid);
+    EXPECT_EQ(1767052800123LL, r.timestampMs) << "no local time for WWAN fixes";
+  }
+  EXPECT_TRUE(test_support::logged(line("location validity (lat:1, lon:1, timestamp:0) from available wwan position")));
+  EXPECT_TRUE(test_support::logged(line("(47.3769000, 8.5417000), timestamp 1767052800123")));
+}
+
+TEST_F(KelFixTest, FailuresReturnTheirCodeAndNeverCallJava) {
+  struct Case {
+    const char* name;
+    void (*arrange)();
+    int code;
+    const char* step_line;  // null: none
+    size_t requests;
+  } cases[] = {
+      {"channel closed", [] { gLocApiChannel.clientHandle = 0; }, 2, "triggerKelFix failed 2", 0},
+      {"request refused", [] { loc_sim_set_fail(131, 1); }, 2, "triggerKelFix failed 3", 1},
+      {"status non-zero", [] { loc_sim_set_status(131, 7); }, 2, "triggerKelFix failed 4", 1},
+      {"no callback", [] { kelAdaptorCallbackMethod = nullptr; }, 3, nullptr, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(0, Java_com_vantorix_location_ombrix_KelAdaptor_init(jni.env(), jni.object(), vx_loc_fw::EL_VERBOSE));
+    ASSERT_EQ(0, connect());
+    loc_sim_reset();
+    test_support::clear_log();
+    jni.reports.clear();
+    c.arrange();
+    EXPECT_EQ(c.code, get_fix(jni, 0));
+    EXPECT_TRUE(jni.reports.empty());
+    EXPECT_EQ(c.requests, loc_sim_request_count());
+    std::vector<std::string> expected;
+    if (c.step_line != nullptr) expected.push_back(line(c.step_line));
+    expected.push_back(line("KelAdaptor_getKelFix failed: " + std::to_string(c.code)));
+    std::vector<std::string> errors;
+    for (const test_support::LogRecord& r : test_support::log_records()) {
+      if (r.priority == 6) errors.push_back(r.text);
+    }
+    EXPECT_EQ(expected, errors);
+  }
+}
+
+TEST_F(KelFixTest, TimeOutGivesCode2) {
+  loc_sim_set_timeout(131, 1);
+  EXPECT_EQ(2, get_fix(jni, 0));
+  EXPECT_TRUE(test_support::logged(line("triggerKelFix failed 3")));
+  EXPECT_TRUE(jni.reports.empty());
+}
+
