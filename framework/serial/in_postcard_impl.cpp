@@ -428,8 +428,10 @@ int InPostcardImpl::getCard(const char* name, InPostcard** card, int index) {
   return code;
 }
 
+namespace {
+// The array gets of every element type.
 template <typename T>
-int InPostcardImpl::getArray(const char* name, eFieldType type, int* count, T* values) {
+int get_array(InPostcardImpl* reader, const char* name, eFieldType type, int* count, T* values) {
   int code = 0;
   const void* data = nullptr;
   unsigned int bytes = 0;
@@ -437,7 +439,7 @@ int InPostcardImpl::getArray(const char* name, eFieldType type, int* count, T* v
     code = 2;
   } else if (count == nullptr) {
     code = 3;
-  } else if (getBlobByType(name, type, &data, &bytes, true, 0) != 0) {
+  } else if (reader->getBlobByType(name, type, &data, &bytes, true, 0) != 0) {
     code = 4;
   } else if (bytes % sizeof(T) != 0 || bytes / sizeof(T) > INT_MAX) {
     code = 5;
@@ -457,39 +459,40 @@ int InPostcardImpl::getArray(const char* name, eFieldType type, int* count, T* v
   log_error(kTag, "getArray failed %d", code);
   return code;
 }
+}  // namespace
 
 int InPostcardImpl::getArrayDouble(const char* name, int* count, double* values) {
-  return getArray(name, FT_ARRAY_DOUBLE, count, values);
+  return get_array(this, name, FT_ARRAY_DOUBLE, count, values);
 }
 int InPostcardImpl::getArrayFloat(const char* name, int* count, float* values) {
-  return getArray(name, FT_ARRAY_FLOAT, count, values);
+  return get_array(this, name, FT_ARRAY_FLOAT, count, values);
 }
 int InPostcardImpl::getArrayInt64(const char* name, int* count, long long* values) {
-  return getArray(name, FT_ARRAY_INT64, count, values);
+  return get_array(this, name, FT_ARRAY_INT64, count, values);
 }
 int InPostcardImpl::getArrayUInt64(const char* name, int* count, unsigned long long* values) {
-  return getArray(name, FT_ARRAY_UINT64, count, values);
+  return get_array(this, name, FT_ARRAY_UINT64, count, values);
 }
 int InPostcardImpl::getArrayInt32(const char* name, int* count, int* values) {
-  return getArray(name, FT_ARRAY_INT32, count, values);
+  return get_array(this, name, FT_ARRAY_INT32, count, values);
 }
 int InPostcardImpl::getArrayUInt32(const char* name, int* count, unsigned int* values) {
-  return getArray(name, FT_ARRAY_UINT32, count, values);
+  return get_array(this, name, FT_ARRAY_UINT32, count, values);
 }
 int InPostcardImpl::getArrayInt16(const char* name, int* count, short* values) {
-  return getArray(name, FT_ARRAY_INT16, count, values);
+  return get_array(this, name, FT_ARRAY_INT16, count, values);
 }
 int InPostcardImpl::getArrayUInt16(const char* name, int* count, unsigned short* values) {
-  return getArray(name, FT_ARRAY_UINT16, count, values);
+  return get_array(this, name, FT_ARRAY_UINT16, count, values);
 }
 int InPostcardImpl::getArrayInt8(const char* name, int* count, char* values) {
-  return getArray(name, FT_ARRAY_INT8, count, values);
+  return get_array(this, name, FT_ARRAY_INT8, count, values);
 }
 int InPostcardImpl::getArrayUInt8(const char* name, int* count, unsigned char* values) {
-  return getArray(name, FT_ARRAY_UINT8, count, values);
+  return get_array(this, name, FT_ARRAY_UINT8, count, values);
 }
 int InPostcardImpl::getArrayBool(const char* name, int* count, bool* values) {
-  return getArray(name, FT_ARRAY_BOOL, count, values);
+  return get_array(this, name, FT_ARRAY_BOOL, count, values);
 }
 
 }  // namespace vx_loc_fw

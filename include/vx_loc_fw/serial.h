@@ -460,8 +460,6 @@ class InPostcardImpl : public InPostcard {
  private:
   friend class InPostcard;  // its factory hands a taken-over stream in
   int getSimple(unsigned short type, const char* name, void* value, unsigned int width);
-  template <typename T>
-  int getArray(const char* name, eFieldType type, int* count, T* values);
 
   int initialised;
   InMemoryStream* stream;
