@@ -20,7 +20,7 @@ run_suite() {
 run_suite host -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite asan -DCMAKE_BUILD_TYPE=Debug -DOMBRIX_SANITIZE=address,undefined
-TSAN_OPTIONS=halt_on_error=1 \
+TSAN_OPTIONS=halt_on_error=1:atexit_sleep_ms=0 \
   run_suite tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBRIX_SANITIZE=thread
 
 for extra in "$root"/scripts/test.d/*.sh; do
