@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "log_capture.h"
+#include "vx_loc_fw/log.h"
+#include "vx_loc_fw/sync.h"
+#include "vx_loc_fw/timestamp.h"
+
+using namespace vx_loc_fw;
+using test_support::clear_log;
+using test_support::count_logged_containing;
+using test_support::log_texts;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+void* item(uintptr_t n) { return reinterpret_cast<void*>(n); }
+
+const TimeDiff kNoLimit(false);
+const TimeDiff kNoWait(true);
+
+class BlockingQueueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_set_global_level(EL_VERBOSE);
+    clear_log();
+  }
+  void TearDown() override { log_set_global_level(static_cast<ERROR_LEVEL>(0)); }
+};
+
+// Waits until `n` consumers of a verbose queue are inside the wait: each
+// writes "about to wait" with the queue's lock held and gives the lock up
+// only inside the wait, so after this a push or close must wake them.
+void until_waiting(int n) {
+  while (count_logged_containing("[BlockingQueue] about to wait") < n) std::this_thread::yield();
+}
+
+}  // namespace
+
+TEST_F(BlockingQueueTest, FirstInFirstOutIncludingNullElements) {
+  std::unique_ptr<BlockingQueue> q(BlockingQueue::createInstance("Jobs", false));
+  ASSERT_NE(nullptr, q);
+  for (uintptr_t n : {1, 0, 2, 3}) ASSERT_EQ(0, q->push(item(n)));
+  for (uintptr_t n : {1, 0, 2, 3}) {
+    void* element = item(99);
+    bool closed = true;
+    ASSERT_EQ(0, q->pop(&element, kNoWait, &closed));
+    EXPECT_EQ(item(n), element);
+    EXPECT_FALSE(closed);
+  }
+  void* element = item(99);
+  EXPECT_EQ(0, q->pop(&element, kNoWait, nullptr));
+  EXPECT_EQ(nullptr, element);
+  TimeDiff short_wait(true);
+  short_wait.add_msec(10);
+  element = item(99);
+  EXPECT_EQ(0, q->pop(&element, short_wait, nullptr));
+  EXPECT_EQ(nullptr, element);
+  EXPECT_TRUE(log_texts().empty());
+}
+
+TEST_F(BlockingQueueTest, OrderIsKeptAcrossThreads) {
+  std::unique_ptr<BlockingQueue> q(BlockingQueue::createInstance("Jobs", false));
+  const uintptr_t kItems = 2000;
+  std::thread producer([&] {
+    for (uintptr_t n = 1; n <= kItems; ++n) ASSERT_EQ(0, q->push(item(n)));
+  });
+  for (uintptr_t n = 1; n <= kItems; ++n) {
+    void* element = nullptr;
+    ASSERT_EQ(0, q->pop(&element, kNoLimit, nullptr));
+    ASSERT_EQ(item(n), element);
+  }
+  producer.join();
+}
+
+TEST_F(BlockingQueueTest, PushWakesAWaitingConsumer) {
+  std::unique_ptr<BlockingQueue> q(BlockingQueue::createInstance("Jobs", true));
+  void* element = nullptr;
+  std::thread consumer([&] { EXPECT_EQ(0, q->pop(&element, kNoLimit, nullptr)); });
+  until_waiting(1);
+  ASSERT_EQ(0, q->push(item(7)));
+  consumer.join();
+  EXPECT_EQ(item(7), element);
+}
+
+TEST_F(BlockingQueueTest, CloseWakesEveryWaiterForGood) {
+  std::unique_ptr<BlockingQueue> q(BlockingQueue::createInstance("Jobs", true));
+  const int kWaiters = 4;
+  std::vector<std::thread> waiters;
+  std::vector<int> results(kWaiters, -1);
+  std::vector<void*> elements(kWaiters, item(99));
+  std::vector<char> closed(kWaiters, 0);
+  for (int i = 0; i < kWaiters; ++i) {
+    waiters.emplace_back([&, i] {
+      bool c = false;
+      results[i] = q->pop(&elements[i], kNoLimit, &c);
+      closed[i] = c;
+    });
+  }
+  until_waiting(kWaiters);
+  ASSERT_EQ(0, q->close());
+  for (std::thread& t : waiters) t.join();
+  for (int i = 0; i < kWaiters; ++i) {
+    EXPECT_EQ(0, results[i]);
+    EXPECT_EQ(nullptr, elements[i]);
+    EXPECT_TRUE(closed[i]);
+  }
+  EXPECT_EQ(0, q->close());  // closing again is no failure
+}
+
+TEST_F(BlockingQueueTest, ClosedQueueRefusesPushesAndDrainsWithoutWaiting) {
+  std::unique_ptr<BlockingQueue> q(BlockingQueue::createInstance("Jobs", false));
+  ASSERT_EQ(0, q->push(item(1)));
+  ASSERT_EQ(0, q->push(item(2)));
+  ASSERT_EQ(0, q->close());
+  EXPECT_EQ(3, q->push(item(3)));
+  for (uintptr_t n : {1, 2, 0}) {
+    void* element = item(99);
+    bool closed = false;
+    ASSERT_EQ(0, q->pop(&element, kNoLimit, &closed));
+    EXPECT_EQ(item(n), element);
+    EXPECT_TRUE(closed);
+  }
+  void* element = item(99);
+  EXPECT_EQ(0, q->pop(&element, kNoLimit, nullptr));
+  EXPECT_EQ(0, q->pop(&element, kNoLimit, nullptr));
+  EXPECT_EQ(nullptr, element);
+  EXPECT_EQ((Lines{"[Jobs] push: error: 3", "[Jobs] pop: queue is already closed",
+                   "[Jobs] pop: queue is already closed"}),
+            log_texts());
+}
+
+TEST_F(BlockingQueueTest, PushOnAClosedQueueStillWakesOneWaiter) {
+  std::unique_ptr<BlockingQueue> q(BlockingQueue::createInstance("Jobs", true));
+  ASSERT_EQ(0, q->push(item(1)));
+  ASSERT_EQ(0, q->close());
+  clear_log();
+  EXPECT_EQ(3, q->push(item(2)));
+  EXPECT_EQ(1, count_logged_containing("[BlockingQueue] about to signal"));
+  EXPECT_EQ(1, count_logged_containing("[Jobs] push: error: 3"));
+}
+
+TEST_F(BlockingQueueTest, NullElementPointerIsRefused) {
+  std::unique_ptr<BlockingQueue> q(BlockingQueue::createInstance(nullptr, false));
+  bool closed = true;
+  EXPECT_EQ(2, q->pop(nullptr, kNoWait, &closed));
+  EXPECT_TRUE(closed);  // untouched
+  timespec deadline = {0, 0};
+  EXPECT_EQ(2, q->pop(nullptr, &deadline, &closed));
+  EXPECT_EQ((Lines{"[BlockingQueue] pop: error: 2", "[BlockingQueue] pop 0: deprecated.",
+                   "[BlockingQueue] pop 0: error: 2"}),
+            log_texts());
+}
+
+TEST_F(BlockingQueueTest, DeadlineForm) {
+  std::unique_ptr<BlockingQueue> q(BlockingQueue::createInstance("Jobs", false));
+  void* element = item(99);
+  timespec past = {1, 0};
+  EXPECT_EQ(0, q->pop(&element, &past, nullptr));
+  EXPECT_EQ(nullptr, element);
+
+  Timestamp soon = Timestamp(Timestamp::kClockRealtime) + [] {
+    TimeDiff d(true);
+    d.add_msec(20);
+    return d;
+  }();
+  ASSERT_TRUE(soon.is_valid());
+  EXPECT_EQ(0, q->pop(&element, soon.getTimestampPtr(), nullptr));
+  EXPECT_EQ(nullptr, element);
+
+  ASSERT_EQ(0, q->push(item(5)));
+  Timestamp later = Timestamp(Timestamp::kClockRealtime) + [] {
+    TimeDiff d(true);
+    d.add_sec(30);
+    return d;
+  }();
+  bool closed = true;
+  EXPECT_EQ(0, q->pop(&element, later.getTimestampPtr(), &closed));
+  EXPECT_EQ(item(5), element);
+  EXPECT_FALSE(closed);
+
+  std::thread producer([&] { q->push(item(6)); });
+  EXPECT_EQ(0, q->pop(&element, static_cast<const timespec*>(nullptr), nullptr));
+  producer.join();
+  EXPECT_EQ(item(6), element);
+  EXPECT_EQ(Lines(4, "[Jobs] pop 0: deprecated."), log_texts());
+}
+
+TEST_F(BlockingQueueTest, ManyProducersAndConsumersDeliverEachItemOnce) {
+  std::unique_ptr<BlockingQueue> q(BlockingQueue::createInstance("Jobs", false));
+  const int kProducers = 4;
+  const int kConsumers = 4;
+  const uintptr_t kPerProducer = 500;
+  std::vector<std::vector<uintptr_t>> received(kConsumers);
+  std::vector<std::thread> consumers;
+  for (int c = 0; c < kConsumers; ++c) {
+    consumers.emplace_back([&, c] {
+      for (;;) {
+        void* element = nullptr;
+        bool closed = false;
+        ASSERT_EQ(0, q->pop(&element, kNoLimit, &closed));
+        if (element == nullptr) {
+          ASSERT_TRUE(closed);
+          return;
+        }
+        received[c].push_back(reinterpret_cast<uintptr_t>(element));
+      }
+    });
+  }
+  std::vector<std::thread> producers;
+  for (int p = 0; p < kProducers; ++p) {
+    producers.emplace_back([&, p] {
+      for (uintptr_t n = 0; n < kPerProducer; ++n) ASSERT_EQ(0, q->push(item(1 + p * kPerProducer + n)));
+    });
+  }
+  for (std::thread& t : producers) t.join();
+  ASSERT_EQ(0, q->close());
+  for (std::thread& t : consumers) t.join();
+
+  std::vector<int> times(kProducers * kPerProducer + 1, 0);
+  for (const std::vector<uintptr_t>& got : received) {
+    uintptr_t last_of[kProducers] = {};
+    for (uintptr_t v : got) {
+      ASSERT_GE(v, 1u);
+      ASSERT_LT(v, times.size());
+      ++times[v];
+      // Each producer's items reach any one consumer in the order pushed.
+      uintptr_t p = (v - 1) / kPerProducer;
+      EXPECT_LT(last_of[p], v);
+      last_of[p] = v;
+    }
+  }
+  for (size_t v = 1; v < times.size(); ++v) ASSERT_EQ(1, times[v]) << "item " << v;
+}
+
+TEST_F(BlockingQueueTest, DeletingAQueueWithElementsWarnsOnce) {
+  BlockingQueue* empty = BlockingQueue::createInstance("Empty", false);
+  delete empty;
+  EXPECT_TRUE(log_texts().empty());
+  BlockingQueue* full = BlockingQueue::createInstance("Full", false);
+  full->push(item(1));
+  full->push(item(2));
+  delete full;
+  EXPECT_EQ((Lines{"[Full] ~BlockingQueueImpl: memory leak"}), log_texts());
+}
