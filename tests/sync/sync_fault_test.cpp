@@ -143,6 +143,18 @@ TEST_F(SyncFaultTest, SignalFailuresAndTheirPrecedence) {
             log_texts());
 }
 
+// Misuse that ThreadSanitizer reports by itself, so it is tested here.
+TEST_F(SyncFaultTest, SignallingWithoutHoldingTheLockReports4) {
+  Gate gate(nullptr, false);
+  EXPECT_EQ(4, gate.signal_one_and_then_unlock());
+  EXPECT_EQ(4, gate.signal_all_and_then_unlock());
+  EXPECT_EQ((Lines{"[Mutex] unlock: pthread_mutex_unlock error: " + err(EPERM), "[WaitableBase] unlock : result 3",
+                   "[WaitableBase] WaitableBase: signal_one_and_then_unlock result: 4, errno " + err(EPERM),
+                   "[Mutex] unlock: pthread_mutex_unlock error: " + err(EPERM), "[WaitableBase] unlock : result 3",
+                   "[WaitableBase] WaitableBase: signal_all_and_then_unlock result: 4, errno: " + err(EPERM)}),
+            log_texts());
+}
+
 TEST_F(SyncFaultTest, ConditionTeardownFailureIsReported) {
   Gate* gate = new Gate("Gate", false);
   fail_posix_call(PosixCall::CondDestroy, EBUSY);

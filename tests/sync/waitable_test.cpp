@@ -70,8 +70,8 @@ TEST_F(WaitableTest, ReleasedPredicateReturnsAtOnceHoldingTheLock) {
   gate.open = 1;
   EXPECT_EQ(0, gate.lock_and_wait(TimeDiff(false)));
   EXPECT_EQ(1, gate.checks.load());
+  EXPECT_EQ(3, gate.lock());  // already held by this thread
   EXPECT_EQ(0, gate.unlock());
-  EXPECT_EQ(3, gate.unlock());
 }
 
 TEST_F(WaitableTest, ZeroTimeoutWaitsOnceAndKeepsTheLock) {
@@ -126,17 +126,6 @@ TEST_F(WaitableTest, VerboseStateChangeTrace) {
                    "[Gate] lock: just acquired", "[Gate] just acquired lock for state modification",
                    "[Gate] about to signal", "[Gate] about to unlock", "[Gate] lock: just released",
                    "[Gate] unlocked"}),
-            log_texts());
-}
-
-TEST_F(WaitableTest, SignallingWithoutHoldingTheLockReports4) {
-  Gate gate(nullptr, false);
-  EXPECT_EQ(4, gate.signal_one_and_then_unlock());
-  EXPECT_EQ(4, gate.signal_all_and_then_unlock());
-  EXPECT_EQ((Lines{"[Mutex] unlock: pthread_mutex_unlock error: " + err(EPERM), "[WaitableBase] unlock : result 3",
-                   "[WaitableBase] WaitableBase: signal_one_and_then_unlock result: 4, errno " + err(EPERM),
-                   "[Mutex] unlock: pthread_mutex_unlock error: " + err(EPERM), "[WaitableBase] unlock : result 3",
-                   "[WaitableBase] WaitableBase: signal_all_and_then_unlock result: 4, errno: " + err(EPERM)}),
             log_texts());
 }
 
