@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "log_capture.h"
+#include "sync/queue.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/sync.h"
 #include "vx_loc_fw/timestamp.h"
@@ -248,4 +249,19 @@ TEST_F(BlockingQueueTest, DeletingAQueueWithElementsWarnsOnce) {
   full->push(item(2));
   delete full;
   EXPECT_EQ((Lines{"[Full] ~BlockingQueueImpl: memory leak"}), log_texts());
+}
+
+TEST_F(BlockingQueueTest, PlainQueueTakesTheOldestAndRefusesAnEmptyPop) {
+  Queue<int> q;
+  for (int v : {1, 2, 3}) ASSERT_EQ(0, q.push(v));
+  int value = 0;
+  for (int v : {1, 2, 3}) {
+    ASSERT_EQ(0, q.pop(&value));
+    EXPECT_EQ(v, value);
+  }
+  EXPECT_EQ(0, q.size());
+  value = 42;
+  EXPECT_EQ(3, q.pop(&value));
+  EXPECT_EQ(42, value);
+  EXPECT_EQ((Lines{"[Queue] pop: failed 3"}), log_texts());
 }
