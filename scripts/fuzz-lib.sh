@@ -1,0 +1,52 @@
+# Shared by scripts/test.d/fuzz.sh and scripts/fuzz-long.sh: the fuzz build and
+# one bounded run of one target. Expects $root and $jobs (scripts/lib.sh).
+
+fuzz_targets="config_file postcard_reader memory_streams wifi_records"
+
+# build_fuzzers DIR
+build_fuzzers() {
+  local dir="$1"
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DOMBRIX_SANITIZE=address,undefined -DOMBRIX_FUZZ=ON \
+    -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
+    >"$dir.configure.log" 2>&1 || {
+    cat "$dir.configure.log"
+    return 1
+  }
+  local t targets=()
+  for t in $fuzz_targets; do targets+=("fuzz_$t"); done
+  cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}"
+}
+
+# run_fuzzer DIR TARGET SECONDS WORK_CORPUS [libFuzzer options...]
+# Replays the target's regression inputs, then fuzzes for SECONDS starting
+# from WORK_CORPUS (created from the checked-in seeds; new inputs land there,
+# never in the source tree). A crash input is left in DIR/crashes/TARGET/.
+run_fuzzer() {
+  local dir="$1" target="$2" seconds="$3" work="$4"
+  shift 4
+  local exe="$dir/tests/fuzz/fuzz_$target"
+  local seeds="$root/tests/fuzz/corpus/$target"
+  local regressions="$root/tests/fuzz/regressions/$target"
+  mkdir -p "$work" "$dir/crashes/$target"
+  cp -n "$seeds"/* "$work"/ 2>/dev/null || true
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+  if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
+    echo "--- $target: regression inputs"
+    "$exe" "$regressions"/* >"$dir/$target.regressions.log" 2>&1 || {
+      tail -n 60 "$dir/$target.regressions.log"
+      echo "fuzz: $target fails on a regression input" >&2
+      return 1
+    }
+  fi
+  echo "--- $target: ${seconds}s"
+  "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$dir/crashes/$target/" "$@" "$work" >"$dir/$target.log" 2>&1 || {
+    tail -n 80 "$dir/$target.log"
+    echo "fuzz: $target found a failure; the input is in $dir/crashes/$target/" >&2
+    return 1
+  }
+  grep -E '^stat::number_of_executed_units|^Done' "$dir/$target.log" || true
+}
