@@ -8,20 +8,15 @@
 # build/fuzz-long/crashes/<target>/: add it to tests/fuzz/regressions/<target>/
 # with the fix.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-source "$root/scripts/fuzz-lib.sh"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 seconds="${1:-600}"
 shift || true
-targets="${*:-$fuzz_targets}"
 parallel="${OMBRIX_FUZZ_JOBS:-1}"
-dir="$root/build/fuzz-long"
-mkdir -p "$root/build"
+args=""
+if [ "$parallel" -gt 1 ]; then args="-fork=$parallel"; fi
 
-build_fuzzers "$dir"
-for target in $targets; do
-  extra=()
-  if [ "$parallel" -gt 1 ]; then extra=(-fork="$parallel" -ignore_crashes=0); fi
-  run_fuzzer "$dir" "$target" "$seconds" "$dir/corpus/$target" "${extra[@]}"
-done
+OMBRIX_FUZZ_SECONDS="$seconds" OMBRIX_FUZZ_DIR="$root/build/fuzz-long" \
+  OMBRIX_FUZZ_CORPUS="$root/build/fuzz-long/corpus" OMBRIX_FUZZ_TARGETS="$*" OMBRIX_FUZZ_ARGS="$args" \
+  bash "$root/scripts/test.d/fuzz.sh"
 echo "fuzz-long: no failure in ${seconds}s per target"

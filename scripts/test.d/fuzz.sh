@@ -2,18 +2,78 @@
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for a short, bounded time from its
 # checked-in seeds; inputs that once crashed a target are replayed first.
-# scripts/fuzz-long.sh runs them for longer.
+# scripts/fuzz-long.sh runs them for longer through this script; these
+# variables steer it:
+#   OMBRIX_FUZZ_SECONDS  seconds per target (20)
+#   OMBRIX_FUZZ_DIR      build directory (build/fuzz)
+#   OMBRIX_FUZZ_TARGETS  targets to run (all)
+#   OMBRIX_FUZZ_CORPUS   where the growing corpus lives (DIR/work-corpus)
+#   OMBRIX_FUZZ_ARGS     more libFuzzer options
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
+
+fuzz_targets="config_file postcard_reader memory_streams wifi_records"
+
+# build_fuzzers DIR
+build_fuzzers() {
+  local dir="$1"
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DOMBRIX_SANITIZE=address,undefined -DOMBRIX_FUZZ=ON \
+    -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
+    >"$dir.configure.log" 2>&1 || {
+    cat "$dir.configure.log"
+    return 1
+  }
+  local t targets=()
+  for t in $fuzz_targets; do targets+=("fuzz_$t"); done
+  cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}"
+}
+
+# run_fuzzer DIR TARGET SECONDS WORK_CORPUS [libFuzzer options...]
+# Replays the target's regression inputs, then fuzzes for SECONDS starting
+# from WORK_CORPUS (created from the checked-in seeds; new inputs land there,
+# never in the source tree). A crash input is left in DIR/crashes/TARGET/.
+run_fuzzer() {
+  local dir="$1" target="$2" seconds="$3" work="$4"
+  shift 4
+  local exe="$dir/tests/fuzz/fuzz_$target"
+  local seeds="$root/tests/fuzz/corpus/$target"
+  local regressions="$root/tests/fuzz/regressions/$target"
+  mkdir -p "$work" "$dir/crashes/$target"
+  cp -n "$seeds"/* "$work"/ 2>/dev/null || true
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+  if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
+    echo "--- $target: regression inputs"
+    "$exe" "$regressions"/* >"$dir/$target.regressions.log" 2>&1 || {
+      tail -n 60 "$dir/$target.regressions.log"
+      echo "fuzz: $target fails on a regression input" >&2
+      return 1
+    }
+  fi
+  echo "--- $target: ${seconds}s"
+  "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$dir/crashes/$target/" "$@" "$work" >"$dir/$target.log" 2>&1 || {
+    tail -n 80 "$dir/$target.log"
+    echo "fuzz: $target found a failure; the input is in $dir/crashes/$target/" >&2
+    return 1
+  }
+  grep -E '^stat::number_of_executed_units|^Done' "$dir/$target.log" || true
+}
+
 seconds="${OMBRIX_FUZZ_SECONDS:-20}"
-dir="$root/build/fuzz"
+dir="${OMBRIX_FUZZ_DIR:-$root/build/fuzz}"
+corpus="${OMBRIX_FUZZ_CORPUS:-$dir/work-corpus}"
+targets="${OMBRIX_FUZZ_TARGETS:-}"
+[ -n "$targets" ] || targets="$fuzz_targets"
+read -r -a extra_args <<<"${OMBRIX_FUZZ_ARGS:-}"
 mkdir -p "$root/build"
-source "$root/scripts/fuzz-lib.sh"
 
 echo "=== fuzz: build"
 build_fuzzers "$dir"
 echo "=== fuzz: run ${seconds}s each"
-for target in $fuzz_targets; do
-  run_fuzzer "$dir" "$target" "$seconds" "$dir/work-corpus/$target"
+for target in $targets; do
+  run_fuzzer "$dir" "$target" "$seconds" "$corpus/$target" "${extra_args[@]}"
 done
