@@ -5,6 +5,7 @@
 
 #include "etc_overlay.h"
 #include "fake_jni.h"
+#include "kel_fix_support.h"
 #include "loc_api_channel.h"
 #include "loc_sim_control.h"
 #include "local_clock.h"
@@ -16,28 +17,6 @@ using test_support::ReportedFix;
 
 // This program never asks for a fix or opens the channel itself: every case
 // forks a child that starts from the state of a freshly loaded library.
-
-namespace {
-
-jint get_fix(FakeJni& jni, jint word) {
-  return Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(jni.env(), jni.object(), word);
-}
-
-LocSimFix sample_fix(uint8_t timestampValid) {
-  LocSimFix fix = {};
-  fix.latitudeValid = 1;
-  fix.longitudeValid = 1;
-  fix.timestampValid = timestampValid;
-  fix.techValid = 1;
-  fix.latitude = 47.3769;
-  fix.longitude = 8.5417;
-  fix.uncertainty = 42.5f;
-  fix.tech = 0x24;
-  fix.timestampMs = 1767052800123ULL;
-  return fix;
-}
-
-}  // namespace
 
 // Each case runs in a child process with its own /etc/ombrix.conf, so the
 // process-wide setting starts unread. The child reports what it saw as bits:

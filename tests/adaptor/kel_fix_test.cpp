@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "channel_fixture.h"
-#include "etc_overlay.h"
 #include "fake_jni.h"
+#include "kel_fix_support.h"
 #include "local_clock.h"
 #include "record_bytes.h"
 
@@ -13,25 +13,6 @@ using test_support::FakeJni;
 using test_support::ReportedFix;
 
 namespace {
-
-jint get_fix(FakeJni& jni, jint word) {
-  return Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(jni.env(), jni.object(), word);
-}
-
-LocSimFix sample_fix(uint8_t timestampValid) {
-  LocSimFix fix = {};
-  fix.latitudeValid = 1;
-  fix.longitudeValid = 1;
-  fix.uncertaintyValid = 0;
-  fix.timestampValid = timestampValid;
-  fix.techValid = 1;
-  fix.latitude = 47.3769;
-  fix.longitude = 8.5417;
-  fix.uncertainty = 42.5f;
-  fix.tech = 0x24;
-  fix.timestampMs = 1767052800123ULL;
-  return fix;
-}
 
 class KelFixTest : public ChannelTest {
  protected:
