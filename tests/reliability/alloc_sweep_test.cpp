@@ -1,0 +1,332 @@
+// Every allocation of an operation failing in turn. This program replaces the
+// allocation functions the library reaches through dynamic symbols (operator
+// new in all its forms, and strdup) with ones that count live blocks and can
+// fail the n-th allocation. Each operation runs with n = 1, 2, ... until it
+// succeeds with no failure injected; every failed run must give a code, leave
+// no block behind and leave its object usable.
+//
+// Leaks are proven twice: by the live-block count of operator new/delete
+// here, and by LeakSanitizer's own check when the program runs under it.
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "vx_loc_fw/config.h"
+#include "vx_loc_fw/log.h"
+#include "vx_loc_fw/serial.h"
+#include "vx_loc_fw/sync.h"
+
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
+namespace {
+
+std::atomic<long> g_live_new{0};
+std::atomic<bool> g_armed{false};
+std::atomic<int> g_countdown{0};  // when armed: the allocation that brings it to 0 fails
+std::atomic<int> g_refused{0};    // allocations failed since the last arming
+
+bool refuse_this_one() {
+  if (!g_armed.load()) return false;
+  if (g_countdown.fetch_sub(1) == 1) {
+    ++g_refused;
+    return true;
+  }
+  return false;
+}
+
+void* counted_malloc(size_t size) {
+  void* p = malloc(size != 0 ? size : 1);
+  if (p != nullptr) ++g_live_new;
+  return p;
+}
+
+void counted_free(void* p) {
+  if (p == nullptr) return;
+  --g_live_new;
+  free(p);
+}
+
+}  // namespace
+
+void* operator new(size_t size) {
+  void* p = counted_malloc(size);
+  if (p == nullptr) abort();
+  return p;
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  return refuse_this_one() ? nullptr : counted_malloc(size);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+  return refuse_this_one() ? nullptr : counted_malloc(size);
+}
+void operator delete(void* p) noexcept { counted_free(p); }
+void operator delete[](void* p) noexcept { counted_free(p); }
+void operator delete(void* p, size_t) noexcept { counted_free(p); }
+void operator delete[](void* p, size_t) noexcept { counted_free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { counted_free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { counted_free(p); }
+
+// The library copies tags with strdup and releases them with free, so these
+// blocks are left to LeakSanitizer (or to the heap statistics without it).
+extern "C" char* strdup(const char* text) {
+  if (refuse_this_one()) return nullptr;
+  size_t size = strlen(text) + 1;
+  char* copy = static_cast<char*>(malloc(size));
+  if (copy != nullptr) memcpy(copy, text, size);
+  return copy;
+}
+
+namespace {
+
+using namespace vx_loc_fw;
+
+// Bytes in use on the heap, for the build without LeakSanitizer.
+size_t heap_in_use() { return mallinfo2().uordblks; }
+
+bool no_leak_reported() {
+  if (__lsan_do_recoverable_leak_check == nullptr) return true;
+  return __lsan_do_recoverable_leak_check() == 0;
+}
+
+// Runs op with its n-th allocation failing, n = 1, 2, ..., until a run sees
+// no injected failure. op returns true when it succeeded; a run that hit a
+// failure must not succeed, and clean must release what op kept.
+// Returns the number of allocations of a successful run.
+template <typename Op>
+int sweep(const char* what, Op op) {
+  const int kMaxAllocations = 200;
+  for (int n = 1; n <= kMaxAllocations; ++n) {
+    // A first run lets the C library make its one-time allocations (stdio,
+    // error texts) so the measured run below sees only the operation's own.
+    g_countdown = n;
+    g_armed = true;
+    op(n);
+    g_armed = false;
+    const long live_before = g_live_new.load();
+    const size_t heap_before = heap_in_use();
+    g_refused = 0;
+    g_countdown = n;
+    g_armed = true;
+    const bool ok = op(n);
+    g_armed = false;
+    const bool failed_one = g_refused.load() > 0;
+    EXPECT_EQ(live_before, g_live_new.load()) << what << ": blocks left after failing allocation " << n;
+    if (__lsan_do_recoverable_leak_check == nullptr) {
+      EXPECT_EQ(heap_before, heap_in_use()) << what << ": heap grew after failing allocation " << n;
+    }
+    if (!failed_one) {
+      EXPECT_TRUE(ok) << what << ": failed without an allocation failure";
+      return n - 1;
+    }
+    EXPECT_FALSE(ok) << what << ": allocation " << n << " failed, yet the operation reported success";
+    if (testing::Test::HasFailure()) return -1;
+  }
+  ADD_FAILURE() << what << ": still failing after " << kMaxAllocations << " allocations";
+  return -1;
+}
+
+std::string write_temp_file(const std::string& content) {
+  char path[] = "/tmp/ombrix_alloc_sweep_XXXXXX";
+  int fd = mkstemp(path);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(static_cast<ssize_t>(content.size()), write(fd, content.data(), content.size()));
+  close(fd);
+  return path;
+}
+
+class AllocSweepTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    g_armed = false;
+    EXPECT_TRUE(no_leak_reported());
+  }
+};
+
+TEST_F(AllocSweepTest, ConfigLoading) {
+  const std::string path = write_temp_file("# fixture\nNAME = value\nCOUNT = 12\nPI = 3.5\nQUOTED = \" a \"\n");
+  for (bool verbose : {false, true}) {
+    int allocations = sweep("config load", [&](int) {
+      ConfigFile* config = ConfigFile::createInstance(path.c_str(), 256, verbose);
+      if (config == nullptr) return false;
+      bool loaded = config->isLoaded();
+      int count = 0;
+      // A file that did not load answers every lookup with 2.
+      EXPECT_EQ(loaded ? 0 : 2, config->getInt32("COUNT", count));
+      const char* copy = nullptr;
+      int rc = config->getStringDup("NAME", &copy, nullptr);
+      if (rc == 0) {
+        EXPECT_STREQ("value", copy);
+        delete[] copy;
+      }
+      delete config;
+      return loaded && rc == 0 && count == 12;
+    });
+    EXPECT_GT(allocations, 4);
+  }
+  unlink(path.c_str());
+}
+
+TEST_F(AllocSweepTest, PerTagLogLevels) {
+  // The table starts empty for the tag, and after a failure the same call
+  // without one must work: the table is still usable.
+  int allocations = sweep("log_set_local_level_for_tag", [&](int) {
+    int rc = log_set_local_level_for_tag("SweepTag", EL_DEBUG);
+    if (rc != 0) {
+      g_armed = false;
+      EXPECT_EQ(0, log_set_local_level_for_tag("SweepTag", EL_DEBUG));
+    }
+    EXPECT_EQ(0, log_flush_local_level_for_tag("SweepTag"));
+    return rc == 0;
+  });
+  EXPECT_GE(allocations, 2);  // the tag copy, the list node and its copy
+}
+
+TEST_F(AllocSweepTest, QueuePush) {
+  static int items[4];
+  int allocations = sweep("queue push", [&](int) {
+    BlockingQueue* queue = BlockingQueue::createInstance("sweep", false);
+    if (queue == nullptr) return false;
+    std::vector<void*> accepted;
+    bool all = true;
+    for (int& item : items) {
+      if (queue->push(&item) == 0) {
+        accepted.push_back(&item);
+      } else {
+        all = false;
+      }
+    }
+    g_armed = false;
+    // A refused push leaves the queue as it was: exactly the accepted items
+    // come out, in order, and the queue still takes more.
+    EXPECT_EQ(0, queue->push(&items[0]));
+    accepted.push_back(&items[0]);
+    for (void* expected : accepted) {
+      void* got = nullptr;
+      bool closed = true;
+      EXPECT_EQ(0, queue->pop(&got, TimeDiff(true), &closed));
+      EXPECT_EQ(expected, got);
+    }
+    EXPECT_EQ(0, queue->close());
+    delete queue;
+    return all;
+  });
+  EXPECT_GE(allocations, 5);
+}
+
+// Writes a card with a field of several kinds. Returns the adds that
+// succeeded by name; a failed add must leave no trace, so the finished card
+// holds exactly those.
+bool write_card(OutPostcard* card, std::vector<std::string>* added) {
+  static const int values[] = {1, 2, 3};
+  static const unsigned char blob[] = {9, 8, 7};
+  const int number = 42;
+  bool all = card->init() == 0;
+  if (!all) return false;
+  OutPostcard* nested = OutPostcard::createInstance();
+  bool nested_ok = nested != nullptr && nested->init() == 0 && nested->addInt32("inner", number) == 0 &&
+                   nested->finalize() == 0;
+  struct Add {
+    const char* name;
+    int rc;
+  } adds[] = {
+      {"n", card->addInt32("n", number)},
+      {"s", card->addString("s", "a text long enough to make the buffer grow more than once......")},
+      {"a", card->addArrayInt32("a", 3, values)},
+      {"b", card->addBlob("b", blob, sizeof blob)},
+      {"c", nested_ok ? card->addCard("c", nested) : -100},
+  };
+  delete nested;
+  for (const Add& add : adds) {
+    if (add.rc == 0) {
+      added->push_back(add.name);
+    } else {
+      all = false;
+    }
+  }
+  if (card->finalize() != 0) return false;
+  return all && nested_ok;
+}
+
+std::vector<std::string> fields_present(InPostcard* in) {
+  std::vector<std::string> present;
+  int n = 0;
+  if (in->getInt32("n", n) == 0 && n == 42) present.push_back("n");
+  const char* s = nullptr;
+  if (in->getString("s", &s) == 0) present.push_back("s");
+  int values[3];
+  int count = 3;
+  if (in->getArrayInt32("a", &count, values) == 0 && count == 3 && values[2] == 3) present.push_back("a");
+  const void* blob = nullptr;
+  unsigned int size = 0;
+  if (in->getBlob("b", &blob, &size) == 0 && size == 3) present.push_back("b");
+  InPostcard* nested = nullptr;
+  if (in->getCard("c", &nested, 0) == 0 && nested != nullptr) {
+    int inner = 0;
+    if (nested->getInt32("inner", inner) == 0 && inner == 42) present.push_back("c");
+    delete nested;
+  }
+  return present;
+}
+
+TEST_F(AllocSweepTest, PostcardWriting) {
+  int allocations = sweep("postcard writing", [&](int) {
+    OutPostcard* card = OutPostcard::createInstance();
+    if (card == nullptr) return false;
+    std::vector<std::string> added;
+    bool ok = write_card(card, &added);
+    g_armed = false;
+    if (card->getBuffer() != nullptr && card->getBuffer()->getSize() > 0) {
+      InPostcard* in = InPostcard::createInstance();
+      const OutMemoryStream* bytes = card->getBuffer();
+      if (in->init(bytes->getBuffer(), bytes->getSize()) == 0) {
+        EXPECT_EQ(added, fields_present(in));
+      }
+      delete in;
+    }
+    delete card;
+    return ok;
+  });
+  EXPECT_GE(allocations, 5);
+}
+
+TEST_F(AllocSweepTest, PostcardReading) {
+  OutPostcard* card = OutPostcard::createInstance();
+  std::vector<std::string> added;
+  ASSERT_TRUE(write_card(card, &added));
+  const std::vector<std::string> all = added;
+  int allocations = sweep("postcard reading", [&](int) {
+    // Take-over, a copied string and a nested card, each allocating.
+    OutPostcard* copy = OutPostcard::createInstance();
+    if (copy == nullptr) return false;
+    bool ok = copy->init() == 0 && copy->addCard("whole", card) == 0 && copy->finalize() == 0;
+    InPostcard* outer = ok ? InPostcard::createInstance(copy) : nullptr;
+    InPostcard* in = nullptr;
+    ok = outer != nullptr && outer->getCard("whole", &in, 0) == 0;
+    const char* text = nullptr;
+    ok = ok && in->getStringDup("s", &text) == 0;
+    delete[] text;
+    ok = ok && fields_present(in) == all;
+    // Whatever failed, the reader still answers once memory is back.
+    if (in != nullptr) {
+      g_armed = false;
+      EXPECT_EQ(all, fields_present(in));
+    }
+    delete in;
+    delete outer;
+    delete copy;
+    return ok;
+  });
+  EXPECT_GE(allocations, 4);
+  delete card;
+}
+
+}  // namespace
