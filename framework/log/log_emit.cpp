@@ -42,7 +42,9 @@ LocalLogLevelItem* find_local_level(const char* tag) {
 void log_emit(const char* tag, ERROR_LEVEL level, const char* format, va_list args,
               bool consult_table) {
   const LocalLogLevelItem* item = consult_table ? find_local_level(tag) : nullptr;
-  ERROR_LEVEL threshold = item != nullptr ? item->level : global_level;
+  // log_error_no_lock reads the level without the log mutex while a setter
+  // may store it, so both sides use atomic accesses.
+  ERROR_LEVEL threshold = item != nullptr ? item->level : __atomic_load_n(&global_level, __ATOMIC_RELAXED);
   if (level > threshold) return;
 
   // Logging must not disturb the caller's view of errno.

@@ -57,7 +57,7 @@ int log_set_global_level(ERROR_LEVEL level) {
     if (lock.ZeroIfLocked() != 0) {
       code = 3;
     } else {
-      global_level = level;
+      __atomic_store_n(&global_level, level, __ATOMIC_RELAXED);  // read unlocked by log_error_no_lock
     }
   }
   if (code != 0) log_error(kTag, "log_set_global_level failed %d", code);
