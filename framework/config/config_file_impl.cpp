@@ -355,26 +355,25 @@ int ConfigFileImpl::getInt32Default(const char* name, int& value, const int& def
   return result;
 }
 
-int ConfigFileImpl::get_PZ_Int32Default(const char* name, int& value, const int& defaultValue) {
+int ConfigFileImpl::getInt32AtLeast(const char* name, int& value, const int& defaultValue, int minimum) {
   const int result = getInt32(name, value);
   if (result == kNotPresent) {
     value = defaultValue;
     return kFound;
   }
-  if (value >= 0) return result;
+  // The caller's value is tested whatever the lookup gave: a failed lookup
+  // leaves it as it was.
+  if (value >= minimum) return result;
   value = defaultValue;
   return kReplacedByDefault;
 }
 
+int ConfigFileImpl::get_PZ_Int32Default(const char* name, int& value, const int& defaultValue) {
+  return getInt32AtLeast(name, value, defaultValue, 0);
+}
+
 int ConfigFileImpl::get_PNZ_Int32Default(const char* name, int& value, const int& defaultValue) {
-  const int result = getInt32(name, value);
-  if (result == kNotPresent) {
-    value = defaultValue;
-    return kFound;
-  }
-  if (value > 0) return result;
-  value = defaultValue;
-  return kReplacedByDefault;
+  return getInt32AtLeast(name, value, defaultValue, 1);
 }
 
 int ConfigFileImpl::getDouble(const char* name, double& value) {

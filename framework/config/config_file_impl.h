@@ -63,6 +63,10 @@ class ConfigFileImpl : public ConfigFile {
                                                       unsigned int traceSize, bool verbose);
   // The stored value for name, or null.
   __attribute__((visibility("hidden"))) const char* find(const char* name) const;
+  // getInt32Default, with the default also replacing a value below minimum
+  // (then the result is 1).
+  __attribute__((visibility("hidden"))) int getInt32AtLeast(const char* name, int& value,
+                                                            const int& defaultValue, int minimum);
 
   void trim(unsigned int& start, unsigned int& end, const char* text);
   void substring(char* dest, unsigned int destSize, const char* text, unsigned int start,
