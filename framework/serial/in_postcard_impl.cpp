@@ -11,6 +11,8 @@ namespace vx_loc_fw {
 
 namespace {
 const char kTag[] = "InPostcard";
+// The memory streams' tag, for the failures of the field walk's reads.
+const char kStreamTag[] = "MemoryStream";
 // The result of a get for a field that is not there; never logged.
 const int kAbsent = -1;
 
@@ -96,65 +98,44 @@ int InPostcardImpl::init(const void* buffer, unsigned int size) {
   return code;
 }
 
-int InPostcardImpl::findField(unsigned short type, const char* name, int index) {
-  int code = 0;
-  int fieldIndex = 0;
-  unsigned char word[kPostcardLengthWordSize];
-  if (name == nullptr) {
-    code = 2;
-  } else if (stream == nullptr || stream->setGetCursor(0) != 0) {
-    code = 3;
-  } else if (stream->extract(word, kPostcardLengthWordSize) != 0) {
-    code = 4;
-  } else {
-    size_t nameLength = strlen(name);
-    // 64 bits, so that a damaged length word near 4 GiB cannot wrap.
-    const uint64_t end = static_cast<uint64_t>(get_le32(word)) + kPostcardLengthWordSize;
-    const unsigned char* bytes = static_cast<const unsigned char*>(stream->getBuffer());
-    int matches = 0;
-    if (nameLength == 0) code = 5;
-    while (code == 0) {
-      const uint64_t position = stream->getGetCursor();
-      if (position >= end) {
-        code = 101;
-        break;
-      }
-      if (end - position == 1) return kAbsent;  // only the terminator is left
-      if (stream->extract(word, kPostcardTypeCodeSize) != 0) {
-        code = 102;
-        break;
-      }
-      const uint16_t fieldType = get_le16(word);
-      if (stream->extract(word, kPostcardNameSizeSize) != 0) {
-        code = 103;
-        break;
-      }
-      const uint16_t nameSize = get_le16(word);
-      const unsigned int cursor = stream->getGetCursor();
-      // The name bytes are compared only where they lie inside the stream.
-      const bool matched = fieldType == type && nameSize == nameLength + 1 &&
-                           stream->getBufferSize() - cursor >= nameSize &&
-                           memcmp(bytes + cursor, name, nameLength) == 0;
-      if (stream->extract(nullptr, nameSize) != 0) {
-        code = 104;
-        break;
-      }
-      if (matched) {
-        if (matches == index) return 0;
-        ++matches;
-      }
-      if (skipValueByType(fieldType) != 0) {
-        code = 105;
-        break;
-      }
-      ++fieldIndex;
-    }
-  }
-  log_error(kTag, "findName failed %d, field index %d", code, fieldIndex);
-  return code;
-}
+namespace {
+// A get cursor over the stream's bytes, for the field walk. The walk visits
+// every field before the one asked for, so going through the stream's
+// virtual extract for each word costs more than the rest of a get; this does
+// the same checks in place and reports a failure in the stream's own words.
+struct FieldCursor {
+  // A missing stream reads as one without bytes.
+  explicit FieldCursor(const InMemoryStream* stream)
+      : bytes(stream != nullptr ? static_cast<const unsigned char*>(stream->getBuffer()) : nullptr),
+        size(stream != nullptr ? stream->getBufferSize() : 0),
+        position(stream != nullptr ? stream->getGetCursor() : 0) {}
 
-int InPostcardImpl::skipValueByType(unsigned short type) {
+  // As InMemoryStream::extract: 0; 3 count is 0; 4 no bytes; 5 fewer than
+  // count bytes left. On failure nothing is copied and the cursor stays.
+  // Inlined, so that the copies of the walk's fixed-size words are plain loads.
+  __attribute__((always_inline)) int extract(void* destination, unsigned int count) {
+    const int code = count == 0 ? 3 : bytes == nullptr ? 4 : count > size - position ? 5 : 0;
+    if (code != 0) {
+      report(code);
+      return code;
+    }
+    if (destination != nullptr) memcpy(destination, bytes + position, count);
+    position += count;
+    return 0;
+  }
+
+  __attribute__((noinline, cold)) static void report(int code) {
+    log_error(kStreamTag, "extract error %d", code);
+  }
+
+  const unsigned char* bytes;
+  uint32_t size;
+  uint32_t position;
+};
+
+// Moves the cursor over one value of that type; the codes and the report of
+// InPostcardImpl::skipValueByType.
+inline int skip_value(FieldCursor& cursor, unsigned short type) {
   int code = 0;
   uint32_t skip = 0;
   unsigned char word[kPostcardValueLengthSize];
@@ -171,14 +152,14 @@ int InPostcardImpl::skipValueByType(unsigned short type) {
       case FT_INT16: case FT_UINT16: skip = 2; break;
       case FT_INT8: case FT_UINT8: case FT_BOOL: skip = 1; break;
       case FT_CARD: case FT_STRING:
-        if (stream->extract(word, sizeof word) != 0) {
+        if (cursor.extract(word, sizeof word) != 0) {
           code = 102;
         } else if ((skip = get_le32(word)) == 0) {
           code = 103;
         }
         break;
       default:  // blob and arrays
-        if (stream->extract(word, sizeof word) != 0) {
+        if (cursor.extract(word, sizeof word) != 0) {
           code = 104;
         } else {
           skip = get_le32(word);
@@ -188,7 +169,7 @@ int InPostcardImpl::skipValueByType(unsigned short type) {
     if (code == 0) {
       if (skip == 0) {
         code = 2;
-      } else if (stream->extract(nullptr, skip) != 0) {
+      } else if (cursor.extract(nullptr, skip) != 0) {
         code = 3;
       } else {
         return 0;
@@ -196,6 +177,80 @@ int InPostcardImpl::skipValueByType(unsigned short type) {
     }
   }
   log_error(kTag, "skipValueByType failed %d, type %u", code, static_cast<unsigned int>(type));
+  return code;
+}
+}  // namespace
+
+int InPostcardImpl::findField(unsigned short type, const char* name, int index) {
+  int code = 0;
+  int fieldIndex = 0;
+  unsigned char word[kPostcardLengthWordSize];
+  if (name == nullptr) {
+    code = 2;
+  } else if (stream == nullptr || stream->setGetCursor(0) != 0) {
+    code = 3;
+  } else {
+    FieldCursor cursor(stream);
+    uint64_t end = 0;
+    const size_t nameLength = strlen(name);
+    if (cursor.extract(word, kPostcardLengthWordSize) != 0) {
+      code = 4;
+    } else if (nameLength == 0) {
+      code = 5;
+    } else {
+      // 64 bits, so that a damaged length word near 4 GiB cannot wrap.
+      end = static_cast<uint64_t>(get_le32(word)) + kPostcardLengthWordSize;
+    }
+    int matches = 0;
+    while (code == 0) {
+      const uint64_t position = cursor.position;
+      if (position >= end) {
+        code = 101;
+        break;
+      }
+      if (end - position == 1) {  // only the terminator is left
+        stream->setGetCursor(cursor.position);
+        return kAbsent;
+      }
+      if (cursor.extract(word, kPostcardTypeCodeSize) != 0) {
+        code = 102;
+        break;
+      }
+      const uint16_t fieldType = get_le16(word);
+      if (cursor.extract(word, kPostcardNameSizeSize) != 0) {
+        code = 103;
+        break;
+      }
+      const uint16_t nameSize = get_le16(word);
+      // The name bytes are compared only where they lie inside the stream.
+      const bool matched = fieldType == type && nameSize == nameLength + 1 &&
+                           cursor.size - cursor.position >= nameSize &&
+                           memcmp(cursor.bytes + cursor.position, name, nameLength) == 0;
+      if (cursor.extract(nullptr, nameSize) != 0) {
+        code = 104;
+        break;
+      }
+      if (matched && matches++ == index) {
+        stream->setGetCursor(cursor.position);
+        return 0;
+      }
+      if (skip_value(cursor, fieldType) != 0) {
+        code = 105;
+        break;
+      }
+      ++fieldIndex;
+    }
+    // Where the stream's own extracts would have left it.
+    stream->setGetCursor(cursor.position);
+  }
+  log_error(kTag, "findName failed %d, field index %d", code, fieldIndex);
+  return code;
+}
+
+int InPostcardImpl::skipValueByType(unsigned short type) {
+  FieldCursor cursor(stream);
+  int code = skip_value(cursor, type);
+  if (stream != nullptr) stream->setGetCursor(cursor.position);
   return code;
 }
 

@@ -73,6 +73,13 @@ int OutMemoryStreamImpl::expand(unsigned int size) {
 }
 
 int OutMemoryStreamImpl::append(const void* data, unsigned int size) {
+  // Most appends are a few bytes into room already there: copy them without
+  // the call to expand, which would change nothing.
+  if (data != nullptr && size != 0 && size < capacity - length) {
+    memcpy(buffer + length, data, size);
+    length += size;
+    return 0;
+  }
   int code = 0;
   if (data == nullptr && size != 0) {
     code = 3;

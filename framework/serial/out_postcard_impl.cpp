@@ -24,6 +24,17 @@ void put_le16(unsigned char* out, uint16_t value) {
 void put_le32(unsigned char* out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
 }
+
+// A writer's stream is always the plain implementation its init() made, so
+// the many small appends of a field call it directly, not through the
+// virtual table.
+int append_to(OutMemoryStreamImpl* stream, const void* data, unsigned int size) {
+  return stream->OutMemoryStreamImpl::append(data, size);
+}
+
+unsigned int size_of(const OutMemoryStreamImpl* stream) {
+  return stream->OutMemoryStreamImpl::getPutCursor();
+}
 }  // namespace
 
 template <unsigned short TYPE, typename T>
@@ -57,7 +68,7 @@ bool OutPostcardImpl::isWritable() const {
   // A reader that took the bytes over leaves the stream without its length
   // word; writing on would make finalize overwrite field bytes.
   return state == STATE_OPEN && stream != nullptr &&
-         stream->getSize() >= kPostcardLengthWordSize;
+         size_of(stream) >= kPostcardLengthWordSize;
 }
 
 int OutPostcardImpl::init() {
@@ -89,11 +100,11 @@ int OutPostcardImpl::finalize() {
   if (!isWritable()) {
     code = state == STATE_OPEN && stream != nullptr ? 3 : 2;
   } else {
-    unsigned int size = stream->getSize();
+    unsigned int size = size_of(stream);
     // The length word counts the bytes after it, the terminator included.
     put_le32(static_cast<unsigned char*>(stream->getWritableBuffer()),
              size - (kPostcardLengthWordSize - 1));
-    if (stream->append(&kTerminator, 1) != 0) {
+    if (append_to(stream, &kTerminator, 1) != 0) {
       code = 3;
     } else {
       state = STATE_FINALIZED;
@@ -116,10 +127,10 @@ int OutPostcardImpl::checkName(const char* name, unsigned int* nameLength) const
 int OutPostcardImpl::appendHeader(uint16_t type, const char* name, unsigned int nameLength) {
   unsigned char word[2];
   put_le16(word, type);
-  if (stream->append(word, sizeof word) != 0) return 1;
+  if (append_to(stream, word, sizeof word) != 0) return 1;
   put_le16(word, static_cast<uint16_t>(nameLength + 1));
-  if (stream->append(word, sizeof word) != 0) return 2;
-  if (stream->append(name, nameLength + 1) != 0) return 3;
+  if (append_to(stream, word, sizeof word) != 0) return 2;
+  if (append_to(stream, name, nameLength + 1) != 0) return 3;
   return 0;
 }
 
@@ -130,11 +141,11 @@ int OutPostcardImpl::add(const char* name, const Node& node) {
   if (!isWritable()) {
     code = 2;
   } else if ((code = checkName(name, &nameLength)) == 0) {
-    unsigned int before = stream->getSize();
+    unsigned int before = size_of(stream);
     int failed = appendHeader(Node::field_type, name, nameLength);
     if (failed != 0) {
       code = 5 + failed;  // 6 type, 7 name size, 8 name
-    } else if (stream->append(&node.value, sizeof node.value) != 0) {
+    } else if (append_to(stream, &node.value, sizeof node.value) != 0) {
       code = 9;
     } else {
       return 0;
@@ -156,15 +167,15 @@ int OutPostcardImpl::addBlobWithType(const char* name, eFieldType type, const vo
   } else if (data == nullptr) {
     code = 6;
   } else {
-    unsigned int before = stream->getSize();
+    unsigned int before = size_of(stream);
     unsigned char lengthWord[kPostcardValueLengthSize];
     put_le32(lengthWord, size);
     int failed = appendHeader(type, name, nameLength);
     if (failed != 0) {
       code = 7 + failed;  // 8 type, 9 name size, 10 name
-    } else if (withLength && stream->append(lengthWord, sizeof lengthWord) != 0) {
+    } else if (withLength && append_to(stream, lengthWord, sizeof lengthWord) != 0) {
       code = 11;
-    } else if (stream->append(data, size) != 0) {
+    } else if (append_to(stream, data, size) != 0) {
       code = 12;
     } else {
       return 0;
@@ -210,7 +221,7 @@ int OutPostcardImpl::addCard(const char* name, const OutPostcard* card) {
     const OutPostcardImpl* source = static_cast<const OutPostcardImpl*>(card);
     if (source->state != STATE_FINALIZED) {
       code = 4;
-    } else if (addBlobWithType(name, FT_CARD, source->stream->getBuffer(), source->stream->getSize(),
+    } else if (addBlobWithType(name, FT_CARD, source->stream->getBuffer(), size_of(source->stream),
                                false) != 0) {
       code = 5;
     } else {
@@ -235,15 +246,15 @@ int OutPostcardImpl::addArray(const char* name, eFieldType type, int count, cons
     code = 7;
   } else {
     unsigned int bytes = static_cast<unsigned int>(count) * static_cast<unsigned int>(sizeof(T));
-    unsigned int before = stream->getSize();
+    unsigned int before = size_of(stream);
     unsigned char lengthWord[kPostcardValueLengthSize];
     put_le32(lengthWord, bytes);
     int failed = appendHeader(type, name, nameLength);
     if (failed != 0) {
       code = 7 + failed;  // 8 type, 9 name size, 10 name
-    } else if (stream->append(lengthWord, sizeof lengthWord) != 0) {
+    } else if (append_to(stream, lengthWord, sizeof lengthWord) != 0) {
       code = 11;
-    } else if (stream->append(values, bytes) != 0) {
+    } else if (append_to(stream, values, bytes) != 0) {
       code = 12;
     } else {
       return 0;
