@@ -1,0 +1,77 @@
+// Logging against spdlog with a null sink, and an uncontended mutex
+// lock/unlock pair as the floor. The same message and arguments everywhere;
+// our output is discarded as bench_main.cpp describes, spdlog's by its sink.
+#include <benchmark/benchmark.h>
+#include <spdlog/logger.h>
+#include <spdlog/sinks/null_sink.h>
+
+#include <memory>
+#include <mutex>
+
+#include "vx_loc_fw/log.h"
+
+namespace {
+
+const char kTag[] = "Bench";
+const char kSource[] = "modem";
+
+std::shared_ptr<spdlog::logger> null_logger(spdlog::level::level_enum level) {
+  auto logger = std::make_shared<spdlog::logger>("bench", std::make_shared<spdlog::sinks::null_sink_mt>());
+  logger->set_level(level);
+  return logger;
+}
+
+// The global threshold for the duration of one benchmark; back to silence after.
+class LogLevelScope {
+ public:
+  explicit LogLevelScope(vx_loc_fw::ERROR_LEVEL level) { vx_loc_fw::log_set_global_level(level); }
+  ~LogLevelScope() { vx_loc_fw::log_set_global_level(static_cast<vx_loc_fw::ERROR_LEVEL>(0)); }
+};
+
+void BM_LogFiltered_Ours(benchmark::State& state) {
+  LogLevelScope level(vx_loc_fw::EL_INFO);
+  unsigned int request = 0;
+  for (auto _ : state) {
+    vx_loc_fw::log_debug(kTag, "request %u answered with status %d by %s", request++, 0, kSource);
+  }
+}
+BENCHMARK(BM_LogFiltered_Ours);
+
+void BM_LogFiltered_Spdlog(benchmark::State& state) {
+  auto logger = null_logger(spdlog::level::info);
+  unsigned int request = 0;
+  for (auto _ : state) {
+    logger->debug("request {} answered with status {} by {}", request++, 0, kSource);
+  }
+}
+BENCHMARK(BM_LogFiltered_Spdlog);
+
+void BM_MutexLockUnlock_Floor(benchmark::State& state) {
+  std::mutex mutex;
+  for (auto _ : state) {
+    mutex.lock();
+    benchmark::ClobberMemory();
+    mutex.unlock();
+  }
+}
+BENCHMARK(BM_MutexLockUnlock_Floor);
+
+void BM_LogPassing_Ours(benchmark::State& state) {
+  LogLevelScope level(vx_loc_fw::EL_INFO);
+  unsigned int request = 0;
+  for (auto _ : state) {
+    vx_loc_fw::log_info(kTag, "request %u answered with status %d by %s", request++, 0, kSource);
+  }
+}
+BENCHMARK(BM_LogPassing_Ours);
+
+void BM_LogPassing_Spdlog(benchmark::State& state) {
+  auto logger = null_logger(spdlog::level::info);
+  unsigned int request = 0;
+  for (auto _ : state) {
+    logger->info("request {} answered with status {} by {}", request++, 0, kSource);
+  }
+}
+BENCHMARK(BM_LogPassing_Spdlog);
+
+}  // namespace

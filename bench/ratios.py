@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Prints the table of ratios ours / peer from one benchmark run (JSON output
+of the benchmark program). With repetitions, the medians are compared."""
+import json
+import sys
+
+# (what is measured, our benchmark, the peer's, target ratio or None)
+PAIRS = [
+    ("postcard write + finalize, 10 fields", "BM_PostcardWrite_Ours", "BM_PostcardWrite_Msgpack", 1.0),
+    ("postcard write vs memcpy of its bytes", "BM_PostcardWrite_Ours", "BM_PostcardBytes_Memcpy", None),
+    ("postcard read of every field", "BM_PostcardRead_Ours", "BM_PostcardRead_Msgpack", 1.5),
+    ("postcard read vs memcpy of its bytes", "BM_PostcardRead_Ours", "BM_PostcardBytes_Memcpy", None),
+    ("log call filtered out, vs mutex pair", "BM_LogFiltered_Ours", "BM_MutexLockUnlock_Floor", 2.0),
+    ("log call filtered out, vs spdlog", "BM_LogFiltered_Ours", "BM_LogFiltered_Spdlog", None),
+    ("log call passing, output discarded", "BM_LogPassing_Ours", "BM_LogPassing_Spdlog", 1.5),
+    ("queue ping-pong, vs std deque queue", "BM_QueuePingPong_Ours", "BM_QueuePingPong_StdDeque", 1.2),
+    ("queue ping-pong, vs moodycamel", "BM_QueuePingPong_Ours", "BM_QueuePingPong_Moodycamel", None),
+    ("queue 4 producers / 4 consumers, vs std deque", "BM_Queue4P4C_Ours", "BM_Queue4P4C_StdDeque", None),
+    ("queue 4 producers / 4 consumers, vs moodycamel", "BM_Queue4P4C_Ours", "BM_Queue4P4C_Moodycamel", None),
+    ("config load, 1000 lines, vs inih", "BM_ConfigLoad_Ours", "BM_ConfigLoad_Inih", 1.5),
+    ("getKelFix vs bare loc_sync_send_req", "BM_KelFix_GetKelFix", "BM_KelFix_BareRequest", 1.1),
+]
+
+UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def times(run):
+    """Real time in ns per benchmark: the median when repeated, else the single run."""
+    single, median = {}, {}
+    for b in run["benchmarks"]:
+        if b.get("error_occurred"):
+            continue
+        name = b.get("run_name", b["name"]).split("/")[0]
+        t = b["real_time"] * UNIT_NS[b.get("time_unit", "ns")]
+        if b.get("run_type") == "aggregate":
+            if b.get("aggregate_name") == "median":
+                median[name] = t
+        else:
+            single.setdefault(name, t)
+    single.update(median)
+    return single
+
+
+def fmt_time(ns):
+    for unit, scale in (("ms", 1e6), ("us", 1e3)):
+        if ns >= scale:
+            return "%.1f %s" % (ns / scale, unit)
+    return "%.1f ns" % ns
+
+
+def main():
+    run = json.load(open(sys.argv[1]))
+    t = times(run)
+    rows = []
+    failed = 0
+    for what, ours, peer, target in PAIRS:
+        if ours not in t or peer not in t:
+            rows.append((what, "-", "-", "missing", "-" if target is None else "<= %.1fx" % target, "no result"))
+            failed += 1
+            continue
+        ratio = t[ours] / t[peer]
+        if target is None:
+            verdict = ""
+        elif ratio <= target:
+            verdict = "met"
+        else:
+            verdict = "missed"
+        rows.append((what, fmt_time(t[ours]), fmt_time(t[peer]), "%.2fx" % ratio,
+                     "-" if target is None else "<= %.1fx" % target, verdict))
+    header = ("measurement", "ours", "peer", "ours/peer", "target", "")
+    widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
+    line = lambda r: "| " + " | ".join(c.ljust(w) for c, w in zip(r, widths)) + " |"
+    print(line(header))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for r in rows:
+        print(line(r))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

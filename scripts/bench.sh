@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the benchmark program in Release in its own build directory, runs
+# every benchmark once (each repeated a few times; medians are compared) and
+# prints the table of ratios ours / peer. Not part of the test command.
+#   scripts/bench.sh [extra benchmark flags, e.g. --benchmark_filter=Postcard]
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+bash "$root/scripts/install-deps.sh"
+dir="$root/build/bench"
+mkdir -p "$root/build"
+echo "=== bench: build" >&2
+configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Release -DOMBRIX_BUILD_TESTS=OFF -DOMBRIX_BUILD_BENCH=ON >&2
+
+out="$dir/bench_results.json"
+echo "=== bench: run (results in $out)" >&2
+"$dir/bench/ombrix_bench" --benchmark_repetitions="${OMBRIX_BENCH_REPETITIONS:-5}" \
+  --benchmark_report_aggregates_only=true --benchmark_out="$out" --benchmark_out_format=json "$@"
+
+echo "=== bench: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+python3 "$root/bench/ratios.py" "$out"
