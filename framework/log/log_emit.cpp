@@ -1,7 +1,10 @@
 #include <android/log.h>
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
+
+#include <initializer_list>
 
 #include "log/log_state.h"
 
@@ -27,6 +30,36 @@ int android_priority(ERROR_LEVEL level) {
     case EL_VERBOSE: return ANDROID_LOG_VERBOSE;
   }
   return ANDROID_LOG_UNKNOWN;
+}
+
+// A text and its length, so that each length is measured once per message.
+struct Text {
+  const char* chars;
+  size_t length;
+};
+
+Text text(const char* chars) { return Text{chars, strlen(chars)}; }
+
+const Text kOpen = {"[", 1};
+const Text kDash = {"-", 1};
+const Text kClose = {"] ", 2};
+
+// Writes the texts one after the other into out, cut to size - 1 characters
+// and terminated, and returns the length of the whole text: the result of
+// snprintf with a format of "%s" conversions only (-1 past INT_MAX), without
+// its format parsing, which costs more than the copies on every message.
+int join(char* out, size_t size, std::initializer_list<Text> texts) {
+  size_t total = 0;
+  size_t used = 0;
+  for (const Text& t : texts) {
+    total += t.length;
+    const size_t room = size - 1 - used;
+    const size_t copied = t.length < room ? t.length : room;
+    memcpy(out + used, t.chars, copied);
+    used += copied;
+  }
+  out[used] = '\0';
+  return total > static_cast<size_t>(INT_MAX) ? -1 : static_cast<int>(total);
 }
 
 }  // namespace
@@ -55,12 +88,16 @@ void log_emit(const char* tag, ERROR_LEVEL level, const char* format, va_list ar
   int message_len = format != nullptr ? vsnprintf(message, sizeof message, format, args) : -1;
   if (message_len < 0) message[0] = '\0';
 
+  const Text stored = text(message);
+  const Text tagText = tag != nullptr ? text(tag) : Text{"", 0};
+  const Text globalTag = text(global_tag);
+
   int line_len;
   if (message_len > 0) {
-    line_len = tag != nullptr ? snprintf(line, sizeof line, "[%s] %s", tag, message)
-                              : snprintf(line, sizeof line, "%s", message);
+    line_len = tag != nullptr ? join(line, sizeof line, {kOpen, tagText, kClose, stored})
+                              : join(line, sizeof line, {stored});
   } else if (tag != nullptr) {
-    line_len = snprintf(line, sizeof line, "[%s] %s", tag, kFormatError);
+    line_len = join(line, sizeof line, {kOpen, tagText, kClose, text(kFormatError)});
   } else {
     memcpy(line, kFormatError, sizeof kFormatError);
     line_len = static_cast<int>(sizeof kFormatError - 1);
@@ -68,8 +105,9 @@ void log_emit(const char* tag, ERROR_LEVEL level, const char* format, va_list ar
 
   if (line_len <= 0) {
     __android_log_print(ANDROID_LOG_ERROR, global_tag, "%s", kInternalFormatError);
-    int out_len = tag != nullptr ? snprintf(line, sizeof line, "[%s-%s] %s", global_tag, tag, kFormatError)
-                                 : snprintf(line, sizeof line, "[%s] %s", global_tag, kFormatError);
+    const Text error = text(kFormatError);
+    int out_len = tag != nullptr ? join(line, sizeof line, {kOpen, globalTag, kDash, tagText, kClose, error})
+                                 : join(line, sizeof line, {kOpen, globalTag, kClose, error});
     puts(out_len > 0 ? line : kInternalFormatError);
     errno = saved_errno;
     return;
@@ -82,8 +120,8 @@ void log_emit(const char* tag, ERROR_LEVEL level, const char* format, va_list ar
     __android_log_print(priority, global_tag, "%s", line);
   }
 
-  int out_len = tag != nullptr ? snprintf(line, sizeof line, "[%s-%s] %s", global_tag, tag, message)
-                               : snprintf(line, sizeof line, "[%s] %s", global_tag, message);
+  int out_len = tag != nullptr ? join(line, sizeof line, {kOpen, globalTag, kDash, tagText, kClose, stored})
+                               : join(line, sizeof line, {kOpen, globalTag, kClose, stored});
   puts(out_len > 0 ? line : kInternalFormatError);
   errno = saved_errno;
 }
