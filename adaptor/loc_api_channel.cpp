@@ -1,9 +1,9 @@
 #include "loc_api_channel.h"
 
-#include <stddef.h>
 #include <stdint.h>
 
 #include "position_indications.h"
+#include "wifi_injection_records.h"
 #include "vx_loc_fw/log.h"
 
 namespace {
@@ -11,16 +11,12 @@ namespace {
 // Event indications the channel asks the client library to deliver: none.
 const uint64_t kEventMaskNone = 0;
 
-// The validity bytes of a coarse position record that decide whether it
-// carries a position worth sending; the value 1 is the only "valid".
-const size_t kCoarseLatitudeValidOffset = 0;
-const size_t kCoarseLongitudeValidOffset = 16;
+// A coarse position record carries a position worth sending only when both
+// validity bytes hold exactly 1.
 const uint8_t kValid = 1;
 
 bool coarse_has_position(const CoarsePositionReq* coarse) {
-  if (coarse == nullptr) return false;
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(coarse);
-  return bytes[kCoarseLatitudeValidOffset] == kValid && bytes[kCoarseLongitudeValidOffset] == kValid;
+  return coarse != nullptr && coarse->latitudeValid == kValid && coarse->longitudeValid == kValid;
 }
 
 LocAPIChannel* channel_of(const void* cookie) {
