@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdarg.h>
 
 #include <string>
 #include <vector>
@@ -99,3 +100,49 @@ TEST_F(KelFixTest, TimeOutGivesCode2) {
   EXPECT_TRUE(jni.reports.empty());
 }
 
+namespace {
+
+// The raw argument words of the last location_report call. The fake JNIEnv
+// turns booleans into bool on arrival, so it cannot show what was passed.
+struct RawBooleans {
+  int techValid, latitudeValid, longitudeValid, uncertaintyValid, timestampValid;
+};
+RawBooleans raw_report;
+
+void JNICALL capture_call_void_method(JNIEnv*, jobject, jmethodID, va_list args) {
+  raw_report.techValid = va_arg(args, int);
+  (void)va_arg(args, int);
+  raw_report.latitudeValid = va_arg(args, int);
+  (void)va_arg(args, double);
+  raw_report.longitudeValid = va_arg(args, int);
+  (void)va_arg(args, double);
+  raw_report.uncertaintyValid = va_arg(args, int);
+  (void)va_arg(args, double);
+  raw_report.timestampValid = va_arg(args, int);
+}
+
+}  // namespace
+
+// Java booleans must be exactly JNI_TRUE or JNI_FALSE, whatever non-zero
+// byte the service put in a validity field.
+TEST_F(KelFixTest, ValidityBytesReachJavaAsTrueOrFalse) {
+  // getKelFix makes no JNI call but the callback, so a table holding only
+  // that one is enough.
+  JNINativeInterface_ table = {};
+  table.CallVoidMethodV = capture_call_void_method;
+  JNIEnv env;
+  env.functions = &table;
+
+  LocSimFix fix = sample_fix(0x80);
+  fix.latitudeValid = 2;
+  fix.longitudeValid = 0xFF;
+  fix.uncertaintyValid = 0;
+  loc_sim_set_fix(131, &fix);
+  raw_report = RawBooleans{-1, -1, -1, -1, -1};
+  ASSERT_EQ(0, Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(&env, jni.object(), 0));
+  EXPECT_EQ(JNI_FALSE, raw_report.techValid);
+  EXPECT_EQ(JNI_TRUE, raw_report.latitudeValid);
+  EXPECT_EQ(JNI_TRUE, raw_report.longitudeValid);
+  EXPECT_EQ(JNI_FALSE, raw_report.uncertaintyValid);
+  EXPECT_EQ(JNI_TRUE, raw_report.timestampValid);
+}
