@@ -7,6 +7,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 bash "$root/scripts/install-deps.sh"
 mkdir -p "$root/build"
+# Every ctest summary line of this run, for the closing count.
+summary="$root/build/test-summary.log"
+: >"$summary"
 
 run_suite() {
   local name="$1"
@@ -14,7 +17,7 @@ run_suite() {
   echo "=== $name: build"
   configure_and_build "$root/build/$name" "$@"
   echo "=== $name: test"
-  (cd "$root/build/$name" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
+  (cd "$root/build/$name" && ctest --output-on-failure --parallel "$jobs" --timeout 600) | tee -a "$summary"
 }
 
 run_suite host -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -26,6 +29,11 @@ TSAN_OPTIONS=halt_on_error=1:atexit_sleep_ms=0 \
 for extra in "$root"/scripts/test.d/*.sh; do
   [ -e "$extra" ] || continue
   echo "=== $(basename "$extra" .sh)"
-  bash "$extra"
+  bash "$extra" | tee -a "$summary"
 done
-echo "all test suites passed"
+
+# One closing line over every suite: "N passed, N failed".
+awk '/tests passed, [0-9]+ tests failed out of [0-9]+/ {
+       total += $NF; failed += $4
+     }
+     END { printf "total: %d passed, %d failed\n", total - failed, failed }' "$summary"
