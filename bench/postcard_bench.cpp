@@ -230,3 +230,31 @@ void BM_PostcardRead_Msgpack(benchmark::State& state) {
 BENCHMARK(BM_PostcardRead_Msgpack);
 
 }  // namespace
+
+// What the lookup by name costs: a get walks every field before the one it
+// finds, so the tenth field costs more than the first.
+void BM_PostcardGetFirst_Ours(benchmark::State& state) {
+  const std::vector<unsigned char> bytes = postcard_bytes();
+  vx_loc_fw::InPostcard* in = vx_loc_fw::InPostcard::createInstance();
+  if (in->init(bytes.data(), static_cast<unsigned int>(bytes.size())) != 0) state.SkipWithError("init failed");
+  int count = 0;
+  for (auto _ : state) {
+    in->getInt32(kNames[0], count);
+    benchmark::DoNotOptimize(count);
+  }
+  delete in;
+}
+BENCHMARK(BM_PostcardGetFirst_Ours);
+
+void BM_PostcardGetTenth_Ours(benchmark::State& state) {
+  const std::vector<unsigned char> bytes = postcard_bytes();
+  vx_loc_fw::InPostcard* in = vx_loc_fw::InPostcard::createInstance();
+  if (in->init(bytes.data(), static_cast<unsigned int>(bytes.size())) != 0) state.SkipWithError("init failed");
+  const char* source = nullptr;
+  for (auto _ : state) {
+    in->getString(kNames[9], &source);
+    benchmark::DoNotOptimize(source);
+  }
+  delete in;
+}
+BENCHMARK(BM_PostcardGetTenth_Ours);

@@ -10,6 +10,7 @@ PAIRS = [
     ("postcard write vs memcpy of its bytes", "BM_PostcardWrite_Ours", "BM_PostcardBytes_Memcpy", None),
     ("postcard read of every field", "BM_PostcardRead_Ours", "BM_PostcardRead_Msgpack", 1.5),
     ("postcard read vs memcpy of its bytes", "BM_PostcardRead_Ours", "BM_PostcardBytes_Memcpy", None),
+    ("postcard get of the 10th field vs the 1st", "BM_PostcardGetTenth_Ours", "BM_PostcardGetFirst_Ours", None),
     ("log call filtered out, vs mutex pair", "BM_LogFiltered_Ours", "BM_MutexLockUnlock_Floor", 2.0),
     ("log call filtered out, vs spdlog", "BM_LogFiltered_Ours", "BM_LogFiltered_Spdlog", None),
     ("log call passing, output discarded", "BM_LogPassing_Ours", "BM_LogPassing_Spdlog", 1.5),
