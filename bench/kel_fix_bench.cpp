@@ -17,6 +17,10 @@ namespace {
 // The fake JNIEnv records every call; emptied now and then so it stays small.
 const size_t kMaxRecorded = 4096;
 
+// The two differ by far less than the thread hand-off through the simulator
+// varies, so both are repeated more often than the other benchmarks.
+const int kRepetitions = 15;
+
 // One open channel for the whole program, at the level a device runs with.
 class Channel {
  public:
@@ -57,7 +61,7 @@ void BM_KelFix_GetKelFix(benchmark::State& state) {
   }
   vx_loc_fw::log_set_global_level(static_cast<vx_loc_fw::ERROR_LEVEL>(0));
 }
-BENCHMARK(BM_KelFix_GetKelFix)->UseRealTime();
+BENCHMARK(BM_KelFix_GetKelFix)->UseRealTime()->Repetitions(kRepetitions);
 
 void BM_KelFix_BareRequest(benchmark::State& state) {
   Channel& c = channel();
@@ -85,6 +89,6 @@ void BM_KelFix_BareRequest(benchmark::State& state) {
   }
   vx_loc_fw::log_set_global_level(static_cast<vx_loc_fw::ERROR_LEVEL>(0));
 }
-BENCHMARK(BM_KelFix_BareRequest)->UseRealTime();
+BENCHMARK(BM_KelFix_BareRequest)->UseRealTime()->Repetitions(kRepetitions);
 
 }  // namespace

@@ -17,7 +17,8 @@ configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Release -DOMBRIX_BUILD_TESTS=OFF -
 out="$dir/bench_results.json"
 echo "=== bench: run (results in $out)" >&2
 "$dir/bench/ombrix_bench" --benchmark_repetitions="${OMBRIX_BENCH_REPETITIONS:-5}" \
-  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true --benchmark_out="$out" --benchmark_out_format=json "$@"
+  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+  --benchmark_out="$out" --benchmark_out_format=json "$@"
 
 echo "=== bench: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 python3 "$root/bench/ratios.py" "$out"
