@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Prints the table of ratios ours / peer from one benchmark run (JSON output
-of the benchmark program). With repetitions, the medians are compared."""
+of the benchmark program). With repetitions, the fastest repetition of each
+benchmark is compared: on a shared machine a disturbance only ever adds time."""
 import json
 import sys
 
@@ -26,20 +27,15 @@ UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
 def times(run):
-    """Real time in ns per benchmark: the median when repeated, else the single run."""
-    single, median = {}, {}
+    """Real time in ns per benchmark: the fastest of its repetitions."""
+    best = {}
     for b in run["benchmarks"]:
-        if b.get("error_occurred"):
+        if b.get("error_occurred") or b.get("run_type") == "aggregate":
             continue
         name = b.get("run_name", b["name"]).split("/")[0]
         t = b["real_time"] * UNIT_NS[b.get("time_unit", "ns")]
-        if b.get("run_type") == "aggregate":
-            if b.get("aggregate_name") == "median":
-                median[name] = t
-        else:
-            single.setdefault(name, t)
-    single.update(median)
-    return single
+        best[name] = min(t, best.get(name, t))
+    return best
 
 
 def fmt_time(ns):

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmark program in Release in its own build directory, runs
 # every benchmark once (each repeated a few times in random order, so that a
-# passing disturbance of the machine spreads over all of them; medians are
-# compared) and prints the table of ratios ours / peer. Not part of the test
+# passing disturbance of the machine spreads over all of them; the fastest
+# repetitions are compared) and prints the table of ratios ours / peer. Not part of the test
 # command. OMBRIX_BENCH_REPETITIONS sets the repetitions (default 5).
 #   scripts/bench.sh [extra benchmark flags, e.g. --benchmark_filter=Postcard]
 set -euo pipefail
@@ -17,7 +17,7 @@ configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Release -DOMBRIX_BUILD_TESTS=OFF -
 out="$dir/bench_results.json"
 echo "=== bench: run (results in $out)" >&2
 "$dir/bench/ombrix_bench" --benchmark_repetitions="${OMBRIX_BENCH_REPETITIONS:-5}" \
-  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+  --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
   --benchmark_out="$out" --benchmark_out_format=json "$@"
 
 echo "=== bench: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
