@@ -260,9 +260,10 @@ int InPostcardImpl::getBlobByType(const char* name, eFieldType type, const void*
   unsigned char word[kPostcardValueLengthSize];
   if (name == nullptr) {
     code = 2;
-  } else if (data == nullptr || size == nullptr) {
-    if (data != nullptr) *data = nullptr;
-    if (size != nullptr) *size = 0;
+  } else if (data == nullptr) {
+    code = 3;
+  } else if (size == nullptr) {
+    *data = nullptr;
     code = 3;
   } else {
     *data = nullptr;

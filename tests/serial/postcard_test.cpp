@@ -492,6 +492,20 @@ TEST_F(PostcardTest, ReaderSetUpAndStreamlessGets) {
             log_texts());
 }
 
+TEST_F(PostcardTest, BlobGetChecksDataBeforeClearingSize) {
+  InPostcard* r = reader_over(kExample1);
+  unsigned int size = 9;
+  const void* data = &size;
+  EXPECT_EQ(3, r->getBlob("b", nullptr, &size));
+  EXPECT_EQ(9u, size);  // data is checked first, before size is cleared
+  EXPECT_EQ(3, r->getBlob("b", &data, nullptr));
+  EXPECT_EQ(nullptr, data);
+  EXPECT_EQ((std::vector<std::string>{"[InPostcard] get blob failed 3",
+                                      "[InPostcard] get blob failed 3"}),
+            log_texts());
+  delete r;
+}
+
 TEST_F(PostcardTest, UnfinalizedWriterFindsPresentFieldsOnly) {
   OutPostcard* w = open_writer();
   const int seven = 7;
