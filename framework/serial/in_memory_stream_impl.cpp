@@ -57,7 +57,9 @@ unsigned int InMemoryStreamImpl::getBufferSize() const { return size; }
 unsigned int InMemoryStreamImpl::getGetCursor() const { return getCursor; }
 
 int InMemoryStreamImpl::setBuffer(const void* newBuffer, unsigned int newSize) {
-  releaseOwned();
+  // Handing the stream its own bytes again (to rewind it, say) must neither
+  // free them under the stream nor free them twice later: it keeps owning.
+  if (newBuffer != buffer) releaseOwned();
   buffer = static_cast<const unsigned char*>(newBuffer);
   size = newSize;
   getCursor = 0;

@@ -140,9 +140,17 @@ TEST_F(MemoryStreamTest, OwnershipIsReleasedExactlyOnce) {
   const unsigned char borrowed[] = {1};
   ASSERT_EQ(0, in->setBuffer(borrowed, 1));  // releases the owned buffer
   EXPECT_EQ(2, in->setBufferOwnership(nullptr, 1));
-  void* second = new unsigned char[2];
+  void* second = new unsigned char[2]{4, 5};
   ASSERT_EQ(0, in->setBufferOwnership(&second, 2));
-  delete in;  // releases the second; never the borrowed one
+  // Its own bytes handed back (a rewind) stay owned and alive.
+  unsigned char first = 0;
+  ASSERT_EQ(0, in->extract(&first, 1));
+  ASSERT_EQ(0, in->setBuffer(in->getBuffer(), in->getSize()));
+  ASSERT_EQ(0, in->extract(&first, 1));
+  EXPECT_EQ(4, first);
+  void* again = const_cast<void*>(static_cast<const void*>(in->getBuffer()));
+  ASSERT_EQ(0, in->setBufferOwnership(&again, 2));
+  delete in;  // releases the second once; never the borrowed one
   EXPECT_EQ(1, borrowed[0]);
   EXPECT_EQ((std::vector<std::string>{"[MemoryStream] setBufferOwnership failed 2"}), log_texts());
 }
