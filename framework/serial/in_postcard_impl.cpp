@@ -42,7 +42,11 @@ void copy_elements<bool>(bool* values, const void* data, unsigned int count) {
 InPostcard* InPostcard::createInstance() { return new (std::nothrow) InPostcardImpl(); }
 
 InPostcard* InPostcard::createInstance(InMemoryStream* stream) {
-  return new (std::nothrow) InPostcardImpl(stream);
+  InPostcard* reader = new (std::nothrow) InPostcardImpl(stream);
+  // The stream was handed over either way: without a reader to own it, it
+  // would be lost.
+  if (reader == nullptr) delete stream;
+  return reader;
 }
 
 InPostcard* InPostcard::createInstance(OutPostcard* writer) {

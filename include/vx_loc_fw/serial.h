@@ -330,7 +330,9 @@ class InPostcard : public PostcardBase {
  public:
   // A reader with no bytes; init() must follow. Null when memory is exhausted.
   static InPostcard* createInstance();
-  // Owns stream (null is logged and gives a reader without bytes).
+  // Owns stream (null is logged and gives a reader without bytes). The
+  // stream is handed over even when the reader cannot be made: it is then
+  // deleted and the result is null.
   static InPostcard* createInstance(InMemoryStream* stream);
   // Takes the bytes of writer over without copying; finalize it first. The
   // writer's stream is left empty and the writer stays the caller's.

@@ -175,6 +175,14 @@ TEST_F(AllocFailureTest, WriterAndReaderCreationFailures) {
   ASSERT_EQ(0, outer->finalize());
   const Bytes written = bytes_of(w);
 
+  // A stream handed to a reader that cannot be made is deleted, not lost
+  // (LeakSanitizer reports it otherwise).
+  InMemoryStream* handed = InMemoryStream::createInstance();
+  ASSERT_NE(nullptr, handed);
+  g_allowed = 0;
+  EXPECT_EQ(nullptr, InPostcard::createInstance(handed));
+  g_allowed = -1;
+
   // Taking the bytes over: a failure must not lose them.
   g_allowed = 0;
   EXPECT_EQ(nullptr, InPostcard::createInstance(w));
