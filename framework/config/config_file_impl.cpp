@@ -346,21 +346,22 @@ int ConfigFileImpl::getInt32(const char* name, int& value) {
   return code;
 }
 
+// A lookup's result with the default applied: an absent name stores the
+// default and counts as found; any other result passes unchanged.
+template <typename T>
+static int defaultWhenAbsent(int result, T& value, const T& defaultValue) {
+  if (result != kNotPresent) return result;
+  value = defaultValue;
+  return kFound;
+}
+
 int ConfigFileImpl::getInt32Default(const char* name, int& value, const int& defaultValue) {
-  const int result = getInt32(name, value);
-  if (result == kNotPresent) {
-    value = defaultValue;
-    return kFound;
-  }
-  return result;
+  return defaultWhenAbsent(getInt32(name, value), value, defaultValue);
 }
 
 int ConfigFileImpl::getInt32AtLeast(const char* name, int& value, const int& defaultValue, int minimum) {
   const int result = getInt32(name, value);
-  if (result == kNotPresent) {
-    value = defaultValue;
-    return kFound;
-  }
+  if (result == kNotPresent) return defaultWhenAbsent(result, value, defaultValue);
   // The caller's value is tested whatever the lookup gave: a failed lookup
   // leaves it as it was.
   if (value >= minimum) return result;
@@ -408,12 +409,7 @@ int ConfigFileImpl::getDouble(const char* name, double& value) {
 }
 
 int ConfigFileImpl::getDoubleDefault(const char* name, double& value, const double& defaultValue) {
-  const int result = getDouble(name, value);
-  if (result == kNotPresent) {
-    value = defaultValue;
-    return kFound;
-  }
-  return result;
+  return defaultWhenAbsent(getDouble(name, value), value, defaultValue);
 }
 
 }  // namespace vx_loc_fw
