@@ -42,10 +42,10 @@ Time at(long long sec, long long nsec, int clock = Timestamp::kClockMonotonic) {
 
 Timestamp make_ts(const Time& t) {
   if (!t.valid) return Timestamp(false);
-  timespec spec;
-  spec.tv_sec = static_cast<time_t>(t.sec);
-  spec.tv_nsec = static_cast<long>(t.nsec);
-  return Timestamp(t.clock, spec);
+  timespec reading;
+  reading.tv_sec = static_cast<time_t>(t.sec);
+  reading.tv_nsec = static_cast<long>(t.nsec);
+  return Timestamp(t.clock, reading);
 }
 
 TimeDiff make_diff(const Time& t) {
