@@ -310,36 +310,42 @@ int ConfigFileImpl::getStringDup(const char* name, const char** value, const cha
   return code;
 }
 
+int ConfigFileImpl::numericText(const char* name, const char*& text) const {
+  if (!loaded) return kNotLoaded;
+  if (name == nullptr) return kNullName;
+  text = find(name);
+  if (text == nullptr) return kNotPresent;
+  static_assert(static_cast<int>(kIntEmpty) == static_cast<int>(kDoubleEmpty), "one code for an empty number");
+  return *text == '\0' ? static_cast<int>(kIntEmpty) : kFound;
+}
+
+// Logs a conversion that set errno and returns code.
+static int conversion_error(int code) {
+  const int err = errno;
+  log_error(TAG, "conversion error [%d] [%s]", err, strerror(err));
+  return code;
+}
+
 int ConfigFileImpl::getInt32(const char* name, int& value) {
-  int code;
-  if (!loaded) {
-    code = kNotLoaded;
-  } else if (name == nullptr) {
-    code = kNullName;
-  } else {
-    const char* text = find(name);
-    if (text == nullptr) return kNotPresent;
-    if (*text == '\0') {
-      code = kIntEmpty;
+  const char* text = nullptr;
+  int code = numericText(name, text);
+  if (code == kNotPresent) return code;
+  if (code == kFound) {
+    errno = 0;
+    char* rest = nullptr;
+    const long number = strtol(text, &rest, 10);
+    // long may be wider than int, so strtol clamps at its own limits: test
+    // the whole range, and refuse the int limits themselves, which are
+    // where a 32-bit long clamps an overflow.
+    if (number >= INT_MAX || number <= INT_MIN) {
+      code = kIntOutOfRange;
+    } else if (errno != 0) {
+      code = conversion_error(kIntConversion);
+    } else if (*rest != '\0') {
+      code = kIntTrailing;
     } else {
-      errno = 0;
-      char* rest = nullptr;
-      const long number = strtol(text, &rest, 10);
-      // long may be wider than int, so strtol clamps at its own limits: test
-      // the whole range, and refuse the int limits themselves, which are
-      // where a 32-bit long clamps an overflow.
-      if (number >= INT_MAX || number <= INT_MIN) {
-        code = kIntOutOfRange;
-      } else if (errno != 0) {
-        const int err = errno;
-        log_error(TAG, "conversion error [%d] [%s]", err, strerror(err));
-        code = kIntConversion;
-      } else if (*rest != '\0') {
-        code = kIntTrailing;
-      } else {
-        value = static_cast<int>(number);
-        return kFound;
-      }
+      value = static_cast<int>(number);
+      return kFound;
     }
   }
   log_lookup_failure("getInt32", name, code);
@@ -378,30 +384,20 @@ int ConfigFileImpl::get_PNZ_Int32Default(const char* name, int& value, const int
 }
 
 int ConfigFileImpl::getDouble(const char* name, double& value) {
-  int code;
-  if (!loaded) {
-    code = kNotLoaded;
-  } else if (name == nullptr) {
-    code = kNullName;
-  } else {
-    const char* text = find(name);
-    if (text == nullptr) return kNotPresent;
-    if (*text == '\0') {
-      code = kDoubleEmpty;
+  const char* text = nullptr;
+  int code = numericText(name, text);
+  if (code == kNotPresent) return code;
+  if (code == kFound) {
+    errno = 0;
+    char* rest = nullptr;
+    const double number = strtod(text, &rest);
+    if (errno != 0) {
+      code = conversion_error(kDoubleConversion);
+    } else if (*rest != '\0') {
+      code = kDoubleTrailing;
     } else {
-      errno = 0;
-      char* rest = nullptr;
-      const double number = strtod(text, &rest);
-      if (errno != 0) {
-        const int err = errno;
-        log_error(TAG, "conversion error [%d] [%s]", err, strerror(err));
-        code = kDoubleConversion;
-      } else if (*rest != '\0') {
-        code = kDoubleTrailing;
-      } else {
-        value = number;
-        return kFound;
-      }
+      value = number;
+      return kFound;
     }
   }
   log_lookup_failure("getDouble", name, code);

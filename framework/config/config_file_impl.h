@@ -63,6 +63,9 @@ class ConfigFileImpl : public ConfigFile {
                                                       unsigned int traceSize, bool verbose);
   // The stored value for name, or null.
   __attribute__((visibility("hidden"))) const char* find(const char* name) const;
+  // The value text of name for a numeric lookup: 0 with text set, or the
+  // codes for not loaded, null name, absent name, or an empty value (101).
+  __attribute__((visibility("hidden"))) int numericText(const char* name, const char*& text) const;
   // getInt32Default, with the default also replacing a value below minimum
   // (then the result is 1).
   __attribute__((visibility("hidden"))) int getInt32AtLeast(const char* name, int& value,
