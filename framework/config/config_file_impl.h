@@ -5,8 +5,7 @@
 
 #include "sync/list.h"
 #include "vx_loc_fw/config.h"
-
-#pragma GCC visibility push(default)
+#include "vx_loc_fw/export.h"
 
 namespace vx_loc_fw {
 
@@ -17,7 +16,7 @@ struct ConfigPair {
   char* value;
 };
 
-class ConfigFileImpl : public ConfigFile {
+class VX_LOC_FW_EXPORT ConfigFileImpl : public ConfigFile {
  public:
   // Load result codes, written to the log when loading fails.
   enum LoadResult {
@@ -53,40 +52,35 @@ class ConfigFileImpl : public ConfigFile {
   ConfigFileImpl& operator=(const ConfigFileImpl&) = delete;
 
  private:
-  // Helpers of the constructor and the lookups; not part of the exported
-  // interface.
+  // Helpers of the constructor and the lookups: the parser steps and the
+  // lookup preamble. They are not part of the exported interface.
   // Parses the whole file; returns a LoadResult and the line it stopped at.
-  __attribute__((visibility("hidden"))) int load(const char* path, unsigned int maxLineLength,
-                                                 bool verbose, int& lineNumber);
-  __attribute__((visibility("hidden"))) int parseLine(const char* line, unsigned int start,
-                                                      unsigned int end, char* trace,
-                                                      unsigned int traceSize, bool verbose);
+  VX_LOC_FW_HIDDEN int load(const char* path, unsigned int maxLineLength, bool verbose, int& lineNumber);
+  VX_LOC_FW_HIDDEN int parseLine(const char* line, unsigned int start, unsigned int end, char* trace,
+                                 unsigned int traceSize, bool verbose);
   // The stored value for name, or null.
-  __attribute__((visibility("hidden"))) const char* find(const char* name) const;
+  VX_LOC_FW_HIDDEN const char* find(const char* name) const;
   // The value text of name for a numeric lookup: 0 with text set, or the
   // codes for not loaded, null name, absent name, or an empty value (101).
-  __attribute__((visibility("hidden"))) int numericText(const char* name, const char*& text) const;
+  VX_LOC_FW_HIDDEN int numericText(const char* name, const char*& text) const;
   // getInt32Default, with the default also replacing a value below minimum
   // (then the result is 1).
-  __attribute__((visibility("hidden"))) int getInt32AtLeast(const char* name, int& value,
-                                                            const int& defaultValue, int minimum);
+  VX_LOC_FW_HIDDEN int getInt32AtLeast(const char* name, int& value, const int& defaultValue, int minimum);
 
-  void trim(unsigned int& start, unsigned int& end, const char* text);
-  void substring(char* dest, unsigned int destSize, const char* text, unsigned int start,
-                 unsigned int end);
-  char* subStringDup(const char* text, unsigned int start, unsigned int end);
-  int find_name(unsigned int& pos, unsigned int& end, const char* text, unsigned int& nameStart,
-                unsigned int& nameEnd);
-  int find_equal(unsigned int& pos, unsigned int& end, const char* text);
-  int find_value(unsigned int& pos, unsigned int& end, const char* text, unsigned int& valueStart,
-                 unsigned int& valueEnd);
+  VX_LOC_FW_HIDDEN void trim(unsigned int& start, unsigned int& end, const char* text);
+  VX_LOC_FW_HIDDEN void substring(char* dest, unsigned int destSize, const char* text, unsigned int start,
+                                  unsigned int end);
+  VX_LOC_FW_HIDDEN char* subStringDup(const char* text, unsigned int start, unsigned int end);
+  VX_LOC_FW_HIDDEN int find_name(unsigned int& pos, unsigned int& end, const char* text,
+                                 unsigned int& nameStart, unsigned int& nameEnd);
+  VX_LOC_FW_HIDDEN int find_equal(unsigned int& pos, unsigned int& end, const char* text);
+  VX_LOC_FW_HIDDEN int find_value(unsigned int& pos, unsigned int& end, const char* text,
+                                  unsigned int& valueStart, unsigned int& valueEnd);
 
   bool loaded;
   List<ConfigPair> pairs;
 };
 
 }  // namespace vx_loc_fw
-
-#pragma GCC visibility pop
 
 #endif  // VX_LOC_FW_CONFIG_CONFIG_FILE_IMPL_H

@@ -39,7 +39,9 @@
 #ifndef VX_LOC_FW_CONFIG_H
 #define VX_LOC_FW_CONFIG_H
 
-#pragma GCC visibility push(default)
+#include "vx_loc_fw/export.h"
+
+VX_LOC_FW_EXPORTS_BEGIN
 
 namespace vx_loc_fw {
 
@@ -77,6 +79,6 @@ class ConfigFile {
 
 }  // namespace vx_loc_fw
 
-#pragma GCC visibility pop
+VX_LOC_FW_EXPORTS_END
 
 #endif  // VX_LOC_FW_CONFIG_H

@@ -20,7 +20,9 @@
 
 #include <stdint.h>
 
-#pragma GCC visibility push(default)
+#include "vx_loc_fw/export.h"
+
+VX_LOC_FW_EXPORTS_BEGIN
 
 namespace vx_loc_fw {
 
@@ -70,6 +72,6 @@ extern StaticLogSetup staticLogSetup;
 
 }  // namespace vx_loc_fw
 
-#pragma GCC visibility pop
+VX_LOC_FW_EXPORTS_END
 
 #endif  // VX_LOC_FW_LOG_H

@@ -28,7 +28,9 @@
 
 #include <stdint.h>
 
-#pragma GCC visibility push(default)
+#include "vx_loc_fw/export.h"
+
+VX_LOC_FW_EXPORTS_BEGIN
 
 namespace vx_loc_fw {
 
@@ -469,6 +471,6 @@ class InPostcardImpl : public InPostcard {
 
 }  // namespace vx_loc_fw
 
-#pragma GCC visibility pop
+VX_LOC_FW_EXPORTS_END
 
 #endif  // VX_LOC_FW_SERIAL_H

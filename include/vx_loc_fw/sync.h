@@ -15,9 +15,10 @@
 #include <pthread.h>
 #include <time.h>
 
+#include "vx_loc_fw/export.h"
 #include "vx_loc_fw/timestamp.h"
 
-#pragma GCC visibility push(default)
+VX_LOC_FW_EXPORTS_BEGIN
 
 namespace vx_loc_fw {
 
@@ -206,6 +207,6 @@ class Thread {
 
 }  // namespace vx_loc_fw
 
-#pragma GCC visibility pop
+VX_LOC_FW_EXPORTS_END
 
 #endif  // VX_LOC_FW_SYNC_H

@@ -31,7 +31,9 @@
 
 #include <time.h>
 
-#pragma GCC visibility push(default)
+#include "vx_loc_fw/export.h"
+
+VX_LOC_FW_EXPORTS_BEGIN
 
 namespace vx_loc_fw {
 
@@ -132,6 +134,6 @@ class Timestamp {
 
 }  // namespace vx_loc_fw
 
-#pragma GCC visibility pop
+VX_LOC_FW_EXPORTS_END
 
 #endif  // VX_LOC_FW_TIMESTAMP_H
