@@ -3,8 +3,8 @@
 
 #include "kel_fix_type.h"
 #include "loc_api_channel.h"
+#include "loc_service_messages.h"
 #include "local_clock.h"
-#include "position_indications.h"
 #include "vx_loc_fw/log.h"
 
 namespace {
@@ -20,14 +20,15 @@ union FixIndication {
 int triggerKelFix(uint32_t requestId, int32_t requestWord, FixIndication* ind) {
   memset(ind, 0, sizeof *ind);
   if (gLocApiChannel.clientHandle == 0) return 2;
-  if (loc_sync_send_req(gLocApiChannel.clientHandle, requestId, &requestWord, LocAPIChannel::kRequestTimeoutMs,
-                        requestId, ind) != 0) {
+  PositionReq req = {requestWord};
+  if (loc_sync_send_req(gLocApiChannel.clientHandle, requestId, &req, LocAPIChannel::kRequestTimeoutMs, requestId,
+                        ind) != 0) {
     return 3;
   }
   const PositionFixFields& fix = ind->best.fix;
   if (fix.status != kIndicationStatusSuccess) return 4;
 
-  if (requestId == LocAPIChannel::kReqBestPosition) {
+  if (requestId == kMsgBestPosition) {
     vx_loc_fw::log_verbose(LocAPIChannel::TAG,
                            "location validity (lat:%d, lon:%d, timestamp:%d, tech:%d) from best available position",
                            fix.latitudeValid, fix.longitudeValid, fix.timestampValid, ind->best.techValid);
@@ -52,7 +53,7 @@ jboolean java_bool(uint8_t byte) { return byte != 0 ? JNI_TRUE : JNI_FALSE; }
 extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(JNIEnv* env, jobject thiz,
                                                                              jint requestWord) {
   const bool best = settle_kel_fix_type() == kKelFixTypeBestPosition;
-  const uint32_t requestId = best ? LocAPIChannel::kReqBestPosition : LocAPIChannel::kReqWwanPosition;
+  const uint32_t requestId = best ? kMsgBestPosition : kMsgWwanPosition;
 
   FixIndication ind;
   int step = triggerKelFix(requestId, requestWord, &ind);

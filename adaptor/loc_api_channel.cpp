@@ -2,8 +2,7 @@
 
 #include <stdint.h>
 
-#include "position_indications.h"
-#include "wifi_injection_records.h"
+#include "loc_service_messages.h"
 #include "vx_loc_fw/log.h"
 
 namespace {
@@ -79,8 +78,8 @@ int LocAPIChannel::sendCoarsePosition(const CoarsePositionReq* coarse, const Wif
     code = 2;
   } else if (coarse_has_position(coarse)) {
     status.status = kIndicationStatusSuccess;
-    if (loc_sync_send_req(clientHandle, kReqCoarsePosition, coarse, kRequestTimeoutMs,
-                          kReqCoarsePosition, &status) != 0) {
+    if (loc_sync_send_req(clientHandle, kMsgCoarsePosition, coarse, kRequestTimeoutMs,
+                          kMsgCoarsePosition, &status) != 0) {
       code = 3;
     } else if (status.status != kIndicationStatusSuccess) {
       code = 4;
@@ -89,8 +88,8 @@ int LocAPIChannel::sendCoarsePosition(const CoarsePositionReq* coarse, const Wif
   if (code == 0) {
     status.status = kIndicationStatusSuccess;
     // Without a record there is nothing to send: refused like a failed send.
-    if (apInfo == nullptr || loc_sync_send_req(clientHandle, kReqWifiApInfo, apInfo, kRequestTimeoutMs,
-                                               kReqWifiApInfo, &status) != 0) {
+    if (apInfo == nullptr || loc_sync_send_req(clientHandle, kMsgWifiApInfo, apInfo, kRequestTimeoutMs,
+                                               kMsgWifiApInfo, &status) != 0) {
       code = 5;
     } else if (status.status != kIndicationStatusSuccess) {
       vx_loc_fw::log_debug(TAG, "sendCoarsePosition injection of plix info failed %d",

@@ -19,11 +19,8 @@ class OMBRIX_EXPORT LocAPIChannel {
  public:
   static const char* const TAG;
 
-  // Request and indication ids of the service messages, and their time-out.
-  static const uint32_t kReqCoarsePosition = 57;
-  static const uint32_t kReqWifiApInfo = 71;
-  static const uint32_t kReqBestPosition = 103;
-  static const uint32_t kReqWwanPosition = 131;
+  // How long every request to the service waits for its indication. The
+  // messages themselves are in loc_service_messages.h.
   static const uint32_t kRequestTimeoutMs = 1000;
 
   LocAPIChannel() : clientHandle(0) {}

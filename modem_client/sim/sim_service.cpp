@@ -9,7 +9,7 @@
 #include <sys/time.h>
 #include <time.h>
 
-#include "position_indications.h"
+#include "loc_service_messages.h"
 #include "sim_messages.h"
 
 namespace {
@@ -308,13 +308,13 @@ void SimService::processInd(uint32_t handle, uint32_t indId, const void* ind) {
 size_t SimService::buildIndication_locked(uint32_t id, uint8_t* payload) const {
   size_t size = sim_indication_size(id);
   memset(payload, 0, kSimMaxIndicationSize);
-  if (id == kSimMsgBestPosition) {
+  if (id == kMsgBestPosition) {
     BestPositionInd* ind = reinterpret_cast<BestPositionInd*>(payload);
     const LocSimFix* fix = scenario_.fix(id);
     fill_fix(*fix, &ind->fix);
     ind->techValid = fix->techValid;
     ind->tech = fix->tech;
-  } else if (id == kSimMsgWwanPosition) {
+  } else if (id == kMsgWwanPosition) {
     WwanPositionInd* ind = reinterpret_cast<WwanPositionInd*>(payload);
     fill_fix(*scenario_.fix(id), &ind->fix);
   }

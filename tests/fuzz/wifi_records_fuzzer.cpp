@@ -16,8 +16,7 @@
 #include "fake_jni.h"
 #include "loc_api_channel.h"
 #include "loc_client.h"
-#include "position_indications.h"
-#include "wifi_injection_records.h"
+#include "loc_service_messages.h"
 #include "wifi_record_builder.h"
 
 namespace {
@@ -94,10 +93,10 @@ int locClientOpen(uint64_t, const LocClientCallbacks*, uint32_t* handle, const v
 void loc_sync_req_init(void) {}
 int loc_sync_send_req(uint32_t, uint32_t reqId, const void* req, uint32_t, uint32_t, void* ind) {
   ++g_sent;
-  if (reqId == LocAPIChannel::kReqCoarsePosition) {
+  if (reqId == kMsgCoarsePosition) {
     check_coarse(*static_cast<const CoarsePositionReq*>(req), true);
   } else {
-    check(reqId == LocAPIChannel::kReqWifiApInfo);
+    check(reqId == kMsgWifiApInfo);
     const WifiApInfoReq* r = static_cast<const WifiApInfoReq*>(req);
     check(r->apCount >= 0 && r->apCount <= WifiApInfoReq::kMaxAccessPoints);
   }
