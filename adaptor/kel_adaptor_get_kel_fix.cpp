@@ -4,7 +4,7 @@
 #include "kel_fix_type.h"
 #include "loc_api_channel.h"
 #include "loc_service_messages.h"
-#include "local_clock.h"
+#include "unix_clock.h"
 #include "vx_loc_fw/log.h"
 
 namespace {
@@ -77,7 +77,7 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(J
     techValid = java_bool(ind.best.techValid);
     tech = static_cast<jint>(ind.best.tech);
     if (fix.timestampValid != 1) {
-      timestampMs = local_time_ms();
+      timestampMs = unix_time_ms();
       vx_loc_fw::log_debug(LocAPIChannel::TAG,
                            "best avaialble kel fix has no timestamp, timestamp on AProc to %f (msec)",
                            static_cast<double>(static_cast<float>(timestampMs)));

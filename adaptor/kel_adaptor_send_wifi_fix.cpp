@@ -1,7 +1,7 @@
 #include <stdint.h>
 
 #include "loc_api_channel.h"
-#include "local_clock.h"
+#include "unix_clock.h"
 #include "wifi_record_builder.h"
 
 namespace {
@@ -20,7 +20,7 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_sendWiFiFix
   const bool withPosition = hasPosition != JNI_FALSE;
   CoarsePositionReq coarse;
   build_coarse_position(withPosition, latitude, longitude, hepe,
-                        withPosition ? static_cast<uint64_t>(local_time_ms()) : 0, &coarse);
+                        withPosition ? static_cast<uint64_t>(unix_time_ms()) : 0, &coarse);
 
   HeldIntArray held[3];
   jsize lengths[3] = {0, 0, 0};

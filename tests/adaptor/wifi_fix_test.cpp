@@ -7,8 +7,8 @@
 
 #include "channel_fixture.h"
 #include "fake_jni.h"
-#include "local_clock.h"
 #include "record_bytes.h"
+#include "unix_clock.h"
 
 using test_support::FakeJni;
 
@@ -84,10 +84,10 @@ class WifiFixTest : public ChannelTest {
 
   jint send_arrays(bool position, double lat, double lon, float hepe, jintArray macs, jintArray rssis,
                    jintArray channels) {
-    before_ms = static_cast<uint64_t>(local_time_ms());
+    before_ms = static_cast<uint64_t>(unix_time_ms());
     jint code = Java_com_vantorix_location_ombrix_KelAdaptor_sendWiFiFix(
         jni.env(), jni.object(), position ? JNI_TRUE : JNI_FALSE, lat, lon, hepe, macs, rssis, channels);
-    after_ms = static_cast<uint64_t>(local_time_ms());
+    after_ms = static_cast<uint64_t>(unix_time_ms());
     return code;
   }
 
