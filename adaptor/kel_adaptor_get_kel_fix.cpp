@@ -9,24 +9,34 @@
 
 namespace {
 
+// Results of triggerKelFix.
+const int kTriggered = 0;
+const int kChannelNotOpen = 2;
+const int kRequestFailed = 3;
+const int kServiceFailed = 4;
+
+// Results of getKelFix.
+const jint kReported = 0;
+const jint kTriggerFailed = 2;
+const jint kNoCallback = 3;
+
 // Either indication; both begin with the same fix fields.
 union FixIndication {
   BestPositionInd best;
   WwanPositionInd wwan;
 };
 
-// Sends the fix request and checks its answer. 0, or 2 channel not open,
-// 3 request failed or timed out, 4 the service reported a failure.
+// Sends the fix request and checks its answer.
 int triggerKelFix(uint32_t requestId, int32_t requestWord, FixIndication* ind) {
   memset(ind, 0, sizeof *ind);
-  if (gLocApiChannel.clientHandle == 0) return 2;
+  const uint32_t handle = gLocApiChannel.openHandle();
+  if (handle == 0) return kChannelNotOpen;
   PositionReq req = {requestWord};
-  if (loc_sync_send_req(gLocApiChannel.clientHandle, requestId, &req, LocAPIChannel::kRequestTimeoutMs, requestId,
-                        ind) != 0) {
-    return 3;
+  if (loc_sync_send_req(handle, requestId, &req, LocAPIChannel::kRequestTimeoutMs, requestId, ind) != 0) {
+    return kRequestFailed;
   }
   const PositionFixFields& fix = ind->best.fix;
-  if (fix.status != kIndicationStatusSuccess) return 4;
+  if (fix.status != kIndicationStatusSuccess) return kServiceFailed;
 
   if (requestId == kMsgBestPosition) {
     vx_loc_fw::log_verbose(LocAPIChannel::TAG,
@@ -41,7 +51,7 @@ int triggerKelFix(uint32_t requestId, int32_t requestWord, FixIndication* ind) {
     vx_loc_fw::log_verbose(LocAPIChannel::TAG, "(%.7f, %.7f), timestamp %llu", fix.latitude, fix.longitude,
                            static_cast<unsigned long long>(fix.timestampMs));
   }
-  return 0;
+  return kTriggered;
 }
 
 // A Java boolean must be exactly true or false; the modem's validity bytes
@@ -57,15 +67,17 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(J
 
   FixIndication ind;
   int step = triggerKelFix(requestId, requestWord, &ind);
-  if (step != 0) {
+  if (step != kTriggered) {
     vx_loc_fw::log_error(LocAPIChannel::TAG, "triggerKelFix failed %d", step);
-    vx_loc_fw::log_error(LocAPIChannel::TAG, "KelAdaptor_getKelFix failed: %d", 2);
-    return 2;
+    vx_loc_fw::log_error(LocAPIChannel::TAG, "KelAdaptor_getKelFix failed: %d", kTriggerFailed);
+    return kTriggerFailed;
   }
-  jmethodID callback = kelAdaptorCallbackMethod;
+  // init may replace the method id on another thread at any time; it never
+  // clears it on the way to a new one.
+  jmethodID callback = __atomic_load_n(&kelAdaptorCallbackMethod, __ATOMIC_ACQUIRE);
   if (callback == nullptr) {
-    vx_loc_fw::log_error(LocAPIChannel::TAG, "KelAdaptor_getKelFix failed: %d", 3);
-    return 3;
+    vx_loc_fw::log_error(LocAPIChannel::TAG, "KelAdaptor_getKelFix failed: %d", kNoCallback);
+    return kNoCallback;
   }
 
   const PositionFixFields& fix = ind.best.fix;
@@ -87,5 +99,5 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(J
   env->CallVoidMethod(thiz, callback, techValid, tech, java_bool(fix.latitudeValid), fix.latitude,
                       java_bool(fix.longitudeValid), fix.longitude, java_bool(fix.uncertaintyValid), fix.uncertainty,
                       timestampValid, timestampMs);
-  return 0;
+  return kReported;
 }

@@ -25,6 +25,11 @@ class OMBRIX_EXPORT LocAPIChannel {
 
   LocAPIChannel() : clientHandle(0) {}
 
+  // The client handle, 0 while the channel is closed. connect publishes it
+  // once the open has succeeded; any thread may read it at any time.
+  OMBRIX_HIDDEN uint32_t openHandle() const { return __atomic_load_n(&clientHandle, __ATOMIC_ACQUIRE); }
+  OMBRIX_HIDDEN void publishHandle(uint32_t handle) { __atomic_store_n(&clientHandle, handle, __ATOMIC_RELEASE); }
+
   // Injects the coarse position (request 57, only when both its validity
   // bytes are 1) and then the access-point information (request 71).
   // 0 sent, 2 not open, 3 request 57 failed, 4 its status non-zero,
