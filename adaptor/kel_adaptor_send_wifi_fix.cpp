@@ -1,7 +1,9 @@
+#include <math.h>
 #include <stdint.h>
 
 #include "loc_api_channel.h"
 #include "unix_clock.h"
+#include "vx_loc_fw/log.h"
 #include "wifi_record_builder.h"
 
 namespace {
@@ -11,15 +13,27 @@ const jint kSent = 0;
 const jint kMacsNotWholeAccessPoints = 2;
 const jint kScanArraysDisagree = 3;
 const jint kScanUnreadable = 4;
+const jint kPositionRefused = 5;
 const jint kChannelFailed = 10;
 
 const int kIntsPerMac = 6;
+const double kMaxLatitude = 90.0;
+const double kMaxLongitude = 180.0;
+
+// A position the modem may be told is valid: on the globe, with a finite,
+// non-negative HEPE. NaN fails every comparison and so is refused too.
+bool position_acceptable(double latitude, double longitude, float hepe) {
+  return latitude >= -kMaxLatitude && latitude <= kMaxLatitude && longitude >= -kMaxLongitude &&
+         longitude <= kMaxLongitude && isfinite(hepe) && hepe >= 0.0f;
+}
 
 // The three scan arrays of one call and the elements taken from them. The
 // destructor gives back every element pointer obtained, in the order macs,
-// rssis, channels, on every path out of the call, and then clears the
-// exception a refused GetIntArrayElements left: the caller learns of an
-// unreadable scan from the code, not an exception.
+// rssis, channels, on every path out of the call, with JNI_ABORT: the call
+// only reads them, and copying its snapshot back would undo whatever Java
+// wrote to the arrays meanwhile. Then it clears the exception a refused
+// GetIntArrayElements left: the caller learns of an unreadable scan from the
+// code, not an exception.
 class HeldScan {
  public:
   enum { kMacs = 0, kRssis = 1, kChannels = 2, kArrays = 3 };
@@ -75,7 +89,7 @@ HeldScan::HeldScan(JNIEnv* env, jintArray macs, jintArray rssis, jintArray chann
 
 HeldScan::~HeldScan() {
   for (int i = 0; i < kArrays; ++i) {
-    if (elements_[i] != nullptr) env_->ReleaseIntArrayElements(arrays_[i], elements_[i], 0);
+    if (elements_[i] != nullptr) env_->ReleaseIntArrayElements(arrays_[i], elements_[i], JNI_ABORT);
   }
   if (refused_ && env_->ExceptionCheck()) env_->ExceptionClear();
 }
@@ -99,6 +113,11 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_sendWiFiFix
     return kScanArraysDisagree;
   }
   if (macInts != 0 && scan.refused()) return kScanUnreadable;
+  if (withPosition && !position_acceptable(latitude, longitude, hepe)) {
+    vx_loc_fw::log_error(LocAPIChannel::TAG, "KelAdaptor_sendWiFiFix failed: %d (latitude %f, longitude %f, hepe %f)",
+                         kPositionRefused, latitude, longitude, static_cast<double>(hepe));
+    return kPositionRefused;
+  }
 
   WifiScan entries = {scan.elements(HeldScan::kMacs), scan.elements(HeldScan::kRssis),
                       scan.elements(HeldScan::kChannels), static_cast<int>(accessPoints)};
