@@ -8,8 +8,8 @@
 #include "kel_fix_support.h"
 #include "loc_api_channel.h"
 #include "loc_sim_control.h"
-#include "local_clock.h"
 #include "log_capture.h"
+#include "unix_clock.h"
 #include "vx_loc_fw/log.h"
 
 using test_support::FakeJni;
@@ -71,9 +71,9 @@ int best_fix_without_timestamp_in_child() {
   LocSimFix fix = sample_fix(0);
   fix.techValid = 1;
   loc_sim_set_fix(103, &fix);
-  int64_t before = local_time_ms();
+  int64_t before = unix_time_ms();
   if (get_fix(jni, 0) != 0) return 202;
-  int64_t after = local_time_ms();
+  int64_t after = unix_time_ms();
   if (jni.reports.size() != 1) return 203;
   const ReportedFix& r = jni.reports[0];
   if (!r.techValid || r.tech != 0x24) return 204;
@@ -95,7 +95,7 @@ int best_fix_without_timestamp_in_child() {
 
 }  // namespace
 
-TEST_F(KelFixConfigTest, BestFixWithoutTimestampGetsTheLocalTime) {
+TEST_F(KelFixConfigTest, BestFixWithoutTimestampGetsTheClockTime) {
   if (!test_support::can_overlay_etc()) GTEST_SKIP() << "needs root for a private mount namespace";
   EXPECT_EQ(0, test_support::run_with_ombrix_conf("USE_KEL_FIX_WITH_GPS_CONTENT=1\n",
                                                   best_fix_without_timestamp_in_child));
