@@ -71,6 +71,9 @@ import java.util.List;
  *           out</td></tr>
  * </table>
  *
+ * <p>{@code sendWiFiFix} checks the scan before the position: a call with
+ * both wrong gives 2, 3 or 4, not 5.
+ *
  * <p>{@link #sendWiFiScan} checks its arguments in Java first, so of the
  * {@code sendWiFiFix} codes it returns only 0, 4 and 10; codes 2, 3 and 5
  * come only from the raw {@link #sendWiFiFix}.
