@@ -129,17 +129,27 @@ TEST_F(KelFixConfigTest, ConcurrentFirstFixesReadTheFileOnce) {
   struct Case {
     const char* contents;  // null: no file
     const char* part;      // what one reading logs
-    int seen;
+    bool settles;
   } cases[] = {
-      {nullptr, "cannot load config file", 1},
-      {"USE_KEL_FIX_WITH_GPS_CONTENT = 1\n", "kel_fix_type: 1", 1},
-      // The setting stays unread: the eight share one reading, the ninth reads again.
-      {"USE_KEL_FIX_WITH_GPS_CONTENT = yes\n", "getInt32 failed [USE_KEL_FIX_WITH_GPS_CONTENT] 104", 1 + 16},
-      {"USE_KEL_FIX_WITH_GPS_CONTENT = 2\n", "kel_fix_type: 2", 1 + 16},
+      {nullptr, "cannot load config file", true},
+      {"USE_KEL_FIX_WITH_GPS_CONTENT = 1\n", "kel_fix_type: 1", true},
+      {"USE_KEL_FIX_WITH_GPS_CONTENT = yes\n", "getInt32 failed [USE_KEL_FIX_WITH_GPS_CONTENT] 104", false},
+      {"USE_KEL_FIX_WITH_GPS_CONTENT = 2\n", "kel_fix_type: 2", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.contents ? c.contents : "(no file)");
-    EXPECT_EQ(c.seen, test_support::run_with_ombrix_conf(
-                          c.contents, [&c] { return concurrent_first_fixes_in_child(c.part); }));
+    const int seen =
+        test_support::run_with_ombrix_conf(c.contents, [&c] { return concurrent_first_fixes_in_child(c.part); });
+    if (c.settles) {
+      // One reading however the eight overlap, and none after it.
+      EXPECT_EQ(1, seen);
+    } else {
+      // Calls that overlap a reading share it, but one that starts after a
+      // reading left the setting unread reads again: one reading or more
+      // for the eight, however they were scheduled, and one for the ninth.
+      EXPECT_LE(1, seen % 16) << seen;
+      EXPECT_GE(8, seen % 16) << seen;
+      EXPECT_EQ(1, seen / 16) << seen;
+    }
   }
 }
