@@ -3,11 +3,22 @@
 
 #include "kel_fix_type.h"
 #include "loc_api_channel.h"
-#include "local_clock.h"
-#include "position_indications.h"
+#include "loc_service_messages.h"
+#include "unix_clock.h"
 #include "vx_loc_fw/log.h"
 
 namespace {
+
+// Results of triggerKelFix.
+const int kTriggered = 0;
+const int kChannelNotOpen = 2;
+const int kRequestFailed = 3;
+const int kServiceFailed = 4;
+
+// Results of getKelFix.
+const jint kReported = 0;
+const jint kTriggerFailed = 2;
+const jint kNoCallback = 3;
 
 // Either indication; both begin with the same fix fields.
 union FixIndication {
@@ -15,19 +26,19 @@ union FixIndication {
   WwanPositionInd wwan;
 };
 
-// Sends the fix request and checks its answer. 0, or 2 channel not open,
-// 3 request failed or timed out, 4 the service reported a failure.
+// Sends the fix request and checks its answer.
 int triggerKelFix(uint32_t requestId, int32_t requestWord, FixIndication* ind) {
   memset(ind, 0, sizeof *ind);
-  if (gLocApiChannel.clientHandle == 0) return 2;
-  if (loc_sync_send_req(gLocApiChannel.clientHandle, requestId, &requestWord, LocAPIChannel::kRequestTimeoutMs,
-                        requestId, ind) != 0) {
-    return 3;
+  const uint32_t handle = gLocApiChannel.openHandle();
+  if (handle == 0) return kChannelNotOpen;
+  PositionReq req = {requestWord};
+  if (loc_sync_send_req(handle, requestId, &req, LocAPIChannel::kRequestTimeoutMs, requestId, ind) != 0) {
+    return kRequestFailed;
   }
   const PositionFixFields& fix = ind->best.fix;
-  if (fix.status != kIndicationStatusSuccess) return 4;
+  if (fix.status != kIndicationStatusSuccess) return kServiceFailed;
 
-  if (requestId == LocAPIChannel::kReqBestPosition) {
+  if (requestId == kMsgBestPosition) {
     vx_loc_fw::log_verbose(LocAPIChannel::TAG,
                            "location validity (lat:%d, lon:%d, timestamp:%d, tech:%d) from best available position",
                            fix.latitudeValid, fix.longitudeValid, fix.timestampValid, ind->best.techValid);
@@ -40,7 +51,7 @@ int triggerKelFix(uint32_t requestId, int32_t requestWord, FixIndication* ind) {
     vx_loc_fw::log_verbose(LocAPIChannel::TAG, "(%.7f, %.7f), timestamp %llu", fix.latitude, fix.longitude,
                            static_cast<unsigned long long>(fix.timestampMs));
   }
-  return 0;
+  return kTriggered;
 }
 
 // A Java boolean must be exactly true or false; the modem's validity bytes
@@ -52,19 +63,21 @@ jboolean java_bool(uint8_t byte) { return byte != 0 ? JNI_TRUE : JNI_FALSE; }
 extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(JNIEnv* env, jobject thiz,
                                                                              jint requestWord) {
   const bool best = settle_kel_fix_type() == kKelFixTypeBestPosition;
-  const uint32_t requestId = best ? LocAPIChannel::kReqBestPosition : LocAPIChannel::kReqWwanPosition;
+  const uint32_t requestId = best ? kMsgBestPosition : kMsgWwanPosition;
 
   FixIndication ind;
   int step = triggerKelFix(requestId, requestWord, &ind);
-  if (step != 0) {
+  if (step != kTriggered) {
     vx_loc_fw::log_error(LocAPIChannel::TAG, "triggerKelFix failed %d", step);
-    vx_loc_fw::log_error(LocAPIChannel::TAG, "KelAdaptor_getKelFix failed: %d", 2);
-    return 2;
+    vx_loc_fw::log_error(LocAPIChannel::TAG, "KelAdaptor_getKelFix failed: %d", kTriggerFailed);
+    return kTriggerFailed;
   }
-  jmethodID callback = kelAdaptorCallbackMethod;
+  // init may replace the method id on another thread at any time; it never
+  // clears it on the way to a new one.
+  jmethodID callback = __atomic_load_n(&kelAdaptorCallbackMethod, __ATOMIC_ACQUIRE);
   if (callback == nullptr) {
-    vx_loc_fw::log_error(LocAPIChannel::TAG, "KelAdaptor_getKelFix failed: %d", 3);
-    return 3;
+    vx_loc_fw::log_error(LocAPIChannel::TAG, "KelAdaptor_getKelFix failed: %d", kNoCallback);
+    return kNoCallback;
   }
 
   const PositionFixFields& fix = ind.best.fix;
@@ -76,7 +89,7 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(J
     techValid = java_bool(ind.best.techValid);
     tech = static_cast<jint>(ind.best.tech);
     if (fix.timestampValid != 1) {
-      timestampMs = local_time_ms();
+      timestampMs = unix_time_ms();
       vx_loc_fw::log_debug(LocAPIChannel::TAG,
                            "best avaialble kel fix has no timestamp, timestamp on AProc to %f (msec)",
                            static_cast<double>(static_cast<float>(timestampMs)));
@@ -86,5 +99,5 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(J
   env->CallVoidMethod(thiz, callback, techValid, tech, java_bool(fix.latitudeValid), fix.latitude,
                       java_bool(fix.longitudeValid), fix.longitude, java_bool(fix.uncertaintyValid), fix.uncertainty,
                       timestampValid, timestampMs);
-  return 0;
+  return kReported;
 }

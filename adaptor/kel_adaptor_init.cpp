@@ -1,15 +1,36 @@
 #include <inttypes.h>
+#include <pthread.h>
 #include <stdint.h>
 
 #include "loc_api_channel.h"
 #include "vx_loc_fw/log.h"
 
 namespace {
+
+// Results of init.
+const jint kInitialised = 0;
+const jint kNoObjectClass = 2;
+const jint kNoGlobalRef = 3;
+const jint kNoCallbackMethod = 4;
+
 const char kLogTag[] = "OmbrixLP-KEL";
 const char kCallbackName[] = "location_report";
 const char kCallbackSignature[] = "(ZIZDZDZFZJ)V";
 
+// Concurrent inits take turns, so each old reference is deleted once, by
+// the init that replaced it, and never while another init still uses it.
+pthread_mutex_t gInitMutex = PTHREAD_MUTEX_INITIALIZER;
+
 uintptr_t ref_value(const void* ref) { return reinterpret_cast<uintptr_t>(ref); }
+
+// getKelFix reads the method id on other threads without a lock.
+void publish(jclass cls, jmethodID method) {
+  // The method id is non-null only while the class is.
+  if (method == nullptr) __atomic_store_n(&kelAdaptorCallbackMethod, method, __ATOMIC_RELEASE);
+  __atomic_store_n(&kelAdaptorClass, cls, __ATOMIC_RELEASE);
+  if (method != nullptr) __atomic_store_n(&kelAdaptorCallbackMethod, method, __ATOMIC_RELEASE);
+}
+
 }  // namespace
 
 extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_init(JNIEnv* env, jobject thiz,
@@ -17,38 +38,43 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_init(JNIEnv
   using namespace vx_loc_fw;
   log_set_global_tag(kLogTag);
   log_set_global_level(static_cast<ERROR_LEVEL>(logLevel));
-  log_warning(LocAPIChannel::TAG, "KelAdaptor_init enter: kelAdaptorClass 0x%" PRIxPTR,
-              ref_value(kelAdaptorClass));
 
-  if (kelAdaptorClass != nullptr) {
-    log_warning(LocAPIChannel::TAG, "KelAdaptor_init delete global ref of kelAdaptorClass 0x%" PRIxPTR,
-                ref_value(kelAdaptorClass));
-    env->DeleteGlobalRef(kelAdaptorClass);
-    kelAdaptorClass = nullptr;
-    kelAdaptorCallbackMethod = nullptr;
-  }
-
-  int code = 0;
+  // The new reference and method id are taken first and replace the old ones
+  // in one step: a getKelFix on another thread never finds them cleared
+  // between two successful inits. The log lines are written after the lock
+  // is released, with the values seen under it.
+  pthread_mutex_lock(&gInitMutex);
+  const jclass old = kelAdaptorClass;
+  jint code = kInitialised;
+  jclass cls = nullptr;
+  jmethodID method = nullptr;
   jclass local = env->GetObjectClass(thiz);
   if (local == nullptr) {
-    code = 2;
+    code = kNoObjectClass;
   } else {
-    kelAdaptorClass = static_cast<jclass>(env->NewGlobalRef(local));
-    if (kelAdaptorClass == nullptr) {
-      code = 3;
+    cls = static_cast<jclass>(env->NewGlobalRef(local));
+    if (cls == nullptr) {
+      code = kNoGlobalRef;
     } else {
-      kelAdaptorCallbackMethod = env->GetMethodID(kelAdaptorClass, kCallbackName, kCallbackSignature);
-      if (kelAdaptorCallbackMethod == nullptr) {
+      method = env->GetMethodID(cls, kCallbackName, kCallbackSignature);
+      if (method == nullptr) {
         // The failed lookup leaves NoSuchMethodError pending; clear it so the
         // Java caller receives the code instead of an exception.
         if (env->ExceptionCheck()) env->ExceptionClear();
-        code = 4;
+        code = kNoCallbackMethod;
       }
     }
   }
+  publish(cls, method);
+  if (old != nullptr) env->DeleteGlobalRef(old);
+  pthread_mutex_unlock(&gInitMutex);
 
-  if (code != 0) log_error(LocAPIChannel::TAG, "KelAdaptor_init failed: %d", code);
-  log_warning(LocAPIChannel::TAG, "KelAdaptor_init exit, return kelAdaptorClass 0x%" PRIxPTR,
-              ref_value(kelAdaptorClass));
+  log_warning(LocAPIChannel::TAG, "KelAdaptor_init enter: kelAdaptorClass 0x%" PRIxPTR, ref_value(old));
+  if (old != nullptr) {
+    log_warning(LocAPIChannel::TAG, "KelAdaptor_init delete global ref of kelAdaptorClass 0x%" PRIxPTR,
+                ref_value(old));
+  }
+  if (code != kInitialised) log_error(LocAPIChannel::TAG, "KelAdaptor_init failed: %d", code);
+  log_warning(LocAPIChannel::TAG, "KelAdaptor_init exit, return kelAdaptorClass 0x%" PRIxPTR, ref_value(cls));
   return code;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "loc_api_channel.h"
+#include "shared_attempt.h"
 #include "vx_loc_fw/config.h"
 #include "vx_loc_fw/log.h"
 
@@ -11,29 +12,53 @@ const char kUseKelFixWithGpsContentKey[] = "USE_KEL_FIX_WITH_GPS_CONTENT";
 
 namespace {
 const unsigned int kConfigMaxLineLength = 1023;
+const int kLookupFound = 0;
 
 // Java threads may ask for fixes concurrently; an atomic keeps the setting
 // well defined without a lock.
 std::atomic<int32_t> kel_fix_type(kKelFixTypeUnread);
-}  // namespace
 
-int32_t settle_kel_fix_type() {
-  int32_t setting = kel_fix_type.load(std::memory_order_relaxed);
-  if (setting != kKelFixTypeUnread) return setting;
+// Concurrent first fixes share one reading of the file.
+SharedAttempt gReading;
 
+// One reading of the file: the setting it gives, kKelFixTypeUnread when it
+// gives none.
+int32_t read_kel_fix_type() {
   vx_loc_fw::ConfigFile* config = vx_loc_fw::ConfigFile::createInstance(kAdaptorConfigPath, kConfigMaxLineLength,
                                                                         false);
-  if (config == nullptr) return setting;
-  if (!config->isLoaded()) {
-    setting = 0;
-  } else {
-    int value = setting;
-    if (config->get_PZ_Int32Default(kUseKelFixWithGpsContentKey, value, 0) == 0) {
+  if (config == nullptr) return kKelFixTypeUnread;
+  int32_t setting = 0;
+  if (config->isLoaded()) {
+    int value = kKelFixTypeUnread;
+    if (config->get_PZ_Int32Default(kUseKelFixWithGpsContentKey, value, 0) == kLookupFound) {
       vx_loc_fw::log_debug(LocAPIChannel::TAG, "kel_fix_type: %d", value);
     }
     setting = value;
   }
   delete config;
-  kel_fix_type.store(setting, std::memory_order_relaxed);
+  return setting;
+}
+
+}  // namespace
+
+int32_t settle_kel_fix_type() {
+  int32_t setting = kel_fix_type.load(std::memory_order_acquire);
+  if (setting != kKelFixTypeUnread) return setting;
+
+  int outcome = kKelFixTypeUnread;
+  switch (gReading.enter([] { return kel_fix_type.load(std::memory_order_acquire) != kKelFixTypeUnread; },
+                         &outcome)) {
+    case SharedAttempt::kDone:
+      return kel_fix_type.load(std::memory_order_acquire);
+    case SharedAttempt::kWaited:
+      // Also when that reading left the setting unread: this call uses its
+      // outcome, and a later call reads the file again.
+      return outcome;
+    case SharedAttempt::kRun:
+      break;
+  }
+  setting = read_kel_fix_type();
+  kel_fix_type.store(setting, std::memory_order_release);
+  gReading.finish(setting);
   return setting;
 }

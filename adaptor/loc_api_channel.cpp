@@ -2,11 +2,26 @@
 
 #include <stdint.h>
 
-#include "position_indications.h"
-#include "wifi_injection_records.h"
+#include "loc_service_messages.h"
+#include "shared_attempt.h"
 #include "vx_loc_fw/log.h"
 
 namespace {
+
+// Results of connect.
+const int kConnected = 0;
+const int kOpenFailed = 2;
+const int kOpenGaveNoHandle = 3;
+
+// Results of sendCoarsePosition.
+const int kSent = 0;
+const int kNotOpen = 2;
+const int kCoarseRequestFailed = 3;
+const int kCoarseStatusFailed = 4;
+const int kApInfoRequestFailed = 5;
+
+// Concurrent connects share one opening of the client.
+SharedAttempt gOpening;
 
 // Event indications the channel asks the client library to deliver: none.
 const uint64_t kEventMaskNone = 0;
@@ -59,7 +74,7 @@ static void vek_error_callback(uint32_t handle, int32_t error, const void* cooki
 
 void LocAPIChannel::_vek_resp_callback(uint32_t /*handle*/, uint32_t respId, const void* payload) {
   vx_loc_fw::log_verbose(TAG, "_vek_resp_callback %u", respId);
-  loc_sync_process_ind(clientHandle, respId, payload);
+  loc_sync_process_ind(openHandle(), respId, payload);
 }
 
 void LocAPIChannel::_vek_event_ind_callback(uint32_t /*handle*/, uint32_t eventId,
@@ -73,59 +88,74 @@ void LocAPIChannel::_vek_error_callback(uint32_t /*handle*/, int32_t error) {
 }
 
 int LocAPIChannel::sendCoarsePosition(const CoarsePositionReq* coarse, const WifiApInfoReq* apInfo) {
-  int code = 0;
+  const uint32_t handle = openHandle();
+  int code = kSent;
   StatusInd status;
-  if (clientHandle == 0) {
-    code = 2;
+  if (handle == 0) {
+    code = kNotOpen;
   } else if (coarse_has_position(coarse)) {
     status.status = kIndicationStatusSuccess;
-    if (loc_sync_send_req(clientHandle, kReqCoarsePosition, coarse, kRequestTimeoutMs,
-                          kReqCoarsePosition, &status) != 0) {
-      code = 3;
+    if (loc_sync_send_req(handle, kMsgCoarsePosition, coarse, kRequestTimeoutMs, kMsgCoarsePosition, &status) != 0) {
+      code = kCoarseRequestFailed;
     } else if (status.status != kIndicationStatusSuccess) {
-      code = 4;
+      code = kCoarseStatusFailed;
     }
   }
-  if (code == 0) {
+  if (code == kSent) {
     status.status = kIndicationStatusSuccess;
     // Without a record there is nothing to send: refused like a failed send.
-    if (apInfo == nullptr || loc_sync_send_req(clientHandle, kReqWifiApInfo, apInfo, kRequestTimeoutMs,
-                                               kReqWifiApInfo, &status) != 0) {
-      code = 5;
+    if (apInfo == nullptr ||
+        loc_sync_send_req(handle, kMsgWifiApInfo, apInfo, kRequestTimeoutMs, kMsgWifiApInfo, &status) != 0) {
+      code = kApInfoRequestFailed;
     } else if (status.status != kIndicationStatusSuccess) {
       vx_loc_fw::log_debug(TAG, "sendCoarsePosition injection of plix info failed %d",
                            static_cast<int>(status.status));
     }
   }
-  if (code != 0) vx_loc_fw::log_error(TAG, "sendCoarsePosition failed %d", code);
+  if (code != kSent) vx_loc_fw::log_error(TAG, "sendCoarsePosition failed %d", code);
   return code;
 }
+
+namespace {
+
+// Opens the client for the channel; run by one caller at a time, and only
+// while the channel is closed. The handle is opened into a local and
+// published only once the open has succeeded, so no other thread ever sees
+// the handle of a failed open.
+int open_channel(LocAPIChannel& channel) {
+  // The block's size field is the block's real size: 16 bytes on the
+  // device, larger where pointers are 8 bytes.
+  channel.callbacks.size = sizeof(LocClientCallbacks);
+  channel.callbacks.eventIndCallback = vek_event_ind_callback;
+  channel.callbacks.respCallback = vek_resp_callback;
+  channel.callbacks.errorCallback = vek_error_callback;
+  loc_sync_req_init();
+  uint32_t handle = 0;
+  if (locClientOpen(kEventMaskNone, &channel.callbacks, &handle, &channel) != 0) return kOpenFailed;
+  if (handle == 0) return kOpenGaveNoHandle;
+  channel.publishHandle(handle);
+  return kConnected;
+}
+
+}  // namespace
 
 extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_connect(JNIEnv* /*env*/,
                                                                            jobject /*thiz*/) {
   using namespace vx_loc_fw;
   log_warning(LocAPIChannel::TAG, "connect enter");
-  int code = 0;
   LocAPIChannel& channel = gLocApiChannel;
-  if (channel.clientHandle != 0) {
+  // A connect that finds an open under way waits for it and takes its
+  // outcome; one that finds the channel open opens nothing.
+  int code = kConnected;
+  const SharedAttempt::Role role = gOpening.enter([&channel] { return channel.openHandle() != 0; }, &code);
+  if (role == SharedAttempt::kRun) {
+    code = open_channel(channel);
+    gOpening.finish(code);
+  }
+  if (code != kConnected) {
+    log_error(LocAPIChannel::TAG, "connect failed %d", code);
+  } else if (role != SharedAttempt::kRun) {
     log_warning(LocAPIChannel::TAG, "LOC_CLIENT handle is already valid, no need to re open");
-  } else {
-    // The block's size field is the block's real size: 16 bytes on the
-    // device, larger where pointers are 8 bytes.
-    channel.callbacks.size = sizeof(LocClientCallbacks);
-    channel.callbacks.eventIndCallback = vek_event_ind_callback;
-    channel.callbacks.respCallback = vek_resp_callback;
-    channel.callbacks.errorCallback = vek_error_callback;
-    loc_sync_req_init();
-    if (locClientOpen(kEventMaskNone, &channel.callbacks, &channel.clientHandle, &gLocApiChannel) != 0) {
-      // Whatever a failed open left in the handle is not an open channel;
-      // clearing it lets the next connect repeat the opening.
-      channel.clientHandle = 0;
-      code = 2;
-    } else if (channel.clientHandle == 0) {
-      code = 3;
-    }
-    if (code != 0) log_error(LocAPIChannel::TAG, "connect failed %d", code);
   }
   log_warning(LocAPIChannel::TAG, "connect exit");
   return code;

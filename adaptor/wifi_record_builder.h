@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "wifi_injection_records.h"
+#include "loc_service_messages.h"
 
 // A scan of count access points: six ints per access point in macs (one per
 // octet, first octet first), one each in rssis and channels. count may be

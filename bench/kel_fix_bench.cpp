@@ -8,8 +8,8 @@
 #include "fake_jni.h"
 #include "loc_api_channel.h"
 #include "loc_client.h"
+#include "loc_service_messages.h"
 #include "loc_sim_control.h"
-#include "position_indications.h"
 #include "vx_loc_fw/log.h"
 
 namespace {

@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-dev llvm
   g++-arm-linux-gnueabihf qemu-user
   abigail-tools binutils
+  mini-soong soong
   libbenchmark-dev libmsgpack-dev libspdlog-dev libconcurrentqueue-dev libinih-dev
   valgrind python3
 )

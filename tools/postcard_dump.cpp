@@ -276,8 +276,17 @@ bool read_all(FILE* in, std::vector<unsigned char>* bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static const char kUsage[] =
+      "usage: %s [FILE]   (no FILE or \"-\": standard input)\n"
+      "Prints the postcard's fields as a tree: name, type, value.\n"
+      "Exit status: 0 well-formed, 1 damaged (offset and reason on standard error),\n"
+      "2 the input could not be read.\n";
+  if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+    printf(kUsage, argv[0]);
+    return 0;
+  }
   if (argc > 2) {
-    fprintf(stderr, "usage: %s [FILE]   (no FILE or \"-\": standard input)\n", argv[0]);
+    fprintf(stderr, kUsage, argv[0]);
     return 2;
   }
   const char* path = argc == 2 ? argv[1] : "-";

@@ -33,6 +33,28 @@
 
 #include "vx_loc_fw/export.h"
 
+// TimeDiff and Timestamp hold a timespec, so their layout follows the width
+// of time_t, which a 32-bit C library may offer in two widths (_TIME_BITS).
+// Code built with another width than the library would read garbage, so it
+// is refused here. The build records the library's width in time_t_width.h;
+// without that header (a build from another build system) the width is the
+// platform's own, that of long, and the library's own sources check it.
+#if __has_include("vx_loc_fw/time_t_width.h")
+#include "vx_loc_fw/time_t_width.h"
+#else
+#define VX_LOC_FW_TIME_T_BITS (__SIZEOF_LONG__ * 8)
+#endif
+
+#if VX_LOC_FW_TIME_T_BITS == 32
+static_assert(sizeof(time_t) == 4,
+              "libombrix_kel_adaptor was built with a 32-bit time_t: build this code without "
+              "-D_TIME_BITS=64, or the library with it");
+#else
+static_assert(sizeof(time_t) * 8 == VX_LOC_FW_TIME_T_BITS,
+              "libombrix_kel_adaptor was built with a 64-bit time_t: build this code with "
+              "-D_TIME_BITS=64 -D_FILE_OFFSET_BITS=64, as the library was");
+#endif
+
 VX_LOC_FW_EXPORTS_BEGIN
 
 namespace vx_loc_fw {

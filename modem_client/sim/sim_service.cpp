@@ -9,7 +9,7 @@
 #include <sys/time.h>
 #include <time.h>
 
-#include "position_indications.h"
+#include "loc_service_messages.h"
 #include "sim_messages.h"
 
 namespace {
@@ -160,7 +160,7 @@ bool SimService::startWorker_locked() {
 }
 
 int SimService::open(const LocClientCallbacks* callbacks, uint32_t* handle, const void* cookie) {
-  pthread_mutex_lock(&mutex_);
+  SimLock lock(&mutex_);
   refreshScenarioFile_locked();
   ++openCount_;
   int rc = 0;
@@ -186,15 +186,13 @@ int SimService::open(const LocClientCallbacks* callbacks, uint32_t* handle, cons
       *handle = handle_;
     }
   }
-  pthread_mutex_unlock(&mutex_);
   return rc;
 }
 
 void SimService::reqInit() {
-  pthread_mutex_lock(&mutex_);
+  SimLock lock(&mutex_);
   refreshScenarioFile_locked();
   ++reqInitCount_;
-  pthread_mutex_unlock(&mutex_);
 }
 
 void SimService::record_locked(uint32_t id, const void* payload, size_t length) {
@@ -249,19 +247,11 @@ int SimService::sendReq(uint32_t handle, uint32_t reqId, const void* req, uint32
   size_t reqSize = sim_request_size(reqId);
   if (ind == nullptr || (req == nullptr && reqSize > 0)) return LOC_SIM_ERR_BAD_ARGUMENT;
 
-  pthread_mutex_lock(&mutex_);
+  SimLock lock(&mutex_);
   refreshScenarioFile_locked();
   record_locked(reqId, req, reqSize);
-  int rc = 0;
-  if (!registered_ || handle != handle_) {
-    rc = LOC_SIM_ERR_BAD_HANDLE;
-  } else if (scenario_.fails(reqId)) {
-    rc = LOC_SIM_ERR_REFUSED;
-  }
-  if (rc != 0) {
-    pthread_mutex_unlock(&mutex_);
-    return rc;
-  }
+  if (!registered_ || handle != handle_) return LOC_SIM_ERR_BAD_HANDLE;
+  if (scenario_.fails(reqId)) return LOC_SIM_ERR_REFUSED;
 
   Waiter w;
   w.handle = handle;
@@ -271,6 +261,7 @@ int SimService::sendReq(uint32_t handle, uint32_t reqId, const void* req, uint32
   w.done = false;
   w.next = waiters_;
   waiters_ = &w;
+  int rc = 0;
   if (!scenario_.timesOut(reqId)) {
     rc = queueJob_locked(kResponse, reqId, 0, scenario_.delayMs());
   }
@@ -280,13 +271,12 @@ int SimService::sendReq(uint32_t handle, uint32_t reqId, const void* req, uint32
   }
   // Once unlinked no indication can reach the buffer, whatever arrives later.
   if (!w.done) unlinkWaiter_locked(&w);
-  pthread_mutex_unlock(&mutex_);
   if (rc != 0) return rc;
   return w.done ? 0 : LOC_SIM_ERR_TIMEOUT;
 }
 
 void SimService::processInd(uint32_t handle, uint32_t indId, const void* ind) {
-  pthread_mutex_lock(&mutex_);
+  SimLock lock(&mutex_);
   // The oldest waiter for this id takes the indication.
   Waiter* match = nullptr;
   if (ind != nullptr) {
@@ -302,19 +292,18 @@ void SimService::processInd(uint32_t handle, uint32_t indId, const void* ind) {
   } else {
     ++droppedCount_;
   }
-  pthread_mutex_unlock(&mutex_);
 }
 
 size_t SimService::buildIndication_locked(uint32_t id, uint8_t* payload) const {
   size_t size = sim_indication_size(id);
   memset(payload, 0, kSimMaxIndicationSize);
-  if (id == kSimMsgBestPosition) {
+  if (id == kMsgBestPosition) {
     BestPositionInd* ind = reinterpret_cast<BestPositionInd*>(payload);
     const LocSimFix* fix = scenario_.fix(id);
     fill_fix(*fix, &ind->fix);
     ind->techValid = fix->techValid;
     ind->tech = fix->tech;
-  } else if (id == kSimMsgWwanPosition) {
+  } else if (id == kMsgWwanPosition) {
     WwanPositionInd* ind = reinterpret_cast<WwanPositionInd*>(payload);
     fill_fix(*scenario_.fix(id), &ind->fix);
   }
@@ -331,7 +320,7 @@ void* SimService::workerMain(void* self) {
 void SimService::workerLoop() {
   // Every indication is built here, aligned for the records it holds.
   alignas(8) uint8_t payload[kSimMaxIndicationSize];
-  pthread_mutex_lock(&mutex_);
+  SimLock lock(&mutex_);
   for (;;) {
     if (jobs_ == nullptr) {
       pthread_cond_wait(&work_, &mutex_);
@@ -353,42 +342,37 @@ void SimService::workerLoop() {
     uint32_t handle = handle_;
     if (job->kind == kResponse || job->kind == kEvent) buildIndication_locked(job->id, payload);
     delivering_ = true;
-    pthread_mutex_unlock(&mutex_);
-
-    if (job->kind == kResponse && cb.respCallback != nullptr) {
-      cb.respCallback(handle, job->id, payload, cookie);
-    } else if (job->kind == kEvent && cb.eventIndCallback != nullptr) {
-      cb.eventIndCallback(handle, job->id, payload, cookie);
-    } else if (job->kind == kError && cb.errorCallback != nullptr) {
-      cb.errorCallback(handle, job->error, cookie);
+    {
+      // The client's callback may call back into the service.
+      SimUnlock unlock(&mutex_);
+      if (job->kind == kResponse && cb.respCallback != nullptr) {
+        cb.respCallback(handle, job->id, payload, cookie);
+      } else if (job->kind == kEvent && cb.eventIndCallback != nullptr) {
+        cb.eventIndCallback(handle, job->id, payload, cookie);
+      } else if (job->kind == kError && cb.errorCallback != nullptr) {
+        cb.errorCallback(handle, job->error, cookie);
+      }
+      delete job;
     }
-    delete job;
-
-    pthread_mutex_lock(&mutex_);
     delivering_ = false;
     if (jobs_ == nullptr) pthread_cond_broadcast(&idle_);
   }
 }
 
 int SimService::emit(int kind, uint32_t id, int32_t error) {
-  pthread_mutex_lock(&mutex_);
-  int rc = registered_ ? queueJob_locked(kind, id, error, 0) : LOC_SIM_ERR_BAD_HANDLE;
-  pthread_mutex_unlock(&mutex_);
-  return rc;
+  SimLock lock(&mutex_);
+  return registered_ ? queueJob_locked(kind, id, error, 0) : LOC_SIM_ERR_BAD_HANDLE;
 }
 
 int SimService::waitIdle(uint32_t timeoutMs) {
   int64_t deadline = monotonic_ns() + static_cast<int64_t>(timeoutMs) * kNsPerMs;
-  pthread_mutex_lock(&mutex_);
-  bool idle = true;
+  SimLock lock(&mutex_);
   while (jobs_ != nullptr || delivering_) {
     if (!wait_until(&idle_, &mutex_, deadline)) {
-      idle = jobs_ == nullptr && !delivering_;
-      break;
+      return jobs_ == nullptr && !delivering_ ? 0 : LOC_SIM_ERR_NOT_ANSWERED;
     }
   }
-  pthread_mutex_unlock(&mutex_);
-  return idle ? 0 : LOC_SIM_ERR_NOT_ANSWERED;
+  return 0;
 }
 
 void SimService::clearJobs_locked() {
@@ -412,70 +396,52 @@ void SimService::clearRecords_locked() {
 }
 
 void SimService::reset() {
-  pthread_mutex_lock(&mutex_);
+  SimLock lock(&mutex_);
   scenario_.reset();
   clearJobs_locked();
   clearRecords_locked();
   openCount_ = 0;
   reqInitCount_ = 0;
   droppedCount_ = 0;
-  pthread_mutex_unlock(&mutex_);
 }
 
 int SimService::loadScenario(const char* path) {
-  pthread_mutex_lock(&mutex_);
+  SimLock lock(&mutex_);
   scenario_.reset();
-  int rc = scenario_.load(path);
-  pthread_mutex_unlock(&mutex_);
-  return rc;
+  return scenario_.load(path);
 }
 
 uint32_t SimService::requestCount() {
-  pthread_mutex_lock(&mutex_);
-  uint32_t n = recordCount_;
-  pthread_mutex_unlock(&mutex_);
-  return n;
+  SimLock lock(&mutex_);
+  return recordCount_;
 }
 
 int SimService::request(uint32_t index, uint32_t* id, void* bytes, uint32_t capacity) {
-  pthread_mutex_lock(&mutex_);
+  SimLock lock(&mutex_);
   Record* r = recordsHead_;
   for (uint32_t i = 0; r != nullptr && i < index; ++i) r = r->next;
-  int length = -1;
-  if (r != nullptr) {
-    if (id != nullptr) *id = r->id;
-    if (bytes != nullptr && r->length > 0) {
-      memcpy(bytes, r->bytes, capacity < r->length ? capacity : r->length);
-    }
-    length = static_cast<int>(r->length);
-  }
-  pthread_mutex_unlock(&mutex_);
-  return length;
+  if (r == nullptr) return -1;
+  if (id != nullptr) *id = r->id;
+  if (bytes != nullptr && r->length > 0) memcpy(bytes, r->bytes, capacity < r->length ? capacity : r->length);
+  return static_cast<int>(r->length);
 }
 
 void SimService::clearRequests() {
-  pthread_mutex_lock(&mutex_);
+  SimLock lock(&mutex_);
   clearRecords_locked();
-  pthread_mutex_unlock(&mutex_);
 }
 
 uint32_t SimService::openCount() {
-  pthread_mutex_lock(&mutex_);
-  uint32_t n = openCount_;
-  pthread_mutex_unlock(&mutex_);
-  return n;
+  SimLock lock(&mutex_);
+  return openCount_;
 }
 
 uint32_t SimService::reqInitCount() {
-  pthread_mutex_lock(&mutex_);
-  uint32_t n = reqInitCount_;
-  pthread_mutex_unlock(&mutex_);
-  return n;
+  SimLock lock(&mutex_);
+  return reqInitCount_;
 }
 
 uint32_t SimService::droppedCount() {
-  pthread_mutex_lock(&mutex_);
-  uint32_t n = droppedCount_;
-  pthread_mutex_unlock(&mutex_);
-  return n;
+  SimLock lock(&mutex_);
+  return droppedCount_;
 }

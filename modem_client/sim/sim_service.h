@@ -15,6 +15,30 @@
 #include "loc_sim_control.h"
 #include "sim_scenario.h"
 
+// Holds a mutex for the scope it lives in.
+class SimLock {
+ public:
+  explicit SimLock(pthread_mutex_t* mutex) : mutex_(mutex) { pthread_mutex_lock(mutex_); }
+  ~SimLock() { pthread_mutex_unlock(mutex_); }
+  SimLock(const SimLock&) = delete;
+  SimLock& operator=(const SimLock&) = delete;
+
+ private:
+  pthread_mutex_t* mutex_;
+};
+
+// Lets go of a held mutex for the scope it lives in, and takes it back.
+class SimUnlock {
+ public:
+  explicit SimUnlock(pthread_mutex_t* mutex) : mutex_(mutex) { pthread_mutex_unlock(mutex_); }
+  ~SimUnlock() { pthread_mutex_lock(mutex_); }
+  SimUnlock(const SimUnlock&) = delete;
+  SimUnlock& operator=(const SimUnlock&) = delete;
+
+ private:
+  pthread_mutex_t* mutex_;
+};
+
 class SimService {
  public:
   // The process's service; null only when it could not be set up.
@@ -30,10 +54,8 @@ class SimService {
   // Runs fn on the scenario under the service's lock.
   template <typename Fn>
   int withScenario(Fn fn) {
-    pthread_mutex_lock(&mutex_);
-    int rc = fn(scenario_);
-    pthread_mutex_unlock(&mutex_);
-    return rc;
+    SimLock lock(&mutex_);
+    return fn(scenario_);
   }
   int loadScenario(const char* path);
   int emit(int kind, uint32_t id, int32_t error);

@@ -8,8 +8,9 @@
 #include "kel_fix_support.h"
 #include "loc_api_channel.h"
 #include "loc_sim_control.h"
-#include "local_clock.h"
 #include "log_capture.h"
+#include "run_together.h"
+#include "unix_clock.h"
 #include "vx_loc_fw/log.h"
 
 using test_support::FakeJni;
@@ -71,9 +72,9 @@ int best_fix_without_timestamp_in_child() {
   LocSimFix fix = sample_fix(0);
   fix.techValid = 1;
   loc_sim_set_fix(103, &fix);
-  int64_t before = local_time_ms();
+  int64_t before = unix_time_ms();
   if (get_fix(jni, 0) != 0) return 202;
-  int64_t after = local_time_ms();
+  int64_t after = unix_time_ms();
   if (jni.reports.size() != 1) return 203;
   const ReportedFix& r = jni.reports[0];
   if (!r.techValid || r.tech != 0x24) return 204;
@@ -95,8 +96,60 @@ int best_fix_without_timestamp_in_child() {
 
 }  // namespace
 
-TEST_F(KelFixConfigTest, BestFixWithoutTimestampGetsTheLocalTime) {
+TEST_F(KelFixConfigTest, BestFixWithoutTimestampGetsTheClockTime) {
   if (!test_support::can_overlay_etc()) GTEST_SKIP() << "needs root for a private mount namespace";
   EXPECT_EQ(0, test_support::run_with_ombrix_conf("USE_KEL_FIX_WITH_GPS_CONTENT=1\n",
                                                   best_fix_without_timestamp_in_child));
+}
+
+namespace {
+
+// Eight first fixes at once, then one more. Returns how many lines containing
+// part were logged by the eight, plus 16 times the number after the ninth.
+int concurrent_first_fixes_in_child(const char* part) {
+  FakeJni jni;
+  if (Java_com_vantorix_location_ombrix_KelAdaptor_init(jni.env(), jni.object(), vx_loc_fw::EL_VERBOSE) != 0) return 250;
+  if (Java_com_vantorix_location_ombrix_KelAdaptor_connect(jni.env(), jni.object()) != 0) return 251;
+  test_support::clear_log();
+  for (int code : run_together(8, [](int) {
+         FakeJni own;
+         return get_fix(own, 0);
+       })) {
+    if (code != 0) return 252;
+  }
+  const int together = test_support::count_logged_containing(part);
+  if (get_fix(jni, 0) != 0) return 253;
+  return together + 16 * (test_support::count_logged_containing(part) - together);
+}
+
+}  // namespace
+
+TEST_F(KelFixConfigTest, ConcurrentFirstFixesReadTheFileOnce) {
+  if (!test_support::can_overlay_etc()) GTEST_SKIP() << "needs root for a private mount namespace";
+  struct Case {
+    const char* contents;  // null: no file
+    const char* part;      // what one reading logs
+    bool settles;
+  } cases[] = {
+      {nullptr, "cannot load config file", true},
+      {"USE_KEL_FIX_WITH_GPS_CONTENT = 1\n", "kel_fix_type: 1", true},
+      {"USE_KEL_FIX_WITH_GPS_CONTENT = yes\n", "getInt32 failed [USE_KEL_FIX_WITH_GPS_CONTENT] 104", false},
+      {"USE_KEL_FIX_WITH_GPS_CONTENT = 2\n", "kel_fix_type: 2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.contents ? c.contents : "(no file)");
+    const int seen =
+        test_support::run_with_ombrix_conf(c.contents, [&c] { return concurrent_first_fixes_in_child(c.part); });
+    if (c.settles) {
+      // One reading however the eight overlap, and none after it.
+      EXPECT_EQ(1, seen);
+    } else {
+      // Calls that overlap a reading share it, but one that starts after a
+      // reading left the setting unread reads again: one reading or more
+      // for the eight, however they were scheduled, and one for the ninth.
+      EXPECT_LE(1, seen % 16) << seen;
+      EXPECT_GE(8, seen % 16) << seen;
+      EXPECT_EQ(1, seen / 16) << seen;
+    }
+  }
 }

@@ -7,8 +7,8 @@
 #include "channel_fixture.h"
 #include "fake_jni.h"
 #include "kel_fix_support.h"
-#include "local_clock.h"
 #include "record_bytes.h"
+#include "unix_clock.h"
 
 using test_support::FakeJni;
 using test_support::ReportedFix;
@@ -52,7 +52,7 @@ TEST_F(KelFixTest, WwanFixReachesJavaAsTheServiceGaveIt) {
     EXPECT_FALSE(r.uncertaintyValid);
     EXPECT_EQ(42.5f, r.uncertainty);
     EXPECT_EQ(timestampValid == 1, r.timestampValid);
-    EXPECT_EQ(1767052800123LL, r.timestampMs) << "no local time for WWAN fixes";
+    EXPECT_EQ(1767052800123LL, r.timestampMs) << "no clock time substituted for WWAN fixes";
   }
   EXPECT_TRUE(test_support::logged(line("location validity (lat:1, lon:1, timestamp:0) from available wwan position")));
   EXPECT_TRUE(test_support::logged(line("(47.3769000, 8.5417000), timestamp 1767052800123")));

@@ -7,8 +7,8 @@
 
 #include "channel_fixture.h"
 #include "fake_jni.h"
-#include "local_clock.h"
 #include "record_bytes.h"
+#include "unix_clock.h"
 
 using test_support::FakeJni;
 
@@ -84,10 +84,10 @@ class WifiFixTest : public ChannelTest {
 
   jint send_arrays(bool position, double lat, double lon, float hepe, jintArray macs, jintArray rssis,
                    jintArray channels) {
-    before_ms = static_cast<uint64_t>(local_time_ms());
+    before_ms = static_cast<uint64_t>(unix_time_ms());
     jint code = Java_com_vantorix_location_ombrix_KelAdaptor_sendWiFiFix(
         jni.env(), jni.object(), position ? JNI_TRUE : JNI_FALSE, lat, lon, hepe, macs, rssis, channels);
-    after_ms = static_cast<uint64_t>(local_time_ms());
+    after_ms = static_cast<uint64_t>(unix_time_ms());
     return code;
   }
 
@@ -150,30 +150,68 @@ TEST_F(WifiFixTest, RecordsMatchTheServiceLayoutByteForByte) {
   EXPECT_EQ(0, jni.unreleased_arrays());
 }
 
-TEST_F(WifiFixTest, ValuesBeyondTheFieldsSaturate) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double inf = std::numeric_limits<double>::infinity();
+TEST_F(WifiFixTest, HepeBeyondTheSixteenBitFieldsSaturates) {
   struct Case {
     double lat, lon;
     float hepe;
-    double latScaled, lonScaled;
     uint16_t hepe16, rawHepe16;
   } cases[] = {
-      {nan, inf, std::numeric_limits<float>::quiet_NaN(), 0.0, 2147483647.0, 1000, 0},
-      {-inf, 1e300, 1e9f, -2147483648.0, 2147483647.0, 65535, 65535},
-      {91.0, -181.0, -5.0f, 2147483647.0, -2147483648.0, 1000, 0},
-      {0.0, 0.0, 65534.9f, 0.0, 0.0, 65534, 65534},
+      {0.0, 0.0, 1e9f, 65535, 65535},
+      {-90.0, 180.0, std::numeric_limits<float>::max(), 65535, 65535},
+      {0.0, 0.0, 65534.9f, 65534, 65534},
+      {0.0, 0.0, 0.0f, 1000, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.lat);
+    SCOPED_TRACE(c.hepe);
     loc_sim_clear_requests();
     ASSERT_EQ(0, send(true, c.lat, c.lon, c.hepe, nullptr));
     std::vector<uint8_t> ap = request_bytes(1);
-    EXPECT_EQ(c.latScaled, RecordBytes::read<double>(ap, 16));
-    EXPECT_EQ(c.lonScaled, RecordBytes::read<double>(ap, 24));
     EXPECT_EQ(c.hepe16, RecordBytes::read<uint16_t>(ap, 32));
     EXPECT_EQ(c.rawHepe16, RecordBytes::read<uint16_t>(ap, 858));
+    EXPECT_EQ(c.hepe, RecordBytes::read<float>(request_bytes(0), 132)) << "the raw HEPE goes out unchanged";
   }
+}
+
+TEST_F(WifiFixTest, PositionsOffTheGlobeAreRefusedWithCode5) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const float fnan = std::numeric_limits<float>::quiet_NaN();
+  const float finf = std::numeric_limits<float>::infinity();
+  struct Case {
+    double lat, lon;
+    float hepe;
+  } cases[] = {
+      {nan, nan, 10.0f},    {nan, 0.0, 10.0f},        {0.0, nan, 10.0f},     {inf, 0.0, 10.0f},
+      {0.0, -inf, 10.0f},   {95.0, 0.0, 10.0f},       {0.0, 200.0, 10.0f},   {-90.000001, 0.0, 10.0f},
+      {0.0, 0.0, fnan},     {0.0, 180.000001, 10.0f}, {0.0, 0.0, finf},      {0.0, 0.0, -finf},
+      {0.0, 0.0, -5.0f},
+  };
+  const Scan one = make_scan(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lat << " " << c.lon << " " << c.hepe);
+    FakeJni fresh;
+    loc_sim_clear_requests();
+    test_support::clear_log();
+    jint code = Java_com_vantorix_location_ombrix_KelAdaptor_sendWiFiFix(
+        fresh.env(), fresh.object(), JNI_TRUE, c.lat, c.lon, c.hepe, fresh.new_int_array(one.macs),
+        fresh.new_int_array(one.rssis), fresh.new_int_array(one.channels));
+    EXPECT_EQ(5, code);
+    EXPECT_EQ(0u, loc_sim_request_count()) << "nothing sent";
+    EXPECT_EQ(0, fresh.unreleased_arrays());
+    EXPECT_EQ(1, test_support::count_logged_containing("KelAdaptor_sendWiFiFix failed: 5"));
+  }
+
+  // Without a position the values are not looked at; a malformed scan is
+  // reported before the position.
+  loc_sim_clear_requests();
+  EXPECT_EQ(0, send(false, nan, inf, fnan, &one));
+  EXPECT_EQ((std::vector<uint32_t>{71}), request_ids());
+  Scan short_macs = one;
+  short_macs.macs.pop_back();
+  EXPECT_EQ(2, send(true, nan, 0.0, 10.0f, &short_macs));
+  Scan no_channel = one;
+  no_channel.channels.clear();
+  EXPECT_EQ(3, send(true, nan, 0.0, 10.0f, &no_channel));
 }
 
 TEST_F(WifiFixTest, MalformedScansAreRefusedAndEveryArrayIsReleased) {
@@ -206,7 +244,7 @@ TEST_F(WifiFixTest, MalformedScansAreRefusedAndEveryArrayIsReleased) {
     EXPECT_EQ(c.released, fresh.arrays_released.size());
     EXPECT_EQ(0, fresh.unreleased_arrays());
     EXPECT_EQ(fresh.arrays_obtained, fresh.arrays_released) << "released in the order obtained";
-    EXPECT_EQ(std::vector<jint>(c.released, 0), fresh.release_modes);
+    EXPECT_EQ(std::vector<jint>(c.released, JNI_ABORT), fresh.release_modes) << "read only: nothing copied back";
     EXPECT_FALSE(fresh.exception_pending);
     if (c.fail_elements_call != 0) {
       // After the refusal only releases and the exception check may follow.

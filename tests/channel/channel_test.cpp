@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "channel_fixture.h"
-#include "position_indications.h"
+#include "loc_service_messages.h"
 
 using test_support::logged;
 using test_support::log_texts;
@@ -81,7 +81,7 @@ TEST_F(ChannelTest, CallbacksWithANullCookieOnlyLog) {
   test_support::clear_log();
   ASSERT_EQ(0, loc_sim_emit_event(7));
   ASSERT_EQ(0, loc_sim_emit_error(-3));
-  ASSERT_EQ(0, loc_sim_emit_response(LocAPIChannel::kReqWifiApInfo));
+  ASSERT_EQ(0, loc_sim_emit_response(kMsgWifiApInfo));
   ASSERT_EQ(0, loc_sim_wait_idle(kIdleWaitMs));
   EXPECT_EQ((std::vector<std::string>{line("vek_event_ind_callback: null cookie"),
                                       line("vek_error_callback: null cookie"),
@@ -93,7 +93,7 @@ TEST_F(ChannelTest, CallbacksWithANullCookieOnlyLog) {
   test_support::clear_log();
   ASSERT_EQ(0, loc_sim_emit_event(7));
   ASSERT_EQ(0, loc_sim_emit_error(-3));
-  ASSERT_EQ(0, loc_sim_emit_response(LocAPIChannel::kReqWifiApInfo));
+  ASSERT_EQ(0, loc_sim_emit_response(kMsgWifiApInfo));
   ASSERT_EQ(0, loc_sim_wait_idle(kIdleWaitMs));
   EXPECT_EQ((std::vector<std::string>{line("_vek_event_ind_callback 7"), line("_vek_error_callback -3"),
                                       line("_vek_resp_callback 71")}),
@@ -108,16 +108,16 @@ TEST_F(ChannelTest, CallbacksWithANullCookieOnlyLog) {
 TEST_F(ChannelTest, ConcurrentRequestsEachReceiveTheirIndication) {
   ASSERT_EQ(0, connect());
   loc_sim_set_delay_ms(20);
-  ASSERT_EQ(0, loc_sim_set_status(LocAPIChannel::kReqCoarsePosition, 5));
+  ASSERT_EQ(0, loc_sim_set_status(kMsgCoarsePosition, 5));
   LocSimFix wwan;
-  ASSERT_EQ(0, loc_sim_get_fix(LocAPIChannel::kReqWwanPosition, &wwan));
+  ASSERT_EQ(0, loc_sim_get_fix(kMsgWwanPosition, &wwan));
   wwan.timestampValid = 0;
   wwan.timestampFromClock = 0;
   wwan.timestampMs = 1234567890123ull;
   wwan.latitude = -33.8688;
-  ASSERT_EQ(0, loc_sim_set_fix(LocAPIChannel::kReqWwanPosition, &wwan));
+  ASSERT_EQ(0, loc_sim_set_fix(kMsgWwanPosition, &wwan));
   LocSimFix best;
-  ASSERT_EQ(0, loc_sim_get_fix(LocAPIChannel::kReqBestPosition, &best));
+  ASSERT_EQ(0, loc_sim_get_fix(kMsgBestPosition, &best));
 
   struct Request {
     uint32_t id;
@@ -127,10 +127,10 @@ TEST_F(ChannelTest, ConcurrentRequestsEachReceiveTheirIndication) {
     std::unique_ptr<uint8_t[]> ind;  // exactly the indication's size
     int rc;
   } requests[] = {
-      {LocAPIChannel::kReqCoarsePosition, 144, kStatusIndSize, nullptr, nullptr, -100},
-      {LocAPIChannel::kReqWifiApInfo, 2520, kStatusIndSize, nullptr, nullptr, -100},
-      {LocAPIChannel::kReqBestPosition, 4, kBestPositionIndSize, nullptr, nullptr, -100},
-      {LocAPIChannel::kReqWwanPosition, 4, kWwanPositionIndSize, nullptr, nullptr, -100},
+      {kMsgCoarsePosition, 144, kStatusIndSize, nullptr, nullptr, -100},
+      {kMsgWifiApInfo, 2520, kStatusIndSize, nullptr, nullptr, -100},
+      {kMsgBestPosition, 4, kBestPositionIndSize, nullptr, nullptr, -100},
+      {kMsgWwanPosition, 4, kWwanPositionIndSize, nullptr, nullptr, -100},
   };
   for (Request& r : requests) {
     r.req.reset(new uint8_t[r.reqSize]);
@@ -206,12 +206,12 @@ TEST_F(ChannelTest, LateAnswerAfterTimeOutLeavesTheReturnedBufferAlone) {
   int keptRc = 0;
   int freedRc = 0;
   std::thread other([&] {
-    freedRc = loc_sync_send_req(handle, LocAPIChannel::kReqBestPosition, &word, kTimeoutMs,
-                                LocAPIChannel::kReqBestPosition, freed);
+    freedRc = loc_sync_send_req(handle, kMsgBestPosition, &word, kTimeoutMs,
+                                kMsgBestPosition, freed);
     delete[] freed;
   });
-  keptRc = loc_sync_send_req(handle, LocAPIChannel::kReqWwanPosition, &word, kTimeoutMs,
-                             LocAPIChannel::kReqWwanPosition, kept.get());
+  keptRc = loc_sync_send_req(handle, kMsgWwanPosition, &word, kTimeoutMs,
+                             kMsgWwanPosition, kept.get());
   other.join();
   EXPECT_EQ(LOC_SIM_ERR_TIMEOUT, keptRc);
   EXPECT_EQ(LOC_SIM_ERR_TIMEOUT, freedRc);
@@ -229,7 +229,7 @@ TEST_F(ChannelTest, SimulatorRefusesBadRequestsAtOnce) {
   const uint32_t word = 0;
   WwanPositionInd wwan;
   BestPositionInd best;
-  ASSERT_EQ(0, loc_sim_set_fail(LocAPIChannel::kReqBestPosition, 1));
+  ASSERT_EQ(0, loc_sim_set_fail(kMsgBestPosition, 1));
   struct Case {
     uint32_t handle;
     uint32_t id;
@@ -238,10 +238,10 @@ TEST_F(ChannelTest, SimulatorRefusesBadRequestsAtOnce) {
     int rc;
     bool recorded;
   } cases[] = {
-      {handle + 1, LocAPIChannel::kReqWwanPosition, &word, &wwan, LOC_SIM_ERR_BAD_HANDLE, true},
-      {handle, LocAPIChannel::kReqWwanPosition, &word, nullptr, LOC_SIM_ERR_BAD_ARGUMENT, false},
-      {handle, LocAPIChannel::kReqWwanPosition, nullptr, &wwan, LOC_SIM_ERR_BAD_ARGUMENT, false},
-      {handle, LocAPIChannel::kReqBestPosition, &word, &best, LOC_SIM_ERR_REFUSED, true},
+      {handle + 1, kMsgWwanPosition, &word, &wwan, LOC_SIM_ERR_BAD_HANDLE, true},
+      {handle, kMsgWwanPosition, &word, nullptr, LOC_SIM_ERR_BAD_ARGUMENT, false},
+      {handle, kMsgWwanPosition, nullptr, &wwan, LOC_SIM_ERR_BAD_ARGUMENT, false},
+      {handle, kMsgBestPosition, &word, &best, LOC_SIM_ERR_REFUSED, true},
   };
   for (const Case& c : cases) {
     loc_sim_clear_requests();

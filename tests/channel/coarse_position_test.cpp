@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "channel_fixture.h"
+#include "loc_service_messages.h"
 
 using test_support::log_texts;
 using test_support::logged;
@@ -15,8 +16,8 @@ namespace {
 
 const size_t kCoarseSize = 144;
 const size_t kApInfoSize = 2520;
-const uint32_t k57 = LocAPIChannel::kReqCoarsePosition;
-const uint32_t k71 = LocAPIChannel::kReqWifiApInfo;
+const uint32_t k57 = kMsgCoarsePosition;
+const uint32_t k71 = kMsgWifiApInfo;
 
 // Request records as raw bytes: the channel reads only the two validity
 // bytes of the coarse position and passes both records on unchanged.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "channel_fixture.h"
-#include "position_indications.h"
+#include "loc_service_messages.h"
 
 namespace {
 
@@ -75,10 +75,10 @@ TEST_F(ChannelTest, ScenarioFileSteersTheAnswers) {
              "colour = blue\n"
              "fix.103.tech=9\n");
   EXPECT_EQ(6, loc_sim_load_scenario(path.c_str()));
-  EXPECT_EQ(5u, status_of(LocAPIChannel::kReqCoarsePosition));
-  EXPECT_EQ(0u, status_of(LocAPIChannel::kReqWifiApInfo));
+  EXPECT_EQ(5u, status_of(kMsgCoarsePosition));
+  EXPECT_EQ(0u, status_of(kMsgWifiApInfo));
   LocSimFix best;
-  ASSERT_EQ(0, loc_sim_get_fix(LocAPIChannel::kReqBestPosition, &best));
+  ASSERT_EQ(0, loc_sim_get_fix(kMsgBestPosition, &best));
   EXPECT_EQ(0, best.timestampValid);
   EXPECT_EQ(0, best.timestampFromClock);
   EXPECT_EQ(42u, best.timestampMs);
@@ -88,8 +88,8 @@ TEST_F(ChannelTest, ScenarioFileSteersTheAnswers) {
   // A line longer than any setting is refused as a whole, not split.
   write_file(path, "status.71 = 3\n" + std::string(300, ' ') + "status.57 = 7\n");
   EXPECT_EQ(2, loc_sim_load_scenario(path.c_str()));
-  EXPECT_EQ(0u, status_of(LocAPIChannel::kReqCoarsePosition)) << "loading did not start from the defaults";
-  EXPECT_EQ(3u, status_of(LocAPIChannel::kReqWifiApInfo));
+  EXPECT_EQ(0u, status_of(kMsgCoarsePosition)) << "loading did not start from the defaults";
+  EXPECT_EQ(3u, status_of(kMsgWifiApInfo));
 
   EXPECT_EQ(-1, loc_sim_load_scenario((path + ".missing").c_str()));
   unlink(path.c_str());
@@ -107,6 +107,6 @@ TEST(SimScenarioEnv, FileNamedInTheEnvironmentIsReadAndReread) {
 
   write_file(path, "open = ok\nstatus.57 = 5\n");
   EXPECT_EQ(0, Java_com_vantorix_location_ombrix_KelAdaptor_connect(nullptr, nullptr));
-  EXPECT_EQ(5u, status_of(LocAPIChannel::kReqCoarsePosition));
+  EXPECT_EQ(5u, status_of(kMsgCoarsePosition));
   unlink(path);
 }

@@ -5,7 +5,8 @@
 // functions defined here so every record sent can be checked:
 // - the records keep their fixed values and never describe more access
 //   points than they hold;
-// - every array obtained is released, and an error code means nothing sent.
+// - every array obtained is released, and an error code means nothing sent;
+// - a position off the globe or with an unusable HEPE is never sent.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <math.h>
 #include <stdint.h>
@@ -16,8 +17,7 @@
 #include "fake_jni.h"
 #include "loc_api_channel.h"
 #include "loc_client.h"
-#include "position_indications.h"
-#include "wifi_injection_records.h"
+#include "loc_service_messages.h"
 #include "wifi_record_builder.h"
 
 namespace {
@@ -94,10 +94,14 @@ int locClientOpen(uint64_t, const LocClientCallbacks*, uint32_t* handle, const v
 void loc_sync_req_init(void) {}
 int loc_sync_send_req(uint32_t, uint32_t reqId, const void* req, uint32_t, uint32_t, void* ind) {
   ++g_sent;
-  if (reqId == LocAPIChannel::kReqCoarsePosition) {
-    check_coarse(*static_cast<const CoarsePositionReq*>(req), true);
+  if (reqId == kMsgCoarsePosition) {
+    const CoarsePositionReq* r = static_cast<const CoarsePositionReq*>(req);
+    check_coarse(*r, true);
+    // Only positions on the globe, with a usable HEPE, are sent as valid.
+    check(r->latitude >= -90.0 && r->latitude <= 90.0 && r->longitude >= -180.0 && r->longitude <= 180.0);
+    check(isfinite(r->rawUncertainty) && r->rawUncertainty >= 0.0f);
   } else {
-    check(reqId == LocAPIChannel::kReqWifiApInfo);
+    check(reqId == kMsgWifiApInfo);
     const WifiApInfoReq* r = static_cast<const WifiApInfoReq*>(req);
     check(r->apCount >= 0 && r->apCount <= WifiApInfoReq::kMaxAccessPoints);
   }

@@ -1,9 +1,16 @@
-# cmake --install into WORK_DIR/prefix, then configure, build and run the
-# consumer project against that prefix alone.
+# cmake --install into WORK_DIR/prefix, then, against that prefix alone:
+# - the installed tree holds the library, postcard_dump and (with a JDK) the jars;
+# - postcard_dump --help prints its usage;
+# - the consumer project builds, with and without run-time type information,
+#   and both programs run; postcard_dump prints the postcard each one wrote;
+# - with a JDK, JAVA_PROGRAM compiles and runs on the installed jar.
 set(prefix ${WORK_DIR}/prefix)
 set(consumer_build ${WORK_DIR}/consumer)
 file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
 
+# run(what command...): fails unless the command exits 0; its standard output
+# and error, together, land in `output`.
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT rc EQUAL 0)
@@ -12,10 +19,60 @@ function(run what)
   set(output "${out}" PARENT_SCOPE)
 endfunction()
 
+# expect(what regex): fails unless `output` of the caller matches regex.
+function(expect what regex)
+  if(NOT output MATCHES "${regex}")
+    message(FATAL_ERROR "${what}: no match for \"${regex}\" in:\n${output}")
+  endif()
+endfunction()
+
 run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+set(installed ${LIBDIR}/libombrix_kel_adaptor.so ${BINDIR}/postcard_dump)
+set(java_enabled FALSE)
+if(JAVAC AND JAVA)
+  set(java_enabled TRUE)
+  list(APPEND installed ${JARDIR}/kel-adaptor.jar ${JARDIR}/modem-sim.jar)
+endif()
+foreach(file IN LISTS installed)
+  if(NOT EXISTS ${prefix}/${file})
+    message(FATAL_ERROR "the installed tree has no ${file}")
+  endif()
+endforeach()
+
+set(dump ${prefix}/${BINDIR}/postcard_dump)
+execute_process(COMMAND ${dump} --help RESULT_VARIABLE rc OUTPUT_VARIABLE output)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "postcard_dump --help exited with ${rc}")
+endif()
+expect("postcard_dump --help" "^usage: [^\n]*postcard_dump \\[FILE\\]")
+
 run("consumer configure" ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${consumer_build} -G ${GENERATOR}
     -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${prefix}
     -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
 run("consumer build" ${CMAKE_COMMAND} --build ${consumer_build})
-run("consumer run" ${consumer_build}/package_consumer)
-message(STATUS "${output}")
+
+set(config ${WORK_DIR}/consumer.conf)
+file(WRITE ${config} "# read by the consumer\nANSWER = 42\n")
+foreach(consumer package_consumer package_consumer_no_rtti)
+  set(card ${WORK_DIR}/${consumer}.card)
+  run("${consumer}" ${consumer_build}/${consumer} ${config} ${card})
+  message(STATUS "${consumer}:\n${output}")
+  if(consumer MATCHES "no_rtti")
+    expect("${consumer}" "built without run-time type information")
+  else()
+    expect("${consumer}" "built with run-time type information")
+  endif()
+  expect("${consumer}" "thread, waitable, configuration and postcard all worked")
+  run("postcard_dump of ${consumer}'s postcard" ${dump} ${card})
+  expect("postcard_dump" "answer[^\n]*42")
+  expect("postcard_dump" "text[^\n]*\"written by the consumer\"")
+endforeach()
+
+if(java_enabled)
+  set(classpath ${prefix}/${JARDIR}/kel-adaptor.jar)
+  run("javac" ${JAVAC} -cp ${classpath} -d ${WORK_DIR}/java ${JAVA_PROGRAM})
+  run("java" ${JAVA} -cp ${classpath}:${WORK_DIR}/java -Djava.library.path=${prefix}/${LIBDIR} FixOnce)
+  message(STATUS "FixOnce: ${output}")
+  expect("FixOnce" "init 0, connect 0, getKelFix 0: lat ")
+endif()

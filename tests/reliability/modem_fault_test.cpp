@@ -12,6 +12,7 @@
 
 #include "channel_fixture.h"
 #include "fake_jni.h"
+#include "loc_service_messages.h"
 
 using test_support::FakeJni;
 
@@ -62,8 +63,7 @@ TEST_F(ModemFaultTest, LateAnswersAreDroppedAndTheNextRequestIsServed) {
 TEST_F(ModemFaultTest, UnsolicitedAnswersErrorsAndEventsDoNotDisturbARequest) {
   const uint32_t dropped = loc_sim_dropped_count();
   // Nobody waits for these.
-  for (uint32_t id : {LocAPIChannel::kReqBestPosition, LocAPIChannel::kReqWwanPosition,
-                      LocAPIChannel::kReqCoarsePosition, 999u}) {
+  for (uint32_t id : {kMsgBestPosition, kMsgWwanPosition, kMsgCoarsePosition, 999u}) {
     EXPECT_EQ(0, loc_sim_emit_response(id));
   }
   ASSERT_EQ(0, loc_sim_wait_idle(kIdleWaitMs));

@@ -4,14 +4,44 @@
 #include <string.h>
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 
 namespace test_support {
 
 namespace {
 // Global references stay distinct across every fake of the program, as they
-// would be in one JVM.
-uintptr_t g_next_ref = 0x100;
+// would be in one JVM, and may be made and deleted on any thread.
+struct GlobalRefs {
+  std::mutex mutex;
+  uintptr_t next = 0x100;
+  std::set<jobject> live;
+  int dead_uses = 0;
+};
+
+GlobalRefs& global_refs() {
+  static GlobalRefs refs;
+  return refs;
+}
 }  // namespace
+
+int FakeJni::live_global_refs() {
+  GlobalRefs& g = global_refs();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  return static_cast<int>(g.live.size());
+}
+
+bool FakeJni::is_live_global_ref(jobject ref) {
+  GlobalRefs& g = global_refs();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  return g.live.count(ref) != 0;
+}
+
+int FakeJni::dead_global_ref_uses() {
+  GlobalRefs& g = global_refs();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  return g.dead_uses;
+}
 
 FakeJni::FakeJni() {
   memset(&table_, 0, sizeof table_);
@@ -57,8 +87,14 @@ jobject FakeJni::NewGlobalRef(JNIEnv* env, jobject) {
   FakeJni* f = self(env);
   f->calls.push_back("NewGlobalRef");
   if (f->fail_new_global_ref) return nullptr;
-  jobject ref = reinterpret_cast<jobject>(g_next_ref);
-  g_next_ref += 0x10;
+  GlobalRefs& g = global_refs();
+  jobject ref;
+  {
+    std::lock_guard<std::mutex> lock(g.mutex);
+    ref = reinterpret_cast<jobject>(g.next);
+    g.next += 0x10;
+    g.live.insert(ref);
+  }
   f->global_refs_created.push_back(ref);
   return ref;
 }
@@ -67,11 +103,19 @@ void FakeJni::DeleteGlobalRef(JNIEnv* env, jobject ref) {
   FakeJni* f = self(env);
   f->calls.push_back("DeleteGlobalRef");
   f->global_refs_deleted.push_back(ref);
+  GlobalRefs& g = global_refs();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  if (g.live.erase(ref) == 0) ++g.dead_uses;
 }
 
-jmethodID FakeJni::GetMethodID(JNIEnv* env, jclass, const char* name, const char* sig) {
+jmethodID FakeJni::GetMethodID(JNIEnv* env, jclass clazz, const char* name, const char* sig) {
   FakeJni* f = self(env);
   f->calls.push_back("GetMethodID");
+  if (clazz != f->class_) {
+    GlobalRefs& g = global_refs();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (g.live.count(clazz) == 0) ++g.dead_uses;
+  }
   f->method_lookups.push_back(std::string(name) + " " + sig);
   if (f->fail_get_method_id) {
     f->exception_pending = true;  // NoSuchMethodError

@@ -4,6 +4,12 @@
 // exceptions) so failure paths a real JVM cannot produce on demand are
 // reachable. Any other JNI function is a null entry: calling it crashes the
 // test, which is what an unexpected call deserves.
+//
+// A JNIEnv belongs to one thread, so each thread uses a FakeJni of its own;
+// what one records is not synchronised. Global references are process-wide,
+// as in a JVM: every fake shares one table of the live ones, and a use or
+// delete of a reference that is not live (deleted already, or never made)
+// is counted, where a JVM would crash.
 #ifndef OMBRIX_TESTS_FAKE_JNI_H
 #define OMBRIX_TESTS_FAKE_JNI_H
 
@@ -65,6 +71,13 @@ class FakeJni {
 
   // Arrays obtained but not (yet) released.
   int unreleased_arrays() const;
+
+  // Global references made by any fake and not deleted yet.
+  static int live_global_refs();
+  static bool is_live_global_ref(jobject ref);
+  // DeleteGlobalRef, or GetMethodID on a class, with a reference that was
+  // neither live nor this fake's own local class reference.
+  static int dead_global_ref_uses();
 
   struct Holder {
     JNIEnv env;

@@ -1,9 +1,16 @@
 package com.vantorix.location.ombrix;
 
 import java.util.Locale;
+import java.util.regex.Pattern;
 
-/** One access point of a WiFi scan: its MAC address, signal strength and channel. */
+/**
+ * One access point of a WiFi scan: its MAC address, signal strength and
+ * channel. The constructors refuse a MAC that is not six octets of 0 to 255,
+ * so every AccessPoint can be sent as it is.
+ */
 public final class AccessPoint {
+    private static final Pattern OCTET = Pattern.compile("[0-9A-Fa-f]{1,2}");
+
     private final int[] mac;
     public final int rssi;
     public final int channel;
@@ -12,19 +19,37 @@ public final class AccessPoint {
      * @param mac "aa:bb:cc:dd:ee:ff" (or with '-' separators)
      * @param rssi received signal strength in dBm
      * @param channel WiFi channel number
+     * @throws IllegalArgumentException unless mac is six hex octets
      */
     public AccessPoint(String mac, int rssi, int channel) {
-        String[] parts = mac.split("[:-]");
+        String[] parts = mac.split("[:-]", -1);
         if (parts.length != 6) {
             throw new IllegalArgumentException("MAC address needs six octets: " + mac);
         }
         this.mac = new int[6];
         for (int i = 0; i < 6; i++) {
-            int octet = Integer.parseInt(parts[i], 16);
-            if (octet < 0 || octet > 255) {
-                throw new IllegalArgumentException("MAC octet out of range: " + mac);
+            if (!OCTET.matcher(parts[i]).matches()) {
+                throw new IllegalArgumentException("MAC octet not one or two hex digits: " + mac);
             }
-            this.mac[i] = octet;
+            this.mac[i] = Integer.parseInt(parts[i], 16);
+        }
+        this.rssi = rssi;
+        this.channel = channel;
+    }
+
+    /**
+     * @param mac the six octets, first octet first, each 0 to 255
+     * @throws IllegalArgumentException unless mac holds six octets in range
+     */
+    public AccessPoint(int[] mac, int rssi, int channel) {
+        if (mac == null || mac.length != 6) {
+            throw new IllegalArgumentException("MAC address needs six octets");
+        }
+        this.mac = mac.clone();
+        for (int octet : this.mac) {
+            if (octet < 0 || octet > 255) {
+                throw new IllegalArgumentException("MAC octet out of range: " + octet);
+            }
         }
         this.rssi = rssi;
         this.channel = channel;

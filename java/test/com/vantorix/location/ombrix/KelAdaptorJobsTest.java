@@ -148,4 +148,41 @@ class KelAdaptorJobsTest {
         assertEquals(10, adaptor.sendWiFiFix(true, 1, 2, 3, null, null, null));
         assertEquals(1, ModemSimulator.requestCount(), "71 is not sent after 57 failed");
     }
+
+    @Test
+    void positionsOffTheGlobeAreRefusedWithFiveAndNothingIsSent() {
+        double nan = Double.NaN;
+        double inf = Double.POSITIVE_INFINITY;
+        double[][] bad = {
+            {nan, nan, 30}, {nan, 11.5, 30}, {48.1, nan, 30}, {48.1, 11.5, nan},
+            {inf, 11.5, 30}, {48.1, -inf, 30}, {48.1, 11.5, inf},
+            {95, 11.5, 30}, {-90.5, 11.5, 30}, {48.1, 200, 30}, {48.1, -180.5, 30}, {48.1, 11.5, -1},
+        };
+        for (double[] p : bad) {
+            assertEquals(KelAdaptor.SEND_WIFI_FIX_BAD_POSITION,
+                    adaptor.sendWiFiFix(true, p[0], p[1], (float) p[2], new int[6], new int[1], new int[1]),
+                    Arrays.toString(p));
+        }
+        assertEquals(0, ModemSimulator.requestCount());
+        // Without a position the values are not looked at.
+        assertEquals(0, adaptor.sendWiFiFix(false, nan, inf, Float.NaN, null, null, null));
+    }
+
+    @Test
+    void writesToTheScanArraysDuringTheCallAreKept() throws InterruptedException {
+        assertEquals(0, ModemSimulator.set("delay_ms", "300"));
+        int[] rssis = {-50};
+        Thread writer = new Thread(() -> {
+            // Once the modem has the request the call holds the elements.
+            long deadline = System.nanoTime() + 5_000_000_000L;
+            while (ModemSimulator.requestCount() == 0 && System.nanoTime() < deadline) {
+                Thread.yield();
+            }
+            rssis[0] = -99;
+        });
+        writer.start();
+        assertEquals(0, adaptor.sendWiFiFix(false, 0, 0, 0, new int[] {1, 2, 3, 4, 5, 6}, rssis, new int[] {6}));
+        writer.join(10_000);
+        assertEquals(-99, rssis[0], "the array is only read, never written back");
+    }
 }

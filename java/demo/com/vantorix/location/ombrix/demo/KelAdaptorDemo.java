@@ -6,6 +6,8 @@ import com.vantorix.location.ombrix.KelFix;
 import com.vantorix.location.ombrix.sim.ModemSimulator;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
+import java.nio.file.Files;
+import java.nio.file.Paths;
 import java.time.Instant;
 import java.util.Arrays;
 import java.util.List;
@@ -37,41 +39,68 @@ public final class KelAdaptorDemo {
         SCENARIOS.put("open-fails", new String[][] {{"open", "fail"}});
     }
 
+    /** Names the scenario file that overrides --scenario. */
+    private static final String SCENARIO_FILE_VARIABLE = "OMBRIX_SIM_SCENARIO";
+
+    /** Bad command lines exit with this status after the usage line. */
+    private static final int EXIT_USAGE = 2;
+    /** The demo ran, but connect failed. */
+    private static final int EXIT_CONNECT_FAILED = 1;
+
     public static void main(String[] args) {
         int logLevel = KelAdaptor.LOG_WARNING;
         int fixes = 3;
-        String scenario = "default";
+        String scenario = null;
         for (int i = 0; i < args.length; i++) {
             String a = args[i];
-            if (a.equals("--log-level") && i + 1 < args.length) {
-                logLevel = Integer.parseInt(args[++i]);
-            } else if (a.equals("--fixes") && i + 1 < args.length) {
-                fixes = Integer.parseInt(args[++i]);
-            } else if (a.equals("--scenario") && i + 1 < args.length) {
-                scenario = args[++i];
+            String value = i + 1 < args.length ? args[i + 1] : null;
+            if (a.equals("--help")) {
+                usage(0);
+            } else if (a.equals("--log-level") && value != null) {
+                logLevel = number(value, KelAdaptor.LOG_OFF, KelAdaptor.LOG_VERBOSE);
+                i++;
+            } else if (a.equals("--fixes") && value != null) {
+                fixes = number(value, 0, Integer.MAX_VALUE);
+                i++;
+            } else if (a.equals("--scenario") && value != null && SCENARIOS.containsKey(value)) {
+                scenario = value;
+                i++;
             } else {
-                usage(a.equals("--help") ? 0 : 2);
+                usage(EXIT_USAGE);
             }
         }
-        String[][] settings = SCENARIOS.get(scenario);
-        if (settings == null) {
-            System.err.println("unknown scenario: " + scenario);
-            usage(2);
-        }
-        for (String[] kv : settings) {
-            if (ModemSimulator.set(kv[0], kv[1]) != 0) {
-                throw new IllegalStateException("simulator refused " + kv[0] + " = " + kv[1]);
+
+        // The simulator loads a file named in the environment at the first
+        // connect, over any setting made here, so the file is what runs.
+        String file = System.getenv(SCENARIO_FILE_VARIABLE);
+        if (file != null) {
+            System.out.println("scenario: file " + file + " (from " + SCENARIO_FILE_VARIABLE + ")"
+                    + (Files.isReadable(Paths.get(file)) ? "" : ", not readable: the simulator's defaults apply")
+                    + (scenario != null ? "; --scenario " + scenario + " is not applied" : ""));
+        } else {
+            if (scenario == null) {
+                scenario = "default";
             }
+            for (String[] kv : SCENARIOS.get(scenario)) {
+                if (ModemSimulator.set(kv[0], kv[1]) != 0) {
+                    throw new IllegalStateException("simulator refused " + kv[0] + " = " + kv[1]);
+                }
+            }
+            System.out.println("scenario: " + scenario);
         }
-        System.out.println("scenario: " + scenario);
 
         KelAdaptor adaptor = new KelAdaptor();
         adaptor.setFixListener(KelAdaptorDemo::printFix);
-        System.out.println("init(" + logLevel + ") -> " + adaptor.init(logLevel));
-        System.out.println("connect() -> " + adaptor.connect());
+        System.out.println("init(" + logLevel + ") -> " + result(KelAdaptor.NativeMethod.INIT, adaptor.init(logLevel)));
+        int connected = adaptor.connect();
+        System.out.println("connect() -> " + result(KelAdaptor.NativeMethod.CONNECT, connected));
+        if (connected != KelAdaptor.SUCCESS) {
+            System.exit(EXIT_CONNECT_FAILED);
+        }
 
         for (int i = 0; i < fixes; i++) {
-            System.out.println("getKelFix(" + i + ") -> " + adaptor.getKelFix(i));
+            System.out.println("getKelFix(" + i + ") -> "
+                    + result(KelAdaptor.NativeMethod.GET_KEL_FIX, adaptor.getKelFix(i)));
         }
 
         ModemSimulator.clearRequests();
@@ -80,15 +109,41 @@ public final class KelAdaptorDemo {
                 new AccessPoint("f0:9f:c2:10:aa:01", -61, 11),
                 new AccessPoint("a4:2b:b0:77:00:fe", -75, 36));
         int code = adaptor.sendWiFiScan(true, 48.1372, 11.5755, 35.0f, scan);
-        System.out.println("sendWiFiScan(48.1372, 11.5755, hepe 35, " + scan.size() + " access points) -> " + code);
+        System.out.println("sendWiFiScan(48.1372, 11.5755, hepe 35, " + scan.size() + " access points) -> "
+                + result(KelAdaptor.NativeMethod.SEND_WIFI_FIX, code));
         for (ModemSimulator.Request r : ModemSimulator.requests()) {
             printRequest(r);
         }
     }
 
+    private static String result(KelAdaptor.NativeMethod method, int code) {
+        return code == KelAdaptor.SUCCESS ? "0" : code + " (" + method.describe(code) + ")";
+    }
+
+    /** The decimal value in [min, max]; anything else ends with the usage line. */
+    private static int number(String text, int min, int max) {
+        try {
+            int n = Integer.parseInt(text);
+            if (n >= min && n <= max) {
+                return n;
+            }
+        } catch (NumberFormatException e) {
+            // Falls through to the usage line.
+        }
+        usage(EXIT_USAGE);
+        return min;
+    }
+
     private static void usage(int status) {
-        System.err.println("usage: KelAdaptorDemo [--log-level 0..5] [--fixes N] [--scenario NAME]");
-        System.err.println("scenarios: " + String.join(", ", SCENARIOS.keySet()));
+        String line = "usage: KelAdaptorDemo [--log-level 0..5] [--fixes N] [--scenario "
+                + String.join("|", SCENARIOS.keySet()) + "]";
+        if (status == 0) {
+            System.out.println(line);
+            System.out.println("A scenario file named in " + SCENARIO_FILE_VARIABLE
+                    + " replaces --scenario (format: the simulator's README).");
+        } else {
+            System.err.println(line);
+        }
         System.exit(status);
     }
 

@@ -1,10 +1,103 @@
-// The two request records of a WiFi fix injection, laid out byte for byte
-// as the modem service reads them (little-endian; every byte not named is 0).
-#ifndef OMBRIX_ADAPTOR_WIFI_INJECTION_RECORDS_H
-#define OMBRIX_ADAPTOR_WIFI_INJECTION_RECORDS_H
+// The modem location service's messages as this system uses them: the ids
+// of the four requests, their request records and the indications they are
+// answered with. The adaptor builds and reads these records; the host
+// simulator of the client library takes and answers them, so both compile
+// against this one description.
+//
+// The layouts are the service's wire format (little-endian, natural
+// alignment as on 32-bit ARM): every size and offset is asserted below.
+// Bytes not named here are not interpreted; zero-fill a record before use.
+//
+//   id   request                         indication
+//   57   CoarsePositionReq, 144 bytes    StatusInd
+//   71   WifiApInfoReq, 2520 bytes       StatusInd
+//   103  PositionReq, one 32-bit word    BestPositionInd, 424 bytes
+//   131  PositionReq, one 32-bit word    WwanPositionInd, 160 bytes
+//
+// Every request is answered by the indication of the same id.
+#ifndef OMBRIX_MODEM_CLIENT_LOC_SERVICE_MESSAGES_H
+#define OMBRIX_MODEM_CLIENT_LOC_SERVICE_MESSAGES_H
 
 #include <stddef.h>
 #include <stdint.h>
+
+const uint32_t kMsgCoarsePosition = 57;  // coarse position injection
+const uint32_t kMsgWifiApInfo = 71;      // WiFi access-point information injection
+const uint32_t kMsgBestPosition = 103;   // best available position
+const uint32_t kMsgWwanPosition = 131;   // available WWAN position
+
+// Requests 103 and 131: one word the caller passes through unchanged.
+struct PositionReq {
+  int32_t requestWord;
+};
+
+static_assert(sizeof(PositionReq) == 4, "PositionReq is 4 bytes");
+
+// Indications. The bare status answers requests 57 and 71; both fixes begin
+// with the same 80 bytes, PositionFixFields, so code that reads a fix can
+// take either through its `fix` member.
+
+// Status word that opens every indication; 0 means success.
+const uint32_t kIndicationStatusSuccess = 0;
+
+struct StatusInd {
+  uint32_t status;
+};
+
+struct PositionFixFields {
+  uint32_t status;
+  uint8_t reserved4[8];
+  uint8_t latitudeValid;
+  uint8_t reserved13[3];
+  double latitude;  // degrees
+  uint8_t longitudeValid;
+  uint8_t reserved25[7];
+  double longitude;  // degrees
+  uint8_t uncertaintyValid;
+  uint8_t reserved41[3];
+  float uncertainty;  // horizontal position uncertainty
+  uint8_t reserved48[16];
+  uint8_t timestampValid;
+  uint8_t reserved65[7];
+  uint64_t timestampMs;  // Unix time in milliseconds
+};
+
+struct BestPositionInd {
+  PositionFixFields fix;
+  uint8_t reserved80[116];
+  uint8_t techValid;
+  uint8_t reserved197[3];
+  uint32_t tech;
+  uint8_t reserved204[220];
+};
+
+struct WwanPositionInd {
+  PositionFixFields fix;
+  uint8_t reserved80[80];
+};
+
+const size_t kStatusIndSize = sizeof(StatusInd);
+const size_t kBestPositionIndSize = sizeof(BestPositionInd);
+const size_t kWwanPositionIndSize = sizeof(WwanPositionInd);
+
+static_assert(sizeof(StatusInd) == 4, "StatusInd is 4 bytes");
+static_assert(sizeof(PositionFixFields) == 80, "fix fields are 80 bytes");
+static_assert(sizeof(BestPositionInd) == 424, "BestPositionInd is 424 bytes");
+static_assert(sizeof(WwanPositionInd) == 160, "WwanPositionInd is 160 bytes");
+
+static_assert(offsetof(PositionFixFields, status) == 0, "status at 0");
+static_assert(offsetof(PositionFixFields, latitudeValid) == 12, "latitudeValid at 12");
+static_assert(offsetof(PositionFixFields, latitude) == 16, "latitude at 16");
+static_assert(offsetof(PositionFixFields, longitudeValid) == 24, "longitudeValid at 24");
+static_assert(offsetof(PositionFixFields, longitude) == 32, "longitude at 32");
+static_assert(offsetof(PositionFixFields, uncertaintyValid) == 40, "uncertaintyValid at 40");
+static_assert(offsetof(PositionFixFields, uncertainty) == 44, "uncertainty at 44");
+static_assert(offsetof(PositionFixFields, timestampValid) == 64, "timestampValid at 64");
+static_assert(offsetof(PositionFixFields, timestampMs) == 72, "timestampMs at 72");
+static_assert(offsetof(BestPositionInd, techValid) == 196, "techValid at 196");
+static_assert(offsetof(BestPositionInd, tech) == 200, "tech at 200");
+
+// Request records of a WiFi fix injection; every byte not named is 0.
 
 // Request 57: the coarse position. All zero when there is no position.
 struct CoarsePositionReq {
@@ -133,4 +226,4 @@ static_assert(offsetof(WifiApInfoReq, apList) == 48, "");
 static_assert(offsetof(WifiApInfoReq, rawHepeValid) == 856, "");
 static_assert(offsetof(WifiApInfoReq, rawHepe) == 858, "");
 
-#endif  // OMBRIX_ADAPTOR_WIFI_INJECTION_RECORDS_H
+#endif  // OMBRIX_MODEM_CLIENT_LOC_SERVICE_MESSAGES_H

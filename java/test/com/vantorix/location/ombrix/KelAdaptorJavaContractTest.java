@@ -1,0 +1,113 @@
+package com.vantorix.location.ombrix;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
+import static org.junit.jupiter.api.Assertions.assertSame;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import com.vantorix.location.ombrix.sim.ModemSimulator;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.Collections;
+import java.util.List;
+import org.junit.jupiter.api.BeforeEach;
+import org.junit.jupiter.api.Test;
+
+/** What the Java class adds to the native methods: code names, the listener's thread, argument checks. */
+class KelAdaptorJavaContractTest {
+    private final KelAdaptor adaptor = new KelAdaptor();
+
+    @BeforeEach
+    void setUp() {
+        assertEquals(0, ModemSimulator.waitIdle(3000));
+        ModemSimulator.reset();
+        assertEquals(0, adaptor.init(KelAdaptor.LOG_OFF));
+        assertEquals(0, adaptor.connect());
+        ModemSimulator.clearRequests();
+    }
+
+    @Test
+    void describeReadsACodeInTheContextOfItsMethod() {
+        assertEquals("success", KelAdaptor.describe(KelAdaptor.NativeMethod.CONNECT, 0));
+        // 3 is a different failure for each method that returns it.
+        assertNotEquals(KelAdaptor.describe(KelAdaptor.NativeMethod.CONNECT, 3),
+                KelAdaptor.describe(KelAdaptor.NativeMethod.GET_KEL_FIX, 3));
+        assertTrue(KelAdaptor.NativeMethod.SEND_WIFI_FIX.describe(5).contains("HEPE"));
+        assertEquals("unknown code 5 of CONNECT", KelAdaptor.NativeMethod.CONNECT.describe(5));
+    }
+
+    @Test
+    void theListenerRunsInsideGetKelFixOnTheCallingThread() throws InterruptedException {
+        List<Thread> threads = Collections.synchronizedList(new ArrayList<>());
+        adaptor.setFixListener(fix -> threads.add(Thread.currentThread()));
+        int[] codeAndReportsOnReturn = {-1, -1};
+        Thread caller = new Thread(() -> {
+            codeAndReportsOnReturn[0] = adaptor.getKelFix(0);
+            codeAndReportsOnReturn[1] = threads.size();
+        });
+        caller.start();
+        caller.join(10_000);
+        assertEquals(Collections.singletonList(caller), threads);
+        assertArrayEquals(new int[] {0, 1}, codeAndReportsOnReturn, "reported before getKelFix returned");
+    }
+
+    @Test
+    void anExceptionFromTheListenerIsThrownByGetKelFix() {
+        RuntimeException thrown = new IllegalStateException("listener failed");
+        adaptor.setFixListener(fix -> {
+            throw thrown;
+        });
+        assertSame(thrown, assertThrows(IllegalStateException.class, () -> adaptor.getKelFix(1)));
+        assertNotNull(adaptor.lastFix(), "the fix was reported before the listener threw");
+
+        // Nothing is left pending: the next calls work as before.
+        List<KelFix> fixes = new ArrayList<>();
+        adaptor.setFixListener(fixes::add);
+        assertEquals(0, adaptor.getKelFix(2));
+        assertEquals(1, fixes.size());
+        assertEquals(0, adaptor.sendWiFiScan(false, 0, 0, 0, null));
+    }
+
+    @Test
+    void sendWiFiScanRefusesProgrammerErrorsBeforeSendingAnything() {
+        List<AccessPoint> scan = Collections.singletonList(new AccessPoint("00:1a:2b:3c:4d:5e", -48, 6));
+        double[][] badPositions = {
+            {Double.NaN, 11.5, 30}, {48.1, Double.NaN, 30}, {48.1, 11.5, Float.NaN},
+            {Double.POSITIVE_INFINITY, 11.5, 30}, {48.1, Double.NEGATIVE_INFINITY, 30},
+            {48.1, 11.5, Float.POSITIVE_INFINITY}, {90.001, 11.5, 30}, {-90.001, 11.5, 30},
+            {48.1, 180.001, 30}, {48.1, -180.001, 30}, {48.1, 11.5, -0.5},
+        };
+        for (double[] p : badPositions) {
+            assertThrows(IllegalArgumentException.class,
+                    () -> adaptor.sendWiFiScan(true, p[0], p[1], (float) p[2], scan), Arrays.toString(p));
+        }
+        assertThrows(IllegalArgumentException.class,
+                () -> adaptor.sendWiFiScan(true, 48.1, 11.5, 30, Arrays.asList(scan.get(0), null)));
+        assertEquals(0, ModemSimulator.requestCount());
+
+        // The limits themselves are positions, and without a position the values are not looked at.
+        assertEquals(0, adaptor.sendWiFiScan(true, -90, 180, 0, scan));
+        assertEquals(0, adaptor.sendWiFiScan(true, 90, -180, Float.MAX_VALUE, scan));
+        assertEquals(0, adaptor.sendWiFiScan(false, Double.NaN, 500, -1, scan));
+    }
+
+    @Test
+    void anAccessPointCannotHoldAMacOutOfRange() {
+        String[] badText = {"00:1a:2b:3c:4d", "00:1a:2b:3c:4d:5e:6f", "00:1a:2b:3c:4d:100", "00:1a:2b:3c:4d:-1",
+                            "00:1a:2b:3c:4d:+1", "00:1a:2b:3c:4d:", "zz:1a:2b:3c:4d:5e"};
+        for (String mac : badText) {
+            assertThrows(IllegalArgumentException.class, () -> new AccessPoint(mac, -50, 1), mac);
+        }
+        int[][] badOctets = {{0, 1, 2, 3, 4, 256}, {-1, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4}, null};
+        for (int[] mac : badOctets) {
+            assertThrows(IllegalArgumentException.class, () -> new AccessPoint(mac, -50, 1), Arrays.toString(mac));
+        }
+        int[] octets = {0xf0, 0x9f, 0xc2, 0x10, 0xaa, 0x01};
+        AccessPoint ap = new AccessPoint(octets, -61, 11);
+        octets[0] = 999;
+        assertEquals("f0:9f:c2:10:aa:01 rssi -61 channel 11", ap.toString(), "the octets are the access point's own");
+    }
+}

@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Checks the platform build file Android.bp on the host. The platform's own
+# build is not available here, so Debian's tools stand in for it: bpfix
+# (package soong) parses the file as the platform does, and mini-soong turns
+# it into a Makefile whose build of the library must agree with the CMake
+# build: the same sources, linked against the Android log library and the
+# modem client library (here the simulator), exporting exactly the symbols of
+# abi/exported_symbols.txt. Prints one line per check and a ctest-like total.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+
+dir="$root/build/android_bp"
+cmake_dir="$dir/cmake"
+tree="$dir/tree"
+logs="$dir/logs"
+triplet="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+android_libdir="/usr/lib/$triplet/android"
+rm -rf "$tree" "$logs"
+mkdir -p "$tree" "$logs"
+
+passed=0
+failed=0
+# check NAME COMMAND...: runs one check with its output in logs/NAME.log,
+# which is shown when the check fails.
+check() {
+  local name="$1"
+  shift
+  if "$@" >"$logs/$name.log" 2>&1; then
+    echo "android_bp: $name ... Passed"
+    passed=$((passed + 1))
+  else
+    echo "android_bp: $name ... Failed"
+    sed 's/^/    /' "$logs/$name.log"
+    failed=$((failed + 1))
+  fi
+}
+
+# bpfix prints parse errors but exits 0, and prints a diff for any fix or
+# reformatting it would apply: the file passes when it has nothing to say.
+bpfix_clean() {
+  local out
+  out="$(cd "$root" && bpfix -d Android.bp 2>&1)"
+  [ -z "$out" ] || {
+    echo "$out"
+    return 1
+  }
+}
+
+# The CMake build's sources of the library, from a CMake file-api query, one
+# path relative to the tree a line. That build also makes the simulator.
+cmake_sources() {
+  mkdir -p "$cmake_dir/.cmake/api/v1/query/client-android_bp" || return 1
+  : >"$cmake_dir/.cmake/api/v1/query/client-android_bp/codemodel-v2" || return 1
+  cmake -S "$root" -B "$cmake_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBRIX_BUILD_TESTS=OFF ||
+    return 1
+  cmake --build "$cmake_dir" --parallel "$jobs" --target ombrix_modem_sim || return 1
+  python3 - "$cmake_dir/.cmake/api/v1/reply" ombrix_kel_adaptor >"$dir/cmake_srcs.txt" <<'EOF' || return 1
+import json, pathlib, sys
+reply, target = pathlib.Path(sys.argv[1]), sys.argv[2]
+index = json.loads(max(reply.glob("index-*.json")).read_text())
+codemodel = json.loads((reply / index["reply"]["client-android_bp"]["codemodel-v2"]["jsonFile"]).read_text())
+found = [t for t in codemodel["configurations"][0]["targets"] if t["name"] == target]
+if not found:
+    sys.exit(f"no target {target} in the CMake build")
+sources = json.loads((reply / found[0]["jsonFile"]).read_text())["sources"]
+for path in sorted(s["path"] for s in sources if "compileGroupIndex" in s):
+    print(path)
+EOF
+  [ -s "$dir/cmake_srcs.txt" ] && cat "$dir/cmake_srcs.txt"
+}
+
+# make_tree BP DIR: a scratch tree DIR holding the blueprint BP and the source
+# folders, in which mini-soong writes the Makefile; only the expected notice
+# about the Java module, which it does not build, may appear.
+make_tree() {
+  local bp="$1" at="$2"
+  mkdir -p "$at" && cp "$bp" "$at/Android.bp" || return 1
+  for d in adaptor framework include modem_client java; do
+    ln -sfn "$root/$d" "$at/$d" || return 1
+  done
+  (cd "$at" && mini-soong Android.bp Makefile) 2>"$at/mini-soong.err" || {
+    cat "$at/mini-soong.err"
+    return 1
+  }
+  cat "$at/mini-soong.err"
+  ! grep -v '^WARNING: java_library not yet supported$' "$at/mini-soong.err" || return 1
+  grep -q '^libombrix_kel_adaptor_SRCS' "$at/Makefile" || {
+    echo "the Makefile does not build libombrix_kel_adaptor"
+    return 1
+  }
+}
+
+# The sources the generated Makefile compiles into the library.
+makefile_sources() {
+  sed -n 's/^libombrix_kel_adaptor_SRCS *= *//p' "$1/Makefile" | tr ' ' '\n' | sed '/^$/d' | LC_ALL=C sort
+}
+
+same_sources() {
+  local at="$1"
+  makefile_sources "$at" >"$at/bp_srcs.txt" || return 1
+  if ! diff -u --label CMake --label Android.bp "$dir/cmake_srcs.txt" "$at/bp_srcs.txt"; then
+    echo "Android.bp's srcs must list exactly the sources of the CMake target ombrix_kel_adaptor"
+    return 1
+  fi
+}
+
+# A blueprint that misses one source of the CMake build must be caught.
+missing_source_caught() {
+  local scratch="$dir/missing" dropped
+  dropped="$(tail -n 1 "$dir/cmake_srcs.txt")"
+  [ -n "$dropped" ] && rm -rf "$scratch" && mkdir -p "$scratch" || return 1
+  grep -vF "\"$dropped\"," "$root/Android.bp" >"$scratch/Android.bp.in" || return 1
+  make_tree "$scratch/Android.bp.in" "$scratch/tree" || return 1
+  if same_sources "$scratch/tree"; then
+    echo "a blueprint without $dropped passed the source check"
+    return 1
+  fi
+  echo "a blueprint without $dropped is refused"
+}
+
+# Builds the library from the generated Makefile. The simulator takes the
+# place of the device's modem client library under the module's name. What
+# the platform would add itself is passed in: the headers that liblog exports
+# (Debian keeps them in /usr/include/android), the JDK's jni.h for
+# jni_headers, the standard of cpp_std (which mini-soong does not read: it
+# would compile as C++11), and the platform's -Wl,--no-undefined. The linker
+# traces which files it links.
+build_library() {
+  ln -sfn "$cmake_dir/modem_client/sim/libombrix_modem_sim.so" "$tree/libloc_client.so" || return 1
+  local std
+  std="$(sed -n 's/^ *cpp_std: *"\([^"]*\)",$/\1/p' "$root/Android.bp")"
+  [ -n "$std" ] || std=c++17
+  (cd "$tree" &&
+    LIBRARY_PATH=. DEB_LDFLAGS_MAINT_APPEND="-Wl,--no-undefined -Wl,--trace" \
+      DEB_CPPFLAGS_MAINT_APPEND="-I$JAVA_HOME/include -I$JAVA_HOME/include/linux" \
+      make CXXFLAGS="-std=$std" liblog_INCLUDES=-I/usr/include/android libombrix_kel_adaptor.so)
+}
+
+# The link used the host's Android log library and the simulator, and the
+# library needs both at run time.
+links_platform_libraries() {
+  local needed
+  grep -x "$android_libdir/liblog.so" "$logs/build.log" || return 1
+  grep -x "./libloc_client.so" "$logs/build.log" || return 1
+  needed="$(readelf -d "$tree/libombrix_kel_adaptor.so" | grep NEEDED)" || return 1
+  echo "$needed"
+  grep -qE '\[liblog\.so(\.[0-9]+)*\]' <<<"$needed" && grep -q '\[libombrix_modem_sim.so\]' <<<"$needed"
+}
+
+# Exported symbols, listed as scripts/update-abi.sh lists them.
+same_exports() {
+  nm -D --defined-only -C "$tree/libombrix_kel_adaptor.so" | sed -E 's/^[0-9a-fA-F]* +[A-Za-z] +//' |
+    LC_ALL=C sort -u >"$dir/exported_symbols.txt"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || return 1
+  diff -u --label abi/exported_symbols.txt --label Android.bp-build "$root/abi/exported_symbols.txt" \
+    "$dir/exported_symbols.txt"
+}
+
+check bpfix bpfix_clean
+check cmake_sources cmake_sources
+check makefile make_tree "$root/Android.bp" "$tree"
+check same_sources same_sources "$tree"
+check missing_source_caught missing_source_caught
+check build build_library
+check links links_platform_libraries
+check exports same_exports
+
+total=$((passed + failed))
+echo "$((passed * 100 / total))% tests passed, $failed tests failed out of $total"
+[ "$failed" -eq 0 ]
