@@ -19,6 +19,9 @@ const char kCallbackSignature[] = "(ZIZDZDZFZJ)V";
 
 // Concurrent inits take turns, so each old reference is deleted once, by
 // the init that replaced it, and never while another init still uses it.
+// Nothing else uses the reference: getKelFix needs only the method id, which
+// stays valid while the class is loaded, and the object getKelFix is called
+// on keeps its class loaded.
 pthread_mutex_t gInitMutex = PTHREAD_MUTEX_INITIALIZER;
 
 uintptr_t ref_value(const void* ref) { return reinterpret_cast<uintptr_t>(ref); }

@@ -13,7 +13,9 @@ const int32_t kKelFixTypeBestPosition = 1;
 extern const char kAdaptorConfigPath[];
 extern const char kUseKelFixWithGpsContentKey[];
 
-// Reads the file while the setting is unread; returns the setting.
+// Reads the file while the setting is unread; returns the setting. Calls
+// that arrive while another call reads the file wait for that reading and
+// use its outcome, even one that leaves the setting unread.
 int32_t settle_kel_fix_type();
 
 #endif  // OMBRIX_ADAPTOR_KEL_FIX_TYPE_H

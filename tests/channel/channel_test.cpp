@@ -206,12 +206,10 @@ TEST_F(ChannelTest, LateAnswerAfterTimeOutLeavesTheReturnedBufferAlone) {
   int keptRc = 0;
   int freedRc = 0;
   std::thread other([&] {
-    freedRc = loc_sync_send_req(handle, kMsgBestPosition, &word, kTimeoutMs,
-                                kMsgBestPosition, freed);
+    freedRc = loc_sync_send_req(handle, kMsgBestPosition, &word, kTimeoutMs, kMsgBestPosition, freed);
     delete[] freed;
   });
-  keptRc = loc_sync_send_req(handle, kMsgWwanPosition, &word, kTimeoutMs,
-                             kMsgWwanPosition, kept.get());
+  keptRc = loc_sync_send_req(handle, kMsgWwanPosition, &word, kTimeoutMs, kMsgWwanPosition, kept.get());
   other.join();
   EXPECT_EQ(LOC_SIM_ERR_TIMEOUT, keptRc);
   EXPECT_EQ(LOC_SIM_ERR_TIMEOUT, freedRc);
