@@ -13,7 +13,7 @@
 
 #include "exchange_trace_format.h"
 #include "loc_api_channel.h"
-#include "position_indications.h"
+#include "loc_service_messages.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
 #include "vx_loc_fw/timestamp.h"
@@ -35,8 +35,7 @@ uint64_t max_bytes = kTraceDefaultMaxBytes;
 
 // Requests of each traced id that are waiting for their answer, so that an
 // answer can say whether anybody still wanted it.
-const uint32_t kTrackedIds[] = {LocAPIChannel::kReqCoarsePosition, LocAPIChannel::kReqWifiApInfo,
-                                LocAPIChannel::kReqBestPosition, LocAPIChannel::kReqWwanPosition};
+const uint32_t kTrackedIds[] = {kMsgCoarsePosition, kMsgWifiApInfo, kMsgBestPosition, kMsgWwanPosition};
 std::atomic<int> waiting[sizeof kTrackedIds / sizeof kTrackedIds[0]];
 
 std::atomic<int>* waiting_for(uint32_t id) {
@@ -48,8 +47,8 @@ std::atomic<int>* waiting_for(uint32_t id) {
 
 // The size of the indication record the service answers id with.
 uint32_t record_size(uint32_t id) {
-  if (id == LocAPIChannel::kReqBestPosition) return kBestPositionIndSize;
-  if (id == LocAPIChannel::kReqWwanPosition) return kWwanPositionIndSize;
+  if (id == kMsgBestPosition) return kBestPositionIndSize;
+  if (id == kMsgWwanPosition) return kWwanPositionIndSize;
   return kStatusIndSize;
 }
 

@@ -32,7 +32,7 @@ int triggerKelFix(uint32_t requestId, int32_t requestWord, FixIndication* ind) {
   const uint32_t handle = gLocApiChannel.openHandle();
   if (handle == 0) return kChannelNotOpen;
   PositionReq req = {requestWord};
-  if (loc_sync_send_req(handle, requestId, &req, LocAPIChannel::kRequestTimeoutMs, requestId, ind) != 0) {
+  if (LocAPIChannel::sendRequest(handle, requestId, &req, sizeof req, ind) != 0) {
     return kRequestFailed;
   }
   const PositionFixFields& fix = ind->best.fix;

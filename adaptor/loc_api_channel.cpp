@@ -2,6 +2,7 @@
 
 #include <stdint.h>
 
+#include "exchange_trace.h"
 #include "loc_service_messages.h"
 #include "shared_attempt.h"
 #include "vx_loc_fw/log.h"
@@ -74,17 +75,27 @@ static void vek_error_callback(uint32_t handle, int32_t error, const void* cooki
 
 void LocAPIChannel::_vek_resp_callback(uint32_t /*handle*/, uint32_t respId, const void* payload) {
   vx_loc_fw::log_verbose(TAG, "_vek_resp_callback %u", respId);
+  exchange_trace::answer_received(respId, payload);
   loc_sync_process_ind(openHandle(), respId, payload);
 }
 
 void LocAPIChannel::_vek_event_ind_callback(uint32_t /*handle*/, uint32_t eventId,
                                             const void* /*payload*/) {
   vx_loc_fw::log_verbose(TAG, "_vek_event_ind_callback %u", eventId);
+  exchange_trace::event_received(eventId);
 }
 
 void LocAPIChannel::_vek_error_callback(uint32_t /*handle*/, int32_t error) {
   // The handle stays: the channel is never closed once open.
   vx_loc_fw::log_error(TAG, "_vek_error_callback %d", error);
+  exchange_trace::error_received(error);
+}
+
+int LocAPIChannel::sendRequest(uint32_t handle, uint32_t id, const void* req, uint32_t size, void* ind) {
+  exchange_trace::request_sent(id, req, size);
+  int rc = loc_sync_send_req(handle, id, req, kRequestTimeoutMs, id, ind);
+  exchange_trace::request_returned(id);
+  return rc;
 }
 
 int LocAPIChannel::sendCoarsePosition(const CoarsePositionReq* coarse, const WifiApInfoReq* apInfo) {
@@ -95,7 +106,7 @@ int LocAPIChannel::sendCoarsePosition(const CoarsePositionReq* coarse, const Wif
     code = kNotOpen;
   } else if (coarse_has_position(coarse)) {
     status.status = kIndicationStatusSuccess;
-    if (loc_sync_send_req(handle, kMsgCoarsePosition, coarse, kRequestTimeoutMs, kMsgCoarsePosition, &status) != 0) {
+    if (sendRequest(handle, kMsgCoarsePosition, coarse, sizeof *coarse, &status) != 0) {
       code = kCoarseRequestFailed;
     } else if (status.status != kIndicationStatusSuccess) {
       code = kCoarseStatusFailed;
@@ -104,8 +115,7 @@ int LocAPIChannel::sendCoarsePosition(const CoarsePositionReq* coarse, const Wif
   if (code == kSent) {
     status.status = kIndicationStatusSuccess;
     // Without a record there is nothing to send: refused like a failed send.
-    if (apInfo == nullptr ||
-        loc_sync_send_req(handle, kMsgWifiApInfo, apInfo, kRequestTimeoutMs, kMsgWifiApInfo, &status) != 0) {
+    if (apInfo == nullptr || sendRequest(handle, kMsgWifiApInfo, apInfo, sizeof *apInfo, &status) != 0) {
       code = kApInfoRequestFailed;
     } else if (status.status != kIndicationStatusSuccess) {
       vx_loc_fw::log_debug(TAG, "sendCoarsePosition injection of plix info failed %d",
@@ -143,6 +153,7 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_connect(JNI
                                                                            jobject /*thiz*/) {
   using namespace vx_loc_fw;
   log_warning(LocAPIChannel::TAG, "connect enter");
+  exchange_trace::start_from_environment();
   LocAPIChannel& channel = gLocApiChannel;
   // A connect that finds an open under way waits for it and takes its
   // outcome; one that finds the channel open opens nothing.

@@ -7,15 +7,12 @@
 #include <stdint.h>
 
 #include "loc_client.h"
-
-#define OMBRIX_EXPORT __attribute__((visibility("default")))
-// Members of the exported class that are not part of the library's interface.
-#define OMBRIX_HIDDEN __attribute__((visibility("hidden")))
+#include "vx_loc_fw/export.h"
 
 struct CoarsePositionReq;
 struct WifiApInfoReq;
 
-class OMBRIX_EXPORT LocAPIChannel {
+class VX_LOC_FW_EXPORT LocAPIChannel {
  public:
   static const char* const TAG;
 
@@ -27,27 +24,32 @@ class OMBRIX_EXPORT LocAPIChannel {
 
   // The client handle, 0 while the channel is closed. connect publishes it
   // once the open has succeeded; any thread may read it at any time.
-  OMBRIX_HIDDEN uint32_t openHandle() const { return __atomic_load_n(&clientHandle, __ATOMIC_ACQUIRE); }
-  OMBRIX_HIDDEN void publishHandle(uint32_t handle) { __atomic_store_n(&clientHandle, handle, __ATOMIC_RELEASE); }
+  VX_LOC_FW_HIDDEN uint32_t openHandle() const { return __atomic_load_n(&clientHandle, __ATOMIC_ACQUIRE); }
+  VX_LOC_FW_HIDDEN void publishHandle(uint32_t handle) { __atomic_store_n(&clientHandle, handle, __ATOMIC_RELEASE); }
+
+  // Sends request id with its payload of size bytes and waits for its
+  // indication in ind; the result of loc_sync_send_req. Every request goes
+  // through here, so that a capture of the exchange sees each one.
+  VX_LOC_FW_HIDDEN static int sendRequest(uint32_t handle, uint32_t id, const void* req, uint32_t size, void* ind);
 
   // Injects the coarse position (request 57, only when both its validity
   // bytes are 1) and then the access-point information (request 71).
   // 0 sent, 2 not open, 3 request 57 failed, 4 its status non-zero,
   // 5 request 71 failed.
-  OMBRIX_HIDDEN int sendCoarsePosition(const CoarsePositionReq* coarse, const WifiApInfoReq* apInfo);
+  VX_LOC_FW_HIDDEN int sendCoarsePosition(const CoarsePositionReq* coarse, const WifiApInfoReq* apInfo);
 
   // The callbacks' handling once the cookie has led to the channel.
-  OMBRIX_HIDDEN void _vek_resp_callback(uint32_t handle, uint32_t respId, const void* payload);
-  OMBRIX_HIDDEN void _vek_event_ind_callback(uint32_t handle, uint32_t eventId, const void* payload);
-  OMBRIX_HIDDEN void _vek_error_callback(uint32_t handle, int32_t error);
+  VX_LOC_FW_HIDDEN void _vek_resp_callback(uint32_t handle, uint32_t respId, const void* payload);
+  VX_LOC_FW_HIDDEN void _vek_event_ind_callback(uint32_t handle, uint32_t eventId, const void* payload);
+  VX_LOC_FW_HIDDEN void _vek_error_callback(uint32_t handle, int32_t error);
 
   uint32_t clientHandle;
   LocClientCallbacks callbacks;
 };
 
-extern OMBRIX_EXPORT jclass kelAdaptorClass;
-extern OMBRIX_EXPORT jmethodID kelAdaptorCallbackMethod;
-extern OMBRIX_EXPORT LocAPIChannel gLocApiChannel;
+extern VX_LOC_FW_EXPORT jclass kelAdaptorClass;
+extern VX_LOC_FW_EXPORT jmethodID kelAdaptorCallbackMethod;
+extern VX_LOC_FW_EXPORT LocAPIChannel gLocApiChannel;
 
 // The native methods of the Java class. Any number of Java threads may call
 // any of them at any time.
@@ -56,18 +58,18 @@ extern "C" {
 // class and the id of its method location_report, replacing those of an
 // earlier init in one step. 0 done, 2 no class, 3 no global reference,
 // 4 no location_report with the signature (ZIZDZDZFZJ)V.
-OMBRIX_EXPORT jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_init(JNIEnv* env, jobject thiz,
+VX_LOC_FW_EXPORT jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_init(JNIEnv* env, jobject thiz,
                                                                            jint logLevel);
 // Opens the modem client once. Concurrent calls share one open and all
 // return its outcome: 0 open (or already open), 2 the open failed, 3 the open
 // wrote no handle. After 2 or 3 the next call opens again.
-OMBRIX_EXPORT jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_connect(JNIEnv* env,
+VX_LOC_FW_EXPORT jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_connect(JNIEnv* env,
                                                                               jobject thiz);
 // Fetches one fix (request 103 or 131, as the configuration file settles)
 // and reports it to location_report on this thread, inside the call.
 // 0 reported, 2 the request failed, 3 no successful init found
 // location_report.
-OMBRIX_EXPORT jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(JNIEnv* env,
+VX_LOC_FW_EXPORT jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(JNIEnv* env,
                                                                                 jobject thiz,
                                                                                 jint requestWord);
 // Injects a WiFi position (request 57, when hasPosition is true) and its
@@ -84,7 +86,7 @@ OMBRIX_EXPORT jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFi
 //      longitude outside [-180, 180], or the HEPE not finite or negative;
 //      nothing was sent
 //   10: the channel failed (not open, or a request failed)
-OMBRIX_EXPORT jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_sendWiFiFix(
+VX_LOC_FW_EXPORT jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_sendWiFiFix(
     JNIEnv* env, jobject thiz, jboolean hasPosition, jdouble latitude, jdouble longitude, jfloat hepe,
     jintArray macs, jintArray rssis, jintArray channels);
 }
