@@ -9,8 +9,10 @@
 #include <sys/time.h>
 #include <time.h>
 
+#include "exchange_trace_format.h"
 #include "loc_service_messages.h"
 #include "sim_messages.h"
+#include "sim_replay.h"
 
 namespace {
 
@@ -76,6 +78,8 @@ SimService::SimService()
       scenarioIno_(0),
       scenarioMtimeNs_(0),
       scenarioSize_(0),
+      replayPath_(nullptr),
+      replay_(nullptr),
       registered_(false),
       cookie_(nullptr),
       handle_(0),
@@ -99,6 +103,18 @@ bool SimService::init() {
     size_t n = strlen(path) + 1;
     scenarioPath_ = new (std::nothrow) char[n];
     if (scenarioPath_ != nullptr) memcpy(scenarioPath_, path, n);
+  }
+  const char* replay = getenv(kTraceReplayVariable);
+  if (replay != nullptr && replay[0] != '\0') {
+    size_t n = strlen(replay) + 1;
+    replayPath_ = new (std::nothrow) char[n];
+    replay_ = new (std::nothrow) ReplayPlan();
+    if (replayPath_ == nullptr || replay_ == nullptr) return false;
+    memcpy(replayPath_, replay, n);
+    char why[256];
+    // An unreadable trace leaves the plan empty: every request is then
+    // refused and reported, rather than answered by the default scenario.
+    if (replay_->load(replayPath_, why, sizeof why) != 0) fprintf(stderr, "ombrix_modem_sim: replay: %s\n", why);
   }
   return true;
 }
@@ -184,6 +200,7 @@ int SimService::open(const LocClientCallbacks* callbacks, uint32_t* handle, cons
       if (nextHandle_ == 0) nextHandle_ = kFirstHandle;
       registered_ = true;
       *handle = handle_;
+      if (replay_ != nullptr) replayEvents_locked();
     }
   }
   return rc;
@@ -218,12 +235,19 @@ void SimService::record_locked(uint32_t id, const void* payload, size_t length) 
 }
 
 int SimService::queueJob_locked(int kind, uint32_t id, int32_t error, uint32_t delayMs) {
+  return queueJobNs_locked(kind, id, error, static_cast<int64_t>(delayMs) * kNsPerMs, nullptr, 0);
+}
+
+int SimService::queueJobNs_locked(int kind, uint32_t id, int32_t error, int64_t delayNs, const uint8_t* bytes,
+                                  uint32_t size) {
   Job* job = new (std::nothrow) Job();
   if (job == nullptr) return LOC_SIM_ERR_NO_MEMORY;
   job->kind = kind;
   job->id = id;
   job->error = error;
-  job->dueNs = monotonic_ns() + static_cast<int64_t>(delayMs) * kNsPerMs;
+  job->dueNs = monotonic_ns() + delayNs;
+  job->bytes = bytes;
+  job->size = size;
   job->next = nullptr;
   Job** at = &jobs_;
   while (*at != nullptr && (*at)->dueNs <= job->dueNs) at = &(*at)->next;
@@ -251,7 +275,7 @@ int SimService::sendReq(uint32_t handle, uint32_t reqId, const void* req, uint32
   refreshScenarioFile_locked();
   record_locked(reqId, req, reqSize);
   if (!registered_ || handle != handle_) return LOC_SIM_ERR_BAD_HANDLE;
-  if (scenario_.fails(reqId)) return LOC_SIM_ERR_REFUSED;
+  if (replay_ == nullptr && scenario_.fails(reqId)) return LOC_SIM_ERR_REFUSED;
 
   Waiter w;
   w.handle = handle;
@@ -262,7 +286,9 @@ int SimService::sendReq(uint32_t handle, uint32_t reqId, const void* req, uint32
   w.next = waiters_;
   waiters_ = &w;
   int rc = 0;
-  if (!scenario_.timesOut(reqId)) {
+  if (replay_ != nullptr) {
+    rc = replayRequest_locked(reqId);
+  } else if (!scenario_.timesOut(reqId)) {
     rc = queueJob_locked(kResponse, reqId, 0, scenario_.delayMs());
   }
   int64_t deadline = monotonic_ns() + static_cast<int64_t>(timeoutMs) * kNsPerMs;
@@ -340,7 +366,12 @@ void SimService::workerLoop() {
     LocClientCallbacks cb = callbacks_;
     const void* cookie = scenario_.nullCookie() ? nullptr : cookie_;
     uint32_t handle = handle_;
-    if (job->kind == kResponse || job->kind == kEvent) buildIndication_locked(job->id, payload);
+    if (job->bytes != nullptr) {
+      memset(payload, 0, sizeof payload);
+      memcpy(payload, job->bytes, job->size < sizeof payload ? job->size : sizeof payload);
+    } else if (job->kind == kResponse || job->kind == kEvent) {
+      buildIndication_locked(job->id, payload);
+    }
     delivering_ = true;
     {
       // The client's callback may call back into the service.
@@ -356,6 +387,34 @@ void SimService::workerLoop() {
     }
     delivering_ = false;
     if (jobs_ == nullptr) pthread_cond_broadcast(&idle_);
+  }
+}
+
+int SimService::replayRequest_locked(uint32_t reqId) {
+  const ReplayStep* answer = nullptr;
+  int64_t delayNs = 0;
+  uint32_t expected = 0, card = 0;
+  if (replay_->nextRequest(reqId, &answer, &delayNs, &expected, &card) != 0) {
+    if (expected != 0) {
+      fprintf(stderr, "ombrix_modem_sim: replay %s: card %u: expected request %u, got request %u\n", replayPath_,
+              card, expected, reqId);
+    } else {
+      fprintf(stderr, "ombrix_modem_sim: replay %s: card %u: the trace holds no further request, got request %u\n",
+              replayPath_, card, reqId);
+    }
+    return LOC_SIM_ERR_REFUSED;
+  }
+  // A request the trace shows unanswered stays unanswered: its caller times out.
+  if (answer == nullptr) return 0;
+  return queueJobNs_locked(kResponse, reqId, 0, delayNs, answer->bytes, answer->size);
+}
+
+void SimService::replayEvents_locked() {
+  const ReplayStep* step = nullptr;
+  int64_t offsetNs = 0;
+  for (size_t i = 0; replay_->event(i, &step, &offsetNs); ++i) {
+    int kind = step->kind == kTraceEvent ? kEvent : kError;
+    queueJobNs_locked(kind, step->id, step->error, offsetNs, nullptr, 0);
   }
 }
 

@@ -15,6 +15,8 @@
 #include "loc_sim_control.h"
 #include "sim_scenario.h"
 
+class ReplayPlan;
+
 // Holds a mutex for the scope it lives in.
 class SimLock {
  public:
@@ -84,6 +86,10 @@ class SimService {
     uint32_t id;
     int32_t error;
     int64_t dueNs;
+    // A replayed answer's recorded bytes (owned by the replay plan); null
+    // when the scenario builds the indication.
+    const uint8_t* bytes;
+    uint32_t size;
     Job* next;
   };
   struct Record {
@@ -104,6 +110,11 @@ class SimService {
   void refreshScenarioFile_locked();
   bool startWorker_locked();
   int queueJob_locked(int kind, uint32_t id, int32_t error, uint32_t delayMs);
+  int queueJobNs_locked(int kind, uint32_t id, int32_t error, int64_t delayNs, const uint8_t* bytes, uint32_t size);
+  // Replay of a trace (OMBRIX_SIM_REPLAY): what a request gets instead of the
+  // scenario's answer, and the trace's events once a client is open.
+  int replayRequest_locked(uint32_t reqId);
+  void replayEvents_locked();
   void unlinkWaiter_locked(Waiter* w);
   void record_locked(uint32_t id, const void* payload, size_t length);
   void clearRecords_locked();
@@ -125,6 +136,10 @@ class SimService {
   ino_t scenarioIno_;
   int64_t scenarioMtimeNs_;
   int64_t scenarioSize_;
+
+  // The trace named by OMBRIX_SIM_REPLAY, or null when not replaying.
+  char* replayPath_;
+  ReplayPlan* replay_;
 
   bool registered_;
   LocClientCallbacks callbacks_;

@@ -13,7 +13,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 
-fuzz_targets="config_file postcard_reader memory_streams wifi_records"
+fuzz_targets="config_file postcard_reader memory_streams wifi_records exchange_trace"
 
 # build_fuzzers DIR
 build_fuzzers() {

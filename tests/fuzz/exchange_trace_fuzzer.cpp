@@ -1,0 +1,29 @@
+// The simulator's reading of a captured exchange: arbitrary bytes as a trace,
+// then requests of the ids the trace names and of others, and its events.
+#include <stddef.h>
+#include <stdint.h>
+
+#include "sim_replay.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ReplayPlan plan;
+  char why[256];
+  if (plan.parse(data, size, why, sizeof why) != 0) return 0;
+  const uint32_t ids[] = {57, 71, 103, 131, 0};
+  for (size_t i = 0; i < plan.stepCount() + 2; ++i) {
+    const ReplayStep* answer = nullptr;
+    int64_t delay = 0;
+    uint32_t expected = 0, card = 0;
+    const uint32_t id = i < plan.stepCount() ? plan.step(i).id : ids[i % 5];
+    if (plan.nextRequest(id, &answer, &delay, &expected, &card) == 0 && answer != nullptr && answer->size > 0) {
+      // The answer's bytes lie inside the plan's copy of the trace.
+      volatile uint8_t last = answer->bytes[answer->size - 1];
+      (void)last;
+    }
+  }
+  const ReplayStep* step = nullptr;
+  int64_t offset = 0;
+  for (size_t i = 0; plan.event(i, &step, &offset); ++i) {
+  }
+  return 0;
+}
