@@ -3,6 +3,7 @@
 #include <ctype.h>
 #include <errno.h>
 #include <limits.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -67,6 +68,14 @@ int lookup_refusal(bool loaded, const char* name, bool hasOutput, const void* ou
   return kFound;
 }
 
+// The bytes fgets stored in a buffer that held no NUL before the call: up to
+// the last NUL in it.
+size_t stored_length(const char* buffer, size_t size) {
+  size_t end = size;
+  while (end > 0 && buffer[end - 1] != '\0') --end;
+  return end > 0 ? end - 1 : 0;
+}
+
 char* copy_text(const char* text) {
   size_t size = strlen(text) + 1;
   char* copy = new (std::nothrow) char[size];
@@ -118,6 +127,9 @@ int ConfigFileImpl::load(const char* path, unsigned int maxLineLength, bool verb
   const unsigned int bufferSize = maxLineLength + 1;
 
   while (result == kLoaded) {
+    // fgets does not say how many bytes it stored; with no NUL in the buffer
+    // beforehand, the last NUL after the call is the one it wrote.
+    memset(line, '\n', bufferSize);
     if (fgets(line, static_cast<int>(bufferSize), file) == nullptr) {
       if (ferror(file))
         result = kReadFailed;
@@ -128,6 +140,12 @@ int ConfigFileImpl::load(const char* path, unsigned int maxLineLength, bool verb
     ++lineNumber;
     const size_t length = strlen(line);
     if (length >= maxLineLength) {
+      result = kLineTooLong;
+      break;
+    }
+    // A NUL byte cut the line short: the bytes after it must not be dropped
+    // silently, not even in a last line without newline.
+    if (stored_length(line, bufferSize) != length) {
       result = kLineTooLong;
       break;
     }
@@ -389,6 +407,9 @@ int ConfigFileImpl::getDouble(const char* name, double& value) {
     errno = 0;
     char* rest = nullptr;
     const double number = strtod(text, &rest);
+    // strtod also sets ERANGE for a result that is merely subnormal, which is
+    // exact enough to keep; overflow and underflow to zero stay refused.
+    if (errno == ERANGE && fpclassify(number) == FP_SUBNORMAL) errno = 0;
     if (errno != 0) return conversion_error(kDoubleConversion);
     if (*rest != '\0') return static_cast<int>(kDoubleTrailing);
     value = number;

@@ -126,6 +126,12 @@ TEST_F(ConfigFileTest, MalformedFilesAreNotLoaded) {
       // read as a line of their own and define "evil".
       {"NUL byte in a long line", "a=1" + std::string(1, '\0') + text_of_length(1019) + "evil=1\n",
        101, 1},
+      // The last line has no newline after it: the bytes after the NUL must
+      // not be dropped silently there either.
+      {"NUL byte in the last line", std::string("a=1\nB=2\0junk", 13), 101, 2},
+      {"NUL byte starting the last line", std::string("a=1\n\0B=5", 9), 101, 2},
+      {"NUL byte ending the last line", std::string("a=1\0", 4), 101, 1},
+      {"file of one NUL byte", std::string("\0", 1), 101, 1},
   };
   auto check = [&](const LoadFailureCase& c) {
     SCOPED_TRACE(c.label);
@@ -308,6 +314,10 @@ TEST_F(ConfigFileTest, DoubleLookups) {
       {"too large", "D=1e999\n", 102, 7.0, true},
       {"too large negative", "D=-1e999\n", 102, 7.0, true},
       {"too small", "D=1e-999\n", 102, 7.0, true},
+      // strtod reports ERANGE for these although they are exact enough.
+      {"subnormal", "D=1e-310\n", 0, 1e-310, false},
+      {"smallest subnormal", "D=4.9e-324\n", 0, 4.9e-324, false},
+      {"negative subnormal", "D=-1e-310\n", 0, -1e-310, false},
       {"text after the number", "D=1.5x\n", 103, 7.0, false},
   };
   auto check = [&](const Case& c) {
