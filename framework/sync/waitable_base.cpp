@@ -1,6 +1,7 @@
 #include <errno.h>
 
 #include "sync/posix_failure.h"
+#include "time/time_range.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/sync.h"
 #include "vx_loc_fw/timestamp.h"
@@ -84,7 +85,7 @@ int WaitableBase::lock_and_wait(const TimeDiff& timeout) {
       } else {
         // Every wait gets a fresh deadline, so the full time-out starts
         // again after a wake-up that leaves the predicate at 0.
-        Timestamp deadline = Timestamp(Timestamp::kClockRealtime) + timeout;
+        Timestamp deadline = deadline_after(Timestamp(Timestamp::kClockRealtime), timeout);
         if (!deadline.is_valid()) {
           code = kNoDeadline;
           break;

@@ -64,8 +64,7 @@ float TimeDiff::get_total_msec() const {
 bool TimeDiff::add_normalised(long long seconds, long long nanoseconds) {
   long long sec = static_cast<long long>(interval.tv_sec) + seconds;
   long long nsec = static_cast<long long>(interval.tv_nsec) + nanoseconds;
-  normalise(&sec, &nsec);
-  if (sec > kFieldMax) return false;
+  if (!normalise(&sec, &nsec) || sec > kFieldMax) return false;
   interval.tv_sec = static_cast<time_t>(sec);
   interval.tv_nsec = static_cast<long>(nsec);
   return true;

@@ -26,13 +26,6 @@ const int kOtherLater = 6;
 const int kAddSecFailed = 10;
 const int kAddNsecFailed = 11;
 
-timespec make_time(long long seconds, long long nanoseconds) {
-  timespec t;
-  t.tv_sec = static_cast<time_t>(seconds);
-  t.tv_nsec = static_cast<long>(nanoseconds);
-  return t;
-}
-
 // ts moved forward (or back) by diff, for operator+ and operator-: the
 // codes of the two operators, in their order, and one failure line.
 Timestamp shifted(const Timestamp& ts, const TimeDiff& diff, bool back) {
@@ -42,22 +35,16 @@ Timestamp shifted(const Timestamp& ts, const TimeDiff& diff, bool back) {
   } else if (!diff.is_valid()) {
     code = kOtherInvalid;
   } else {
-    const timespec& t = *ts.getTimestampPtr();
-    const timespec& d = *diff.getTimeDiffPtr();
-    if (!fits_fields(t)) {
+    long long sec = 0;
+    long long nsec = 0;
+    if (!combine(*ts.getTimestampPtr(), *diff.getTimeDiffPtr(), back, &sec, &nsec)) {
+      code = back ? kOutOfRange : kSumOutOfRange;
+    } else if (back && sec < 0) {
+      code = kBeforeZero;
+    } else if (!fits_time(sec)) {
       code = back ? kOutOfRange : kSumOutOfRange;
     } else {
-      const long long sign = back ? -1 : 1;
-      long long sec = static_cast<long long>(t.tv_sec) + sign * d.tv_sec;
-      long long nsec = static_cast<long long>(t.tv_nsec) + sign * d.tv_nsec;
-      normalise(&sec, &nsec);
-      if (back && sec < 0) {
-        code = kBeforeZero;
-      } else if (!fits_field(sec)) {
-        code = back ? kOutOfRange : kSumOutOfRange;
-      } else {
-        return Timestamp(ts.get_clock_id(), make_time(sec, nsec));
-      }
+      return Timestamp(ts.get_clock_id(), make_time(sec, nsec));
     }
   }
   log_error(kTag, "operator %s failed %d", back ? "- diff" : "+", code);
@@ -74,12 +61,7 @@ int difference(const Timestamp& a, const Timestamp& b, const char* op, long long
     log_error(kTag, "operator %s: my clock id: %d, his clock id: %d", op, a.get_clock_id(), b.get_clock_id());
     return kClockMismatch;
   }
-  const timespec& ta = *a.getTimestampPtr();
-  const timespec& tb = *b.getTimestampPtr();
-  if (!fits_fields(ta) || !fits_fields(tb)) return kOutOfRange;
-  *sec = static_cast<long long>(ta.tv_sec) - tb.tv_sec;
-  *nsec = static_cast<long long>(ta.tv_nsec) - tb.tv_nsec;
-  normalise(sec, nsec);
+  if (!combine(*a.getTimestampPtr(), *b.getTimestampPtr(), true, sec, nsec)) return kOutOfRange;
   return 0;
 }
 
