@@ -45,7 +45,10 @@ extern "C" int clock_gettime(clockid_t id, struct timespec* ts) {
     return -1;
   }
   const int rc = real(id, ts);
-  if (rc == 0 && id == CLOCK_REALTIME) ts->tv_sec += static_cast<time_t>(g_offset_sec.load());
+  // Saturates: a reading moved past the end of time_t stays at its end.
+  if (rc == 0 && id == CLOCK_REALTIME && __builtin_add_overflow(ts->tv_sec, g_offset_sec.load(), &ts->tv_sec)) {
+    ts->tv_sec = std::numeric_limits<time_t>::max();
+  }
   return rc;
 }
 
@@ -157,7 +160,7 @@ TEST_F(ClockOffsetTest, DeadlinePastTheEndOfTheClockIsClamped) {
   expect_push_reaches_waiter(seconds(30));
 
   // The clamped wait ends when the clock does, with the lock held.
-  g_offset_sec = kTimeMax - real_now_sec();
+  g_offset_sec = kTimeMax - 1 - real_now_sec();
   Gate gate("Gate");
   clear_log();
   EXPECT_EQ(0, gate.lock_and_wait(seconds(30)));
