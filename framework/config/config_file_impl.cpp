@@ -68,12 +68,16 @@ int lookup_refusal(bool loaded, const char* name, bool hasOutput, const void* ou
   return kFound;
 }
 
-// The bytes fgets stored in a buffer that held no NUL before the call: up to
-// the last NUL in it.
+// The number of bytes fgets stored in a buffer filled with '\n' before the
+// call. fgets stops after the first newline, so the first '\n' in the buffer
+// is either the line's own, followed by the NUL that fgets wrote, or the fill
+// right after that NUL; without any '\n' the buffer is full.
 size_t stored_length(const char* buffer, size_t size) {
-  size_t end = size;
-  while (end > 0 && buffer[end - 1] != '\0') --end;
-  return end > 0 ? end - 1 : 0;
+  const char* newline = static_cast<const char*>(memchr(buffer, '\n', size));
+  if (newline == nullptr) return size - 1;
+  const size_t at = static_cast<size_t>(newline - buffer);
+  if (at + 1 < size && buffer[at + 1] == '\0') return at + 1;
+  return at > 0 ? at - 1 : 0;
 }
 
 char* copy_text(const char* text) {
@@ -126,10 +130,12 @@ int ConfigFileImpl::load(const char* path, unsigned int maxLineLength, bool verb
   }
   const unsigned int bufferSize = maxLineLength + 1;
 
+  // The bytes of the buffer that the last line used, to be filled again.
+  size_t used = bufferSize;
   while (result == kLoaded) {
-    // fgets does not say how many bytes it stored; with no NUL in the buffer
-    // beforehand, the last NUL after the call is the one it wrote.
-    memset(line, '\n', bufferSize);
+    // fgets does not say how many bytes it stored: a buffer filled with
+    // newlines beforehand lets stored_length tell.
+    memset(line, '\n', used);
     if (fgets(line, static_cast<int>(bufferSize), file) == nullptr) {
       if (ferror(file))
         result = kReadFailed;
@@ -138,6 +144,8 @@ int ConfigFileImpl::load(const char* path, unsigned int maxLineLength, bool verb
       break;
     }
     ++lineNumber;
+    const size_t stored = stored_length(line, bufferSize);
+    used = stored + 1;
     const size_t length = strlen(line);
     if (length >= maxLineLength) {
       result = kLineTooLong;
@@ -145,7 +153,7 @@ int ConfigFileImpl::load(const char* path, unsigned int maxLineLength, bool verb
     }
     // A NUL byte cut the line short: the bytes after it must not be dropped
     // silently, not even in a last line without newline.
-    if (stored_length(line, bufferSize) != length) {
+    if (stored != length) {
       result = kLineTooLong;
       break;
     }

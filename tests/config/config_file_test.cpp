@@ -74,6 +74,7 @@ TEST_F(ConfigFileTest, LoadedFilesAnswerStringLookups) {
       {"last line wins", "k=1\nother=3\nk=2\n", "k", true, "2"},
       {"bytes >= 0x80 in a value", "k=caf\xc3\xa9 \xff\n", "k", true, "caf\xc3\xa9 \xff"},
       {"last line without newline", "a=1\nk=v", "k", true, "v"},
+      {"short last line after a long one", "long=" + text_of_length(600) + "\nk=v", "k", true, "v"},
       {"longest line: 1021 characters and newline", "k=" + text_of_length(1019) + "\n", "k", true,
        text_of_length(1019)},
       {"longest last line: 1022 characters", "a=1\nk=" + text_of_length(1020), "k", true,
