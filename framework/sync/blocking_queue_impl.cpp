@@ -1,5 +1,6 @@
 #include "sync/blocking_queue_impl.h"
 
+#include "time/time_range.h"
 #include "vx_loc_fw/log.h"
 
 namespace vx_loc_fw {
@@ -97,7 +98,7 @@ int BlockingQueueImpl::pop(void** element, const timespec* deadline, bool* close
   if (deadline != nullptr) {
     Timestamp end(Timestamp::kClockRealtime, *deadline);
     if (end >= now) {
-      timeout = end - now;
+      timeout = timeout_until(now, end);
     } else {
       timeout.reset(true);
     }

@@ -21,7 +21,7 @@ class List {
 
   class Iterator {
    public:
-    explicit Iterator(Node* node) : node(node) {}
+    explicit Iterator(Node* at) : node(at) {}
     // At the end the iterator stays where it is and the misuse is logged.
     Iterator& operator++() {
       if (node == nullptr) {
