@@ -193,8 +193,8 @@ int SimScenario::setStatus(uint32_t id, uint32_t status) {
 }
 
 const LocSimFix* SimScenario::fix(uint32_t id) const {
-  if (id == kSimMsgBestPosition) return &bestFix_;
-  if (id == kSimMsgWwanPosition) return &wwanFix_;
+  if (id == kMsgBestPosition) return &bestFix_;
+  if (id == kMsgWwanPosition) return &wwanFix_;
   return nullptr;
 }
 

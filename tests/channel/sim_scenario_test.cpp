@@ -149,8 +149,8 @@ TEST_F(ChannelTest, ScenarioFileErrorsNameLineKeyAndExpectation) {
   loc_sim_load_scenario(path.c_str());
   testing::internal::GetCapturedStderr();
   ASSERT_EQ(0, connect());
-  EXPECT_EQ(3u, status_of(LocAPIChannel::kReqWifiApInfo));
-  EXPECT_EQ(0u, status_of(LocAPIChannel::kReqCoarsePosition));
+  EXPECT_EQ(3u, status_of(kMsgWifiApInfo));
+  EXPECT_EQ(0u, status_of(kMsgCoarsePosition));
 
   const std::string dir = testing::TempDir() + "ombrix_sim_dir";
   mkdir(dir.c_str(), 0700);
@@ -186,6 +186,6 @@ TEST(SimScenarioEnv, FileNamedInTheEnvironmentIsReadAndReread) {
   EXPECT_EQ(std::string("ombrix_modem_sim: ") + path + ":1: cannot read (" + strerror(EISDIR) +
                 "), expected a scenario file\n",
             testing::internal::GetCapturedStderr());
-  EXPECT_EQ(0u, status_of(LocAPIChannel::kReqCoarsePosition));
+  EXPECT_EQ(0u, status_of(kMsgCoarsePosition));
   rmdir(path);
 }
