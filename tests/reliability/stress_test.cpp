@@ -102,6 +102,66 @@ TEST(QueueStress, EveryItemArrivesExactlyOnceAndCloseWakesEveryone) {
   delete queue;
 }
 
+// A million elements through eight producers and eight consumers, bounded
+// by count: each element must come out exactly once, however long the queue
+// grows meanwhile. ThreadSanitizer makes every push and pop many times
+// slower, so its build moves a tenth of them.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define OMBRIX_UNDER_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(OMBRIX_UNDER_TSAN)
+const int kMillionOrLess = 100000;
+#else
+const int kMillionOrLess = 1000000;
+#endif
+
+TEST(QueueStress, EightByEightDeliverEveryElementOnce) {
+  const int kSides = 8, kPerProducer = kMillionOrLess / kSides;
+  BlockingQueue* queue = BlockingQueue::createInstance("stress8x8", false);
+  ASSERT_NE(nullptr, queue);
+  std::vector<std::atomic<int>> received(kSides * kPerProducer);
+  std::atomic<int> consumed{0}, failures{0};
+  std::vector<Thread*> threads;
+  for (int c = 0; c < kSides; ++c) {
+    threads.push_back(start("consumer", [&] {
+      for (;;) {
+        void* element = nullptr;
+        bool closed = false;
+        if (queue->pop(&element, seconds(20), &closed) != 0) {
+          ++failures;
+          break;
+        }
+        if (element == nullptr) {
+          if (!closed) ++failures;  // 20 s without an element: a lost wake-up
+          break;
+        }
+        static_cast<std::atomic<int>*>(element)->fetch_add(1, std::memory_order_relaxed);
+        consumed.fetch_add(1, std::memory_order_relaxed);
+      }
+    }));
+  }
+  std::vector<Thread*> producers;
+  for (int p = 0; p < kSides; ++p) {
+    producers.push_back(start("producer", [&, p] {
+      for (int i = 0; i < kPerProducer; ++i) {
+        if (queue->push(&received[p * kPerProducer + i]) != 0) ++failures;
+      }
+    }));
+  }
+  join_all(producers);
+  EXPECT_EQ(0, queue->close());
+  join_all(threads);
+
+  EXPECT_EQ(0, failures.load());
+  EXPECT_EQ(kSides * kPerProducer, consumed.load());
+  int wrong = 0;
+  for (const std::atomic<int>& r : received) wrong += r.load() != 1;
+  EXPECT_EQ(0, wrong) << "elements received other than exactly once";
+  delete queue;
+}
+
 TEST(QueueStress, CloseWakesConsumersBlockedOnAnEmptyQueue) {
   for (int round = 0; round < 20; ++round) {
     BlockingQueue* queue = BlockingQueue::createInstance("closing", false);
