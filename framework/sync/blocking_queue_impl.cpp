@@ -48,9 +48,9 @@ bool several_cpus() {
 }
 }  // namespace
 
-BlockingQueueImpl::BlockingQueueImpl(const char* name, bool verbose)
-    : WaitableBase(kWaitableName, verbose),
-      name(name != nullptr ? name : "BlockingQueue"),
+BlockingQueueImpl::BlockingQueueImpl(const char* tag, bool trace)
+    : WaitableBase(kWaitableName, trace),
+      name(tag != nullptr ? tag : "BlockingQueue"),
       closed(false),
       published_state(0) {}
 

@@ -11,7 +11,7 @@ namespace vx_loc_fw {
 
 class BlockingQueueImpl : public BlockingQueue, public WaitableBase {
  public:
-  BlockingQueueImpl(const char* name, bool verbose);
+  BlockingQueueImpl(const char* tag, bool trace);
   ~BlockingQueueImpl() override;
 
   int push(void* element) override;
