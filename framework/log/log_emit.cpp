@@ -1,5 +1,4 @@
 #include <android/log.h>
-#include <errno.h>
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
@@ -7,13 +6,17 @@
 #include <initializer_list>
 
 #include "log/log_state.h"
+#include "log/scoped_errno.h"
+#include "log/stdout_lines.h"
 
 namespace vx_loc_fw {
 
-char global_tag[kGlobalTagSize] = "VXALOG";
+SharedTag global_tag("VXALOG");
 ERROR_LEVEL global_level = static_cast<ERROR_LEVEL>(0);
 Mutex* log_mutex = nullptr;
 LocalLevelList* local_levels = nullptr;
+int local_level_count = 0;
+ReaderEpochs local_level_readers;
 
 namespace {
 
@@ -30,6 +33,20 @@ int android_priority(ERROR_LEVEL level) {
     case EL_VERBOSE: return ANDROID_LOG_VERBOSE;
   }
   return ANDROID_LOG_UNKNOWN;
+}
+
+// The threshold that applies to the tag, found without a lock. While the
+// table is empty, as it usually is, only the global level is read.
+ERROR_LEVEL threshold_for(const char* tag) {
+  if (tag != nullptr && __atomic_load_n(&local_level_count, __ATOMIC_RELAXED) > 0) {
+    const int slot = local_level_readers.enter();
+    const LocalLogLevelItem* item = find_local_level(tag);
+    const bool found = item != nullptr;
+    const ERROR_LEVEL level = found ? item->load_level() : EL_ERROR;
+    local_level_readers.leave(slot);
+    if (found) return level;
+  }
+  return __atomic_load_n(&global_level, __ATOMIC_RELAXED);
 }
 
 // A text and its length, so that each length is measured once per message.
@@ -62,35 +79,38 @@ int join(char* out, size_t size, std::initializer_list<Text> texts) {
   return total > static_cast<size_t>(INT_MAX) ? -1 : static_cast<int>(total);
 }
 
+// Puts the built standard-output line out, or the internal error text when
+// it could not be built.
+void put_line(const char* line, int length) {
+  if (length > 0) {
+    const size_t kept = static_cast<size_t>(length) < kLogBufferSize - 1 ? length : kLogBufferSize - 1;
+    stdout_lines.write(line, kept);
+  } else {
+    stdout_lines.write(kInternalFormatError, sizeof kInternalFormatError - 1);
+  }
+}
+
 }  // namespace
 
 LocalLogLevelItem* find_local_level(const char* tag) {
-  if (local_levels == nullptr || tag == nullptr) return nullptr;
-  for (LocalLevelList::Iterator it = local_levels->begin(); it != local_levels->end(); ++it) {
-    if (it->tag != nullptr && strcmp(it->tag, tag) == 0) return &*it;
-  }
-  return nullptr;
+  LocalLevelList* table = __atomic_load_n(&local_levels, __ATOMIC_SEQ_CST);
+  return table != nullptr ? table->find(tag) : nullptr;
 }
 
-void log_emit(const char* tag, ERROR_LEVEL level, const char* format, va_list args,
-              bool consult_table) {
-  const LocalLogLevelItem* item = consult_table ? find_local_level(tag) : nullptr;
-  // log_error_no_lock reads the level without the log mutex while a setter
-  // may store it, so both sides use atomic accesses.
-  ERROR_LEVEL threshold = item != nullptr ? item->level : __atomic_load_n(&global_level, __ATOMIC_RELAXED);
-  if (level > threshold) return;
+void log_emit(const char* tag, ERROR_LEVEL level, const char* format, va_list args) {
+  if (level > threshold_for(tag)) return;
 
-  // Logging must not disturb the caller's view of errno.
-  int saved_errno = errno;
+  ScopedErrno keep_errno;  // logging must not disturb the caller's view of errno
   char message[kLogBufferSize];
   char line[kLogBufferSize];
+  char global[kGlobalTagSize];
 
   int message_len = format != nullptr ? vsnprintf(message, sizeof message, format, args) : -1;
   if (message_len < 0) message[0] = '\0';
 
   const Text stored = text(message);
   const Text tagText = tag != nullptr ? text(tag) : Text{"", 0};
-  const Text globalTag = text(global_tag);
+  const Text globalTag = Text{global, global_tag.load(global)};
 
   int line_len;
   if (message_len > 0) {
@@ -104,26 +124,22 @@ void log_emit(const char* tag, ERROR_LEVEL level, const char* format, va_list ar
   }
 
   if (line_len <= 0) {
-    __android_log_print(ANDROID_LOG_ERROR, global_tag, "%s", kInternalFormatError);
+    __android_log_print(ANDROID_LOG_ERROR, global, "%s", kInternalFormatError);
     const Text error = text(kFormatError);
-    int out_len = tag != nullptr ? join(line, sizeof line, {kOpen, globalTag, kDash, tagText, kClose, error})
-                                 : join(line, sizeof line, {kOpen, globalTag, kClose, error});
-    puts(out_len > 0 ? line : kInternalFormatError);
-    errno = saved_errno;
+    put_line(line, tag != nullptr ? join(line, sizeof line, {kOpen, globalTag, kDash, tagText, kClose, error})
+                                  : join(line, sizeof line, {kOpen, globalTag, kClose, error}));
     return;
   }
 
   int priority = android_priority(level);
   if (priority == ANDROID_LOG_UNKNOWN) {
-    __android_log_print(ANDROID_LOG_ERROR, global_tag, "%s", kUnknownLevel);
+    __android_log_print(ANDROID_LOG_ERROR, global, "%s", kUnknownLevel);
   } else {
-    __android_log_print(priority, global_tag, "%s", line);
+    __android_log_print(priority, global, "%s", line);
   }
 
-  int out_len = tag != nullptr ? join(line, sizeof line, {kOpen, globalTag, kDash, tagText, kClose, stored})
-                               : join(line, sizeof line, {kOpen, globalTag, kClose, stored});
-  puts(out_len > 0 ? line : kInternalFormatError);
-  errno = saved_errno;
+  put_line(line, tag != nullptr ? join(line, sizeof line, {kOpen, globalTag, kDash, tagText, kClose, stored})
+                                : join(line, sizeof line, {kOpen, globalTag, kClose, stored}));
 }
 
 }  // namespace vx_loc_fw

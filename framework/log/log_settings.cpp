@@ -1,26 +1,43 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
+
 #include "log/log_state.h"
 
 namespace vx_loc_fw {
 
 namespace {
+
 const char kTag[] = "LOG_UTIL";
 
-// Copies at most size - 1 characters and terminates; returns the source
-// length so the caller can tell a cut (the semantics of BSD strlcpy).
-size_t copy_cut(char* dest, const char* src, size_t size) {
-  size_t len = strlen(src);
-  size_t n = len < size - 1 ? len : size - 1;
-  memcpy(dest, src, n);
-  dest[n] = '\0';
-  return len;
-}
+// log_set_global_tag
+const int kTagNoMutex = 2;
+const int kTagNotLocked = 3;
+const int kTagCut = 4;
+const int kTagNull = 5;
+// log_set_global_level
+const int kLevelNoMutex = 2;
+const int kLevelNotLocked = 3;
+// log_set_local_level_for_tag
+const int kLocalNullTag = 2;
+const int kLocalNoMutex = 3;
+const int kLocalNoTable = 4;
+const int kLocalNotLocked = 5;
+const int kLocalCopyFailed = 6;
+const int kLocalNoNode = 7;
+// log_flush_local_level_for_tag
+const int kFlushNoMutex = 2;
+const int kFlushNoTable = 3;
+const int kFlushNotLocked = 4;
+
+Mutex* current_log_mutex() { return __atomic_load_n(&log_mutex, __ATOMIC_ACQUIRE); }
+LocalLevelList* current_local_levels() { return __atomic_load_n(&local_levels, __ATOMIC_ACQUIRE); }
+
 }  // namespace
 
-LocalLogLevelItem::LocalLogLevelItem(const char* tag_text, ERROR_LEVEL level)
-    : tag(tag_text != nullptr ? strdup(tag_text) : nullptr), level(level) {}
+LocalLogLevelItem::LocalLogLevelItem(const char* tag_text, ERROR_LEVEL tag_level)
+    : tag(tag_text != nullptr ? strdup(tag_text) : nullptr), level(tag_level) {}
 
 LocalLogLevelItem::LocalLogLevelItem(const LocalLogLevelItem& other)
     : tag(other.tag != nullptr ? strdup(other.tag) : nullptr), level(other.level) {}
@@ -32,16 +49,17 @@ LocalLogLevelItem::~LocalLogLevelItem() {
 
 int log_set_global_tag(const char* tag) {
   int code = 0;
-  if (log_mutex == nullptr) {
-    code = 2;
+  Mutex* mutex = current_log_mutex();
+  if (mutex == nullptr) {
+    code = kTagNoMutex;
   } else if (tag == nullptr) {
-    code = 5;
+    code = kTagNull;
   } else {
-    AutoLock lock(log_mutex, nullptr);
+    AutoLock lock(mutex, nullptr);
     if (lock.ZeroIfLocked() != 0) {
-      code = 3;
-    } else if (copy_cut(global_tag, tag, sizeof global_tag) > sizeof global_tag - 1) {
-      code = 4;
+      code = kTagNotLocked;
+    } else if (global_tag.store(tag) > kGlobalTagSize - 1) {
+      code = kTagCut;
     }
   }
   if (code != 0) log_error(kTag, "log_set_global_tag failed %d", code);
@@ -50,14 +68,15 @@ int log_set_global_tag(const char* tag) {
 
 int log_set_global_level(ERROR_LEVEL level) {
   int code = 0;
-  if (log_mutex == nullptr) {
-    code = 2;
+  Mutex* mutex = current_log_mutex();
+  if (mutex == nullptr) {
+    code = kLevelNoMutex;
   } else {
-    AutoLock lock(log_mutex, nullptr);
+    AutoLock lock(mutex, nullptr);
     if (lock.ZeroIfLocked() != 0) {
-      code = 3;
+      code = kLevelNotLocked;
     } else {
-      __atomic_store_n(&global_level, level, __ATOMIC_RELAXED);  // read unlocked by log_error_no_lock
+      __atomic_store_n(&global_level, level, __ATOMIC_RELAXED);
     }
   }
   if (code != 0) log_error(kTag, "log_set_global_level failed %d", code);
@@ -66,29 +85,37 @@ int log_set_global_level(ERROR_LEVEL level) {
 
 int log_set_local_level_for_tag(const char* tag, ERROR_LEVEL level) {
   int code = 0;
+  Mutex* mutex = current_log_mutex();
   if (tag == nullptr) {
-    code = 2;
-  } else if (log_mutex == nullptr) {
-    code = 3;
-  } else if (local_levels == nullptr) {
-    code = 4;
+    code = kLocalNullTag;
+  } else if (mutex == nullptr) {
+    code = kLocalNoMutex;
+  } else if (current_local_levels() == nullptr) {
+    code = kLocalNoTable;
   } else {
-    AutoLock lock(log_mutex, nullptr);
+    AutoLock lock(mutex, nullptr);
+    LocalLevelList* table = current_local_levels();  // gone if the teardown came first
     if (lock.ZeroIfLocked() != 0) {
-      code = 5;
-    } else if (LocalLogLevelItem* item = find_local_level(tag)) {
-      item->level = level;
+      code = kLocalNotLocked;
+    } else if (table == nullptr) {
+      code = kLocalNoTable;
+    } else if (LocalLogLevelItem* item = table->find(tag)) {
+      item->store_level(level);
     } else {
       LocalLogLevelItem fresh(tag, level);
+      LocalLevelList::Node* node = nullptr;
       if (fresh.tag == nullptr) {
-        code = 6;
-      } else if (!local_levels->push_front(fresh)) {
-        code = 7;
-      } else if (local_levels->first()->value.tag == nullptr) {
-        // The list keeps its own copy; an entry without a tag would match
-        // nothing, so a failed copy is taken out again and reported.
-        local_levels->erase(local_levels->begin());
-        code = 6;
+        code = kLocalCopyFailed;
+      } else if ((node = new (std::nothrow) LocalLevelList::Node{nullptr, fresh}) == nullptr) {
+        code = kLocalNoNode;
+      } else if (node->value.tag == nullptr) {
+        // The node holds its own copy; an entry without a tag would match
+        // nothing, so a failed copy is reported and never linked in.
+        delete node;
+        code = kLocalCopyFailed;
+      } else {
+        table->publish_front(node);
+        __atomic_store_n(&local_level_count, table->size(), __ATOMIC_RELAXED);
       }
     }
   }
@@ -98,23 +125,21 @@ int log_set_local_level_for_tag(const char* tag, ERROR_LEVEL level) {
 
 int log_flush_local_level_for_tag(const char* tag) {
   int code = 0;
-  if (log_mutex == nullptr) {
-    code = 2;
-  } else if (local_levels == nullptr) {
-    code = 3;
+  Mutex* mutex = current_log_mutex();
+  if (mutex == nullptr) {
+    code = kFlushNoMutex;
+  } else if (current_local_levels() == nullptr) {
+    code = kFlushNoTable;
   } else {
-    AutoLock lock(log_mutex, nullptr);
+    AutoLock lock(mutex, nullptr);
+    LocalLevelList* table = current_local_levels();  // gone if the teardown came first
     if (lock.ZeroIfLocked() != 0) {
-      code = 4;
+      code = kFlushNotLocked;
+    } else if (table == nullptr) {
+      code = kFlushNoTable;
     } else {
-      LocalLevelList::Iterator it = local_levels->begin();
-      while (it != local_levels->end()) {
-        LocalLevelList::Iterator current = it;
-        ++it;
-        if (tag == nullptr || (current->tag != nullptr && strcmp(current->tag, tag) == 0)) {
-          local_levels->erase(current);
-        }
-      }
+      table->remove(tag, &local_level_readers);
+      __atomic_store_n(&local_level_count, table->size(), __ATOMIC_RELAXED);
     }
   }
   if (code != 0) log_error(kTag, "log_flush_local_level_for_tag failed %d", code);
