@@ -31,8 +31,22 @@ extern ReaderEpochs local_level_readers;
 
 // The tag's entry. Callers hold log_mutex, or are inside local_level_readers.
 LocalLogLevelItem* find_local_level(const char* tag);
-// Level test and output shared by every writer.
-void log_emit(const char* tag, ERROR_LEVEL level, const char* format, va_list args);
+
+ERROR_LEVEL log_threshold_from_table(const char* tag);
+
+// The threshold that applies to the tag, found without a lock. While the
+// table is empty, as it usually is, only the global level is read; inline,
+// so that a filtered message costs the writer no further call.
+inline ERROR_LEVEL log_threshold(const char* tag) {
+  if (tag != nullptr && __atomic_load_n(&local_level_count, __ATOMIC_RELAXED) > 0) {
+    return log_threshold_from_table(tag);
+  }
+  return __atomic_load_n(&global_level, __ATOMIC_RELAXED);
+}
+
+// The output shared by every writer, for a message that passed its
+// threshold.
+void log_write(const char* tag, ERROR_LEVEL level, const char* format, va_list args);
 
 }  // namespace vx_loc_fw
 

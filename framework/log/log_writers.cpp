@@ -10,9 +10,10 @@ namespace vx_loc_fw {
 // itself cannot recurse into it.
 #define VX_LOC_FW_DEFINE_WRITER(function, level)         \
   void function(const char* tag, const char* format, ...) { \
+    if (level > log_threshold(tag)) return;              \
     va_list args;                                        \
     va_start(args, format);                              \
-    log_emit(tag, level, format, args);                  \
+    log_write(tag, level, format, args);                 \
     va_end(args);                                        \
   }
 

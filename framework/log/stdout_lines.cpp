@@ -44,23 +44,31 @@ bool StdoutLines::hand_over(const char* line, size_t length) {
   return true;
 }
 
-void StdoutLines::take(char* line) {
+size_t StdoutLines::take(char* line) {
   uint16_t size;
   copy_out(reinterpret_cast<char*>(&size), sizeof size);
   copy_out(line, size);
-  line[size] = '\0';
+  return size;
 }
 
-void StdoutLines::write(const char* line, size_t length) {
+// One call for the whole line: stdio's own lock keeps it from mixing with
+// other writes to standard output.
+void StdoutLines::put(char* line, size_t length) {
+  line[length] = '\n';
+  fwrite(line, 1, length + 1, stdout);
+}
+
+void StdoutLines::write(char* line, size_t length) {
+  if (length > kMaxLine) length = kMaxLine;
   lock();
   if (writing) {
-    if (!hand_over(line, length < size_t{kMaxLine} ? length : size_t{kMaxLine})) ++dropped;
+    if (!hand_over(line, length)) ++dropped;
     unlock();
     return;
   }
   writing = true;
   unlock();
-  puts(line);
+  put(line, length);
   write_handed_over();
 }
 
@@ -69,9 +77,9 @@ void StdoutLines::write_handed_over() {
   for (;;) {
     lock();
     if (used != 0) {
-      take(line);
+      const size_t length = take(line);
       unlock();
-      puts(line);
+      put(line, length);
       continue;
     }
     const unsigned lost = dropped;
@@ -84,8 +92,8 @@ void StdoutLines::write_handed_over() {
     unlock();
     char tag[kGlobalTagSize];
     global_tag.load(tag);
-    snprintf(line, sizeof line, kDroppedFormat, tag, lost);
-    puts(line);
+    const int length = snprintf(line, sizeof line, kDroppedFormat, tag, lost);
+    put(line, length > 0 && length < static_cast<int>(sizeof line) ? length : sizeof line - 1);
   }
 }
 

@@ -25,20 +25,21 @@ class StdoutLines {
   StdoutLines(const StdoutLines&) = delete;
   StdoutLines& operator=(const StdoutLines&) = delete;
 
-  // Writes line, length characters long (at most kMaxLine) and terminated,
-  // followed by a newline.
-  void write(const char* line, size_t length);
+  // Writes the length characters of line (at most kMaxLine) and a newline,
+  // which is put into line[length].
+  void write(char* line, size_t length);
 
  private:
   void lock();
   void unlock();
   // Called with the lock held: the backlog as a ring of bytes.
   bool hand_over(const char* line, size_t length);
-  void take(char* line);
+  size_t take(char* line);
   void copy_in(const char* bytes, size_t size);
   void copy_out(char* bytes, size_t size);
   // Writes the lines handed over until none is left, then gives up writing.
   void write_handed_over();
+  static void put(char* line, size_t length);
 
   bool locked;     // guards the members below; held only to copy a line
   bool writing;    // a thread is writing; while false the backlog is empty
