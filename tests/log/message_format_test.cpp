@@ -70,10 +70,11 @@ TEST(MessageFormat, OtherConversionsAreLeftToVsnprintf) {
   const size_t n = 512;
   EXPECT_AS_VSNPRINTF(n, "%5d|%-5d|%05d|%+d|% d|%.3d|%*d", 42, 42, 42, 42, 42, 42, 6, 42);
   EXPECT_AS_VSNPRINTF(n, "%.2s|%8s|%-8s|", "abcdef", "ab", "ab");
-  EXPECT_AS_VSNPRINTF(n, "%#x %#o %o %hd %hhu %hx", 255u, 8u, 8u, static_cast<short>(-2), static_cast<unsigned char>(250),
-                      static_cast<unsigned short>(0xbeef));
+  EXPECT_AS_VSNPRINTF(n, "%#x %#o %o %hd %hhu %hx", 255u, 8u, 8u, static_cast<short>(-2),
+                      static_cast<unsigned char>(250), static_cast<unsigned short>(0xbeef));
   EXPECT_AS_VSNPRINTF(n, "%f %e %g %.1f", 1.5, -2.25e10, 1e-5, 3.14159);
-  EXPECT_AS_VSNPRINTF(n, "%p %jd %td", static_cast<void*>(nullptr), static_cast<intmax_t>(-9), static_cast<ptrdiff_t>(5));
+  EXPECT_AS_VSNPRINTF(n, "%p %jd %td", static_cast<void*>(nullptr), static_cast<intmax_t>(-9),
+                      static_cast<ptrdiff_t>(5));
   EXPECT_AS_VSNPRINTF(n, "%2$s %1$s", "first", "second");
   EXPECT_AS_VSNPRINTF(n, "null %s here", null_text);
   // Plain conversions first, then one that is not: it starts again from the
