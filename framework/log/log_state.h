@@ -1,9 +1,10 @@
 // Process-wide state of the logging module, shared by its source files only.
 //
-// Writing a message takes no lock: the global level and the number of
-// per-tag entries are atomics, the per-tag table is read as
-// local_level_list.h describes and the global tag as shared_tag.h does.
-// log_mutex serialises the setters, which are the only writers.
+// A message is tested and built without a lock: the global level and the
+// number of per-tag entries are atomics, the per-tag table is read as
+// local_level_list.h describes and the global tag as shared_tag.h does; its
+// standard-output line goes out as stdout_lines.h describes. log_mutex
+// serialises the setters, the only ones that change this state.
 #ifndef VX_LOC_FW_LOG_STATE_H
 #define VX_LOC_FW_LOG_STATE_H
 
