@@ -1,8 +1,12 @@
-// Logging against spdlog with a null sink, and an uncontended mutex
-// lock/unlock pair as the floor. The same message and arguments everywhere;
-// our output is discarded as bench_main.cpp describes, spdlog's by its sink.
+// Logging against spdlog, and an uncontended mutex lock/unlock pair as the
+// floor of a filtered message. The same message and arguments everywhere; our
+// output is discarded as bench_main.cpp describes. spdlog's passing message
+// is measured twice: with a sink that formats the whole line with its pattern
+// into a memory buffer, as our call builds its lines, and with a null sink,
+// which formats only the message, as a floor.
 #include <benchmark/benchmark.h>
 #include <spdlog/logger.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/null_sink.h>
 
 #include <memory>
@@ -18,6 +22,28 @@ const char kSource[] = "modem";
 std::shared_ptr<spdlog::logger> null_logger(spdlog::level::level_enum level) {
   auto logger = std::make_shared<spdlog::logger>("bench", std::make_shared<spdlog::sinks::null_sink_mt>());
   logger->set_level(level);
+  return logger;
+}
+
+// Formats each message's whole line, "[VXALOG-Bench] message" like our
+// standard-output line, into a buffer that is then thrown away.
+class MemoryLineSink : public spdlog::sinks::base_sink<std::mutex> {
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    line.clear();
+    formatter_->format(msg, line);
+    benchmark::DoNotOptimize(line.data());
+  }
+  void flush_() override {}
+
+ private:
+  spdlog::memory_buf_t line;
+};
+
+std::shared_ptr<spdlog::logger> line_logger() {
+  auto logger = std::make_shared<spdlog::logger>("VXALOG-Bench", std::make_shared<MemoryLineSink>());
+  logger->set_pattern("[%n] %v");
+  logger->set_level(spdlog::level::info);
   return logger;
 }
 
@@ -64,6 +90,15 @@ void BM_LogPassing_Ours(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LogPassing_Ours);
+
+void BM_LogPassing_SpdlogLine(benchmark::State& state) {
+  auto logger = line_logger();
+  unsigned int request = 0;
+  for (auto _ : state) {
+    logger->info("request {} answered with status {} by {}", request++, 0, kSource);
+  }
+}
+BENCHMARK(BM_LogPassing_SpdlogLine);
 
 void BM_LogPassing_Spdlog(benchmark::State& state) {
   auto logger = null_logger(spdlog::level::info);

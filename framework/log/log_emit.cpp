@@ -1,19 +1,21 @@
 #include <android/log.h>
-#include <errno.h>
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
 
-#include <initializer_list>
-
 #include "log/log_state.h"
+#include "log/message_format.h"
+#include "log/scoped_errno.h"
+#include "log/stdout_lines.h"
 
 namespace vx_loc_fw {
 
-char global_tag[kGlobalTagSize] = "VXALOG";
+SharedTag global_tag("VXALOG");
 ERROR_LEVEL global_level = static_cast<ERROR_LEVEL>(0);
 Mutex* log_mutex = nullptr;
 LocalLevelList* local_levels = nullptr;
+int local_level_count = 0;
+ReaderEpochs local_level_readers;
 
 namespace {
 
@@ -32,98 +34,113 @@ int android_priority(ERROR_LEVEL level) {
   return ANDROID_LOG_UNKNOWN;
 }
 
-// A text and its length, so that each length is measured once per message.
-struct Text {
-  const char* chars;
-  size_t length;
-};
+// The internal error text on standard output, for a line that cannot be
+// built.
+void put_internal_error() {
+  char line[sizeof kInternalFormatError + 1];
+  memcpy(line, kInternalFormatError, sizeof kInternalFormatError);
+  stdout_lines.write(line, sizeof kInternalFormatError - 1);
+}
 
-Text text(const char* chars) { return Text{chars, strlen(chars)}; }
+size_t cut(size_t length) { return length < kLogBufferSize - 1 ? length : kLogBufferSize - 1; }
 
-const Text kOpen = {"[", 1};
-const Text kDash = {"-", 1};
-const Text kClose = {"] ", 2};
-
-// Writes the texts one after the other into out, cut to size - 1 characters
-// and terminated, and returns the length of the whole text: the result of
-// snprintf with a format of "%s" conversions only (-1 past INT_MAX), without
-// its format parsing, which costs more than the copies on every message.
-int join(char* out, size_t size, std::initializer_list<Text> texts) {
-  size_t total = 0;
-  size_t used = 0;
-  for (const Text& t : texts) {
-    total += t.length;
-    const size_t room = size - 1 - used;
-    const size_t copied = t.length < room ? t.length : room;
-    memcpy(out + used, t.chars, copied);
-    used += copied;
-  }
-  out[used] = '\0';
-  return total > static_cast<size_t>(INT_MAX) ? -1 : static_cast<int>(total);
+// Appends text to a line of kLogBufferSize bytes, keeping what fits.
+void append(char* line, size_t* used, const char* text, size_t length) {
+  const size_t room = kLogBufferSize - 1 - *used;
+  const size_t kept = length < room ? length : room;
+  memcpy(line + *used, text, kept);
+  *used += kept;
 }
 
 }  // namespace
 
 LocalLogLevelItem* find_local_level(const char* tag) {
-  if (local_levels == nullptr || tag == nullptr) return nullptr;
-  for (LocalLevelList::Iterator it = local_levels->begin(); it != local_levels->end(); ++it) {
-    if (it->tag != nullptr && strcmp(it->tag, tag) == 0) return &*it;
-  }
-  return nullptr;
+  LocalLevelList* table = __atomic_load_n(&local_levels, __ATOMIC_SEQ_CST);
+  return table != nullptr ? table->find(tag) : nullptr;
 }
 
-void log_emit(const char* tag, ERROR_LEVEL level, const char* format, va_list args,
-              bool consult_table) {
-  const LocalLogLevelItem* item = consult_table ? find_local_level(tag) : nullptr;
-  // log_error_no_lock reads the level without the log mutex while a setter
-  // may store it, so both sides use atomic accesses.
-  ERROR_LEVEL threshold = item != nullptr ? item->level : __atomic_load_n(&global_level, __ATOMIC_RELAXED);
-  if (level > threshold) return;
+ERROR_LEVEL log_threshold_from_table(const char* tag) {
+  const int slot = local_level_readers.enter();
+  const LocalLogLevelItem* item = find_local_level(tag);
+  const bool found = item != nullptr;
+  const ERROR_LEVEL level = found ? item->load_level() : EL_ERROR;
+  local_level_readers.leave(slot);
+  return found ? level : __atomic_load_n(&global_level, __ATOMIC_RELAXED);
+}
 
-  // Logging must not disturb the caller's view of errno.
-  int saved_errno = errno;
-  char message[kLogBufferSize];
-  char line[kLogBufferSize];
+void log_write(const char* tag, ERROR_LEVEL level, const char* format, va_list args) {
+  ScopedErrno keep_errno;  // logging must not disturb the caller's view of errno
+  char global[kGlobalTagSize];
+  const size_t global_len = global_tag.load(global);
+  const size_t tag_len = tag != nullptr ? strlen(tag) : 0;
 
-  int message_len = format != nullptr ? vsnprintf(message, sizeof message, format, args) : -1;
-  if (message_len < 0) message[0] = '\0';
-
-  const Text stored = text(message);
-  const Text tagText = tag != nullptr ? text(tag) : Text{"", 0};
-  const Text globalTag = text(global_tag);
-
-  int line_len;
-  if (message_len > 0) {
-    line_len = tag != nullptr ? join(line, sizeof line, {kOpen, tagText, kClose, stored})
-                              : join(line, sizeof line, {stored});
-  } else if (tag != nullptr) {
-    line_len = join(line, sizeof line, {kOpen, tagText, kClose, text(kFormatError)});
-  } else {
-    memcpy(line, kFormatError, sizeof kFormatError);
-    line_len = static_cast<int>(sizeof kFormatError - 1);
+  // Both lines are built once, in one buffer: the standard-output line
+  // "[global-tag] message" ("[global] message" without a tag), whose tail
+  // "tag] message" is the Android text once a '[' stands in for the '-'.
+  // Each is cut to kLogBufferSize - 1 characters as if it had a buffer of
+  // its own; the message is formatted in place, cut likewise.
+  char line[1 + (kGlobalTagSize - 1) + 1 + (kLogBufferSize - 1) + 2 + kLogBufferSize];
+  size_t at = 0;
+  line[at++] = '[';
+  memcpy(line + at, global, global_len);
+  at += global_len;
+  const size_t android_at = at;
+  if (tag != nullptr) {
+    line[at++] = '-';
+    const size_t kept = cut(tag_len);  // enough for either line
+    memcpy(line + at, tag, kept);
+    at += kept;
   }
+  line[at++] = ']';
+  line[at++] = ' ';
+  char* const message = line + at;
+  const int message_len = format != nullptr ? format_message(message, kLogBufferSize, format, args) : -1;
+  if (message_len < 0) message[0] = '\0';
+  const size_t stored_len = strlen(message);
 
-  if (line_len <= 0) {
-    __android_log_print(ANDROID_LOG_ERROR, global_tag, "%s", kInternalFormatError);
-    const Text error = text(kFormatError);
-    int out_len = tag != nullptr ? join(line, sizeof line, {kOpen, globalTag, kDash, tagText, kClose, error})
-                                 : join(line, sizeof line, {kOpen, globalTag, kClose, error});
-    puts(out_len > 0 ? line : kInternalFormatError);
-    errno = saved_errno;
+  const size_t tag_part = tag != nullptr ? 1 + tag_len + 2 : 0;  // "[tag] "
+  const size_t android_len = tag_part + (message_len > 0 ? stored_len : sizeof kFormatError - 1);
+  if (android_len > static_cast<size_t>(INT_MAX)) {
+    // Neither line can be built.
+    __android_log_print(ANDROID_LOG_ERROR, global, "%s", kInternalFormatError);
+    put_internal_error();
     return;
   }
 
-  int priority = android_priority(level);
+  const int priority = android_priority(level);
   if (priority == ANDROID_LOG_UNKNOWN) {
-    __android_log_print(ANDROID_LOG_ERROR, global_tag, "%s", kUnknownLevel);
+    __android_log_print(ANDROID_LOG_ERROR, global, "%s", kUnknownLevel);
+  } else if (message_len <= 0) {
+    // An empty or failed message: the Android text says so, the
+    // standard-output line keeps what the message buffer holds.
+    char error[kLogBufferSize];
+    size_t n = 0;
+    if (tag != nullptr) {
+      append(error, &n, "[", 1);
+      append(error, &n, tag, tag_len);
+      append(error, &n, "] ", 2);
+    }
+    append(error, &n, kFormatError, sizeof kFormatError - 1);
+    error[n] = '\0';
+    __android_log_print(priority, global, "%s", error);
+  } else if (tag == nullptr) {
+    __android_log_print(priority, global, "%s", message);
   } else {
-    __android_log_print(priority, global_tag, "%s", line);
+    const size_t end = android_at + cut(android_len);
+    const char saved = line[end];
+    line[android_at] = '[';
+    line[end] = '\0';
+    __android_log_print(priority, global, "%s", line + android_at);
+    line[end] = saved;
+    line[android_at] = '-';
   }
 
-  int out_len = tag != nullptr ? join(line, sizeof line, {kOpen, globalTag, kDash, tagText, kClose, stored})
-                               : join(line, sizeof line, {kOpen, globalTag, kClose, stored});
-  puts(out_len > 0 ? line : kInternalFormatError);
-  errno = saved_errno;
+  const size_t out_len = 1 + global_len + (tag != nullptr ? 1 + tag_len : 0) + 2 + stored_len;
+  if (out_len > static_cast<size_t>(INT_MAX)) {
+    put_internal_error();
+    return;
+  }
+  stdout_lines.write(line, cut(out_len));
 }
 
 }  // namespace vx_loc_fw

@@ -4,36 +4,16 @@
 
 namespace vx_loc_fw {
 
-namespace {
-
-// Depth of locked log calls on this thread. A report raised while the thread
-// is already inside one (the log mutex's own AutoLock failing) is written
-// without the lock, so it neither deadlocks nor recurses.
-thread_local int t_log_depth = 0;
-
-void log_locked(const char* tag, ERROR_LEVEL level, const char* format, va_list args) {
-  Mutex* mutex = log_mutex;
-  if (t_log_depth > 0 || mutex == nullptr) {
-    // Before the set-up, after the teardown, or reporting on the log lock
-    // itself: write without the lock rather than lose the message.
-    log_emit(tag, level, format, args);
-    return;
-  }
-  ++t_log_depth;
-  {
-    AutoLock lock(mutex, nullptr);
-    log_emit(tag, level, format, args);
-  }
-  --t_log_depth;
-}
-
-}  // namespace
-
+// No writer takes the log mutex: the level test, the table lookup and the
+// output are safe without it (log_state.h), so a stalled output or a setter
+// in progress never holds up a message, and a report about the log mutex
+// itself cannot recurse into it.
 #define VX_LOC_FW_DEFINE_WRITER(function, level)         \
   void function(const char* tag, const char* format, ...) { \
+    if (level > log_threshold(tag)) return;              \
     va_list args;                                        \
     va_start(args, format);                              \
-    log_locked(tag, level, format, args);                \
+    log_write(tag, level, format, args);                 \
     va_end(args);                                        \
   }
 
@@ -42,16 +22,8 @@ VX_LOC_FW_DEFINE_WRITER(log_warning, EL_WARNING)
 VX_LOC_FW_DEFINE_WRITER(log_info, EL_INFO)
 VX_LOC_FW_DEFINE_WRITER(log_debug, EL_DEBUG)
 VX_LOC_FW_DEFINE_WRITER(log_verbose, EL_VERBOSE)
+VX_LOC_FW_DEFINE_WRITER(log_error_no_lock, EL_ERROR)
 
 #undef VX_LOC_FW_DEFINE_WRITER
-
-void log_error_no_lock(const char* tag, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  // Outside a locked log call another thread may be changing the per-tag
-  // table, so only the global level is consulted then.
-  log_emit(tag, EL_ERROR, format, args, t_log_depth > 0);
-  va_end(args);
-}
 
 }  // namespace vx_loc_fw

@@ -6,35 +6,40 @@ namespace vx_loc_fw {
 
 namespace {
 // The log mutex after teardown. Threads of other libraries (the modem
-// client's callbacks) may still be waiting for it while the process exits,
-// so it is never destroyed; a later set-up in the same process takes it back.
+// client's callbacks) may still be in a setter while the process exits, so
+// it is never destroyed; a later set-up in the same process takes it back.
 Mutex* retired_log_mutex = nullptr;
 }  // namespace
 
 StaticLogSetup::StaticLogSetup() {
-  if (retired_log_mutex != nullptr) {
-    log_mutex = retired_log_mutex;
-    retired_log_mutex = nullptr;
-  } else {
-    log_mutex = Mutex::createInstance(nullptr, false);
-  }
-  local_levels = new (std::nothrow) LocalLevelList();
+  Mutex* mutex = retired_log_mutex;
+  retired_log_mutex = nullptr;
+  if (mutex == nullptr) mutex = Mutex::createInstance(nullptr, false);
+  __atomic_store_n(&local_levels, new (std::nothrow) LocalLevelList(), __ATOMIC_RELEASE);
+  __atomic_store_n(&log_mutex, mutex, __ATOMIC_RELEASE);
 }
 
 StaticLogSetup::~StaticLogSetup() {
-  // Detach the state under its lock: a message written meanwhile sees either
-  // the whole state or none of it, and one that waited for the lock finds
-  // the table gone rather than freed.
-  Mutex* mutex = log_mutex;
-  LocalLevelList* levels = local_levels;
+  // Detach the state under its lock, so that a setter sees either the whole
+  // state or none of it, then free the table once no message is still
+  // looking a tag up in it.
+  Mutex* mutex = __atomic_load_n(&log_mutex, __ATOMIC_ACQUIRE);
+  LocalLevelList* levels = __atomic_load_n(&local_levels, __ATOMIC_ACQUIRE);
+  auto detach = [] {
+    __atomic_store_n(&local_level_count, 0, __ATOMIC_RELAXED);
+    __atomic_store_n(&local_levels, static_cast<LocalLevelList*>(nullptr), __ATOMIC_SEQ_CST);
+    __atomic_store_n(&log_mutex, static_cast<Mutex*>(nullptr), __ATOMIC_RELEASE);
+  };
   if (mutex != nullptr) {
     AutoLock lock(mutex, nullptr);
-    log_mutex = nullptr;
-    local_levels = nullptr;
+    detach();
   } else {
-    local_levels = nullptr;
+    detach();
   }
-  delete levels;
+  if (levels != nullptr) {
+    local_level_readers.wait_for_readers();
+    delete levels;
+  }
   retired_log_mutex = mutex;
 }
 

@@ -13,8 +13,13 @@
 //   vx_loc_fw::log_info("Parser", "read %d bytes", n);
 //
 // The setters return 0 on success and a small positive code on failure.
-// All functions are thread-safe; the log lock is the innermost lock of the
-// framework, so they may be called while holding any other framework lock.
+// All functions are thread-safe. A filtered-out message takes no lock at
+// all, and no writer waits for a lock that is held across output, so the
+// writers may be called while holding any lock and from any callback. A
+// stalled standard output holds up only the thread that is writing to it;
+// the lines of other threads wait in a bounded backlog (lines beyond it are
+// dropped, and a line says how many). The setters take the log lock, the
+// innermost lock of the framework.
 #ifndef VX_LOC_FW_LOG_H
 #define VX_LOC_FW_LOG_H
 
@@ -42,8 +47,8 @@ void log_info(const char* tag, const char* format, ...) VX_LOC_FW_PRINTF(2);
 void log_debug(const char* tag, const char* format, ...) VX_LOC_FW_PRINTF(2);
 void log_verbose(const char* tag, const char* format, ...) VX_LOC_FW_PRINTF(2);
 
-// As log_error, but without taking the log lock. Reserved for reporting
-// failures of a mutex, where the lock itself cannot be relied on.
+// As log_error, which does not take the log lock either. Reserved for
+// reporting failures of a mutex, where a lock cannot be relied on.
 void log_error_no_lock(const char* tag, const char* format, ...) VX_LOC_FW_PRINTF(2);
 
 // 2 no log mutex, 3 lock not obtained, 4 tag of 64 characters or more

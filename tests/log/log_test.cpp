@@ -207,11 +207,11 @@ TEST_F(LogTest, FailedLockIsReportedAndEverySetterReturnsItsCode) {
   ASSERT_EQ(1u, log_records().size());
   EXPECT_EQ("G", log_records()[0].tag);
 
-  // A writer whose lock fails still writes its message.
-  clear_log();
+  // A filtered message takes no lock: the armed failure is still there for
+  // the next setter.
   test_support::fail_pthread_call(test_support::PthreadCall::MutexLock, EDEADLK);
-  log_error("T", "despite the lock");
-  EXPECT_TRUE(logged("[T] despite the lock"));
+  log_warning("T", "filtered");
+  EXPECT_EQ(3, log_set_global_level(EL_VERBOSE));
 }
 
 TEST_F(LogTest, WithoutTheSetUpSettersRefuseAndWritersStillWrite) {
