@@ -1,8 +1,10 @@
 // Postcards against msgpack-c: one message of ten mixed named fields,
-// written into a fresh buffer and read back field by field. memcpy of the
-// postcard's bytes is the floor for both directions.
+// written into a fresh buffer and read back field by field, each looked up
+// by its name on both sides. memcpy of the postcard's bytes is the floor for
+// both directions.
 #include <benchmark/benchmark.h>
 #include <msgpack.h>
+#include <stdint.h>
 #include <string.h>
 
 #include <vector>
@@ -175,24 +177,32 @@ void BM_PostcardRead_Ours(benchmark::State& state) {
 }
 BENCHMARK(BM_PostcardRead_Ours);
 
-bool key_is(const msgpack_object_kv& kv, const char* name) {
-  size_t n = strlen(name);
-  return kv.key.type == MSGPACK_OBJECT_STR && kv.key.via.str.size == n && memcmp(kv.key.via.str.ptr, name, n) == 0;
+// The value of the map entry named `name`, found the way a user of a map
+// finds it: comparing the keys in turn. Null when absent.
+const msgpack_object* find(const msgpack_object& map, const char* name) {
+  const size_t n = strlen(name);
+  const msgpack_object_kv* kv = map.via.map.ptr;
+  for (uint32_t i = 0; i < map.via.map.size; ++i) {
+    const msgpack_object& key = kv[i].key;
+    if (key.type == MSGPACK_OBJECT_STR && key.via.str.size == n && memcmp(key.via.str.ptr, name, n) == 0) {
+      return &kv[i].val;
+    }
+  }
+  return nullptr;
 }
 
-// Unpacks the message and takes each field, checking its name and type, the
-// way a reader of a known message does.
+// Unpacks the message and takes each field by name, checking its type, as
+// our reader's typed gets do.
 bool unpack_msgpack(const char* data, size_t size, msgpack_unpacked* result, Fields* f) {
   size_t offset = 0;
   if (msgpack_unpack_next(result, data, size, &offset) != MSGPACK_UNPACK_SUCCESS) return false;
   const msgpack_object& root = result->data;
-  if (root.type != MSGPACK_OBJECT_MAP || root.via.map.size != 10) return false;
-  const msgpack_object_kv* kv = root.via.map.ptr;
-  for (int i = 0; i < 10; ++i) {
-    if (!key_is(kv[i], kNames[i])) return false;
-  }
+  if (root.type != MSGPACK_OBJECT_MAP) return false;
   const msgpack_object* v[10];
-  for (int i = 0; i < 10; ++i) v[i] = &kv[i].val;
+  for (int i = 0; i < 10; ++i) {
+    v[i] = find(root, kNames[i]);
+    if (v[i] == nullptr) return false;
+  }
   bool ok = v[0]->type == MSGPACK_OBJECT_POSITIVE_INTEGER && v[1]->type == MSGPACK_OBJECT_POSITIVE_INTEGER &&
             v[2]->type == MSGPACK_OBJECT_POSITIVE_INTEGER && v[3]->type == MSGPACK_OBJECT_FLOAT64 &&
             v[4]->type == MSGPACK_OBJECT_FLOAT64 && v[5]->type == MSGPACK_OBJECT_FLOAT32 &&
@@ -212,7 +222,7 @@ bool unpack_msgpack(const char* data, size_t size, msgpack_unpacked* result, Fie
   return true;
 }
 
-void BM_PostcardRead_Msgpack(benchmark::State& state) {
+void BM_PostcardRead_MsgpackByName(benchmark::State& state) {
   const std::vector<char> bytes = msgpack_bytes();
   Fields f = {};
   for (auto _ : state) {
@@ -227,7 +237,7 @@ void BM_PostcardRead_Msgpack(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_PostcardRead_Msgpack);
+BENCHMARK(BM_PostcardRead_MsgpackByName);
 
 }  // namespace
 

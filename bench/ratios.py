@@ -5,22 +5,25 @@ benchmark is compared: on a shared machine a disturbance only ever adds time."""
 import json
 import sys
 
-# (what is measured, our benchmark, the peer's, target ratio or None)
+# (what is measured, our benchmark, the peer's, goal ratio or None). Rows
+# without a goal are floors and context.
 PAIRS = [
     ("postcard write + finalize, 10 fields", "BM_PostcardWrite_Ours", "BM_PostcardWrite_Msgpack", 1.0),
     ("postcard write vs memcpy of its bytes", "BM_PostcardWrite_Ours", "BM_PostcardBytes_Memcpy", None),
-    ("postcard read of every field", "BM_PostcardRead_Ours", "BM_PostcardRead_Msgpack", 1.5),
+    ("postcard read of every field, by name", "BM_PostcardRead_Ours", "BM_PostcardRead_MsgpackByName", 1.0),
     ("postcard read vs memcpy of its bytes", "BM_PostcardRead_Ours", "BM_PostcardBytes_Memcpy", None),
-    ("postcard get of the 10th field vs the 1st", "BM_PostcardGetTenth_Ours", "BM_PostcardGetFirst_Ours", None),
-    ("log call filtered out, vs mutex pair", "BM_LogFiltered_Ours", "BM_MutexLockUnlock_Floor", 2.0),
+    ("postcard get of the 10th field vs the 1st", "BM_PostcardGetTenth_Ours", "BM_PostcardGetFirst_Ours", 1.5),
+    ("log call filtered out, vs mutex pair", "BM_LogFiltered_Ours", "BM_MutexLockUnlock_Floor", 1.0),
     ("log call filtered out, vs spdlog", "BM_LogFiltered_Ours", "BM_LogFiltered_Spdlog", None),
-    ("log call passing, output discarded", "BM_LogPassing_Ours", "BM_LogPassing_Spdlog", 1.5),
-    ("queue ping-pong, vs std deque queue", "BM_QueuePingPong_Ours", "BM_QueuePingPong_StdDeque", 1.2),
+    ("log call passing, vs spdlog whole line to memory", "BM_LogPassing_Ours", "BM_LogPassing_SpdlogLine", 1.2),
+    ("log call passing, vs spdlog null sink", "BM_LogPassing_Ours", "BM_LogPassing_Spdlog", None),
+    ("queue ping-pong, vs std deque queue", "BM_QueuePingPong_Ours", "BM_QueuePingPong_StdDeque", 1.0),
     ("queue ping-pong, vs moodycamel", "BM_QueuePingPong_Ours", "BM_QueuePingPong_Moodycamel", None),
-    ("queue 4 producers / 4 consumers, vs std deque", "BM_Queue4P4C_Ours", "BM_Queue4P4C_StdDeque", None),
-    ("queue 4 producers / 4 consumers, vs moodycamel", "BM_Queue4P4C_Ours", "BM_Queue4P4C_Moodycamel", None),
-    ("config load, 1000 lines, vs inih", "BM_ConfigLoad_Ours", "BM_ConfigLoad_Inih", 1.5),
-    ("getKelFix vs bare loc_sync_send_req", "BM_KelFix_GetKelFix", "BM_KelFix_BareRequest", 1.1),
+    ("queue 4 producers / 4 consumers, vs std deque", "BM_Queue4P4C_Ours", "BM_Queue4P4C_StdDeque", 1.0),
+    ("queue 4 producers / 4 consumers, vs moodycamel", "BM_Queue4P4C_Ours", "BM_Queue4P4C_Moodycamel", 3.0),
+    ("queue push + pop, 100,000 held vs 10", "BM_QueueBacklog100000_Ours", "BM_QueueBacklog10_Ours", 1.5),
+    ("config load, 1000 lines, vs inih", "BM_ConfigLoad_Ours", "BM_ConfigLoad_Inih", 1.0),
+    ("getKelFix vs bare loc_sync_send_req", "BM_KelFix_GetKelFix", "BM_KelFix_BareRequest", 1.05),
 ]
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -45,6 +48,10 @@ def fmt_time(ns):
     return "%.1f ns" % ns
 
 
+def goal(target):
+    return "-" if target is None else "<= %gx" % target
+
+
 def main():
     run = json.load(open(sys.argv[1]))
     t = times(run)
@@ -52,7 +59,7 @@ def main():
     failed = 0
     for what, ours, peer, target in PAIRS:
         if ours not in t or peer not in t:
-            rows.append((what, "-", "-", "missing", "-" if target is None else "<= %.1fx" % target, "no result"))
+            rows.append((what, "-", "-", "no result", goal(target), "" if target is None else "missed"))
             failed += 1
             continue
         ratio = t[ours] / t[peer]
@@ -63,8 +70,8 @@ def main():
         else:
             verdict = "missed"
         rows.append((what, fmt_time(t[ours]), fmt_time(t[peer]), "%.2fx" % ratio,
-                     "-" if target is None else "<= %.1fx" % target, verdict))
-    header = ("measurement", "ours", "peer", "ours/peer", "target", "")
+                     goal(target), verdict))
+    header = ("measurement", "ours", "peer", "ours/peer", "goal", "")
     widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
     line = lambda r: "| " + " | ".join(c.ljust(w) for c, w in zip(r, widths)) + " |"
     print(line(header))

@@ -2,8 +2,9 @@
 # Builds the benchmark program in Release in its own build directory, runs
 # every benchmark once (each repeated a few times in random order, so that a
 # passing disturbance of the machine spreads over all of them; the fastest
-# repetitions are compared) and prints the table of ratios ours / peer. Not part of the test
-# command. OMBRIX_BENCH_REPETITIONS sets the repetitions (default 5).
+# repetitions are compared) and prints the table of ratios ours / peer, each with "met" or
+# "missed" against its goal. Not part of the test command. OMBRIX_BENCH_REPETITIONS sets the
+# repetitions (default 5).
 #   scripts/bench.sh [extra benchmark flags, e.g. --benchmark_filter=Postcard]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"

@@ -3,12 +3,14 @@
 #include <ctype.h>
 #include <errno.h>
 #include <limits.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <new>
 
+#include "log/scoped_errno.h"
 #include "vx_loc_fw/log.h"
 
 namespace vx_loc_fw {
@@ -55,6 +57,27 @@ void log_lookup_failure(const char* operation, const char* name, int code) {
   } else {
     log_error(TAG, "%s failed %d", operation, code);
   }
+}
+
+// The tests every lookup makes before its search, in their order: 0, or the
+// failure code. output is tested only where the lookup has one.
+int lookup_refusal(bool loaded, const char* name, bool hasOutput, const void* output) {
+  if (!loaded) return kNotLoaded;
+  if (name == nullptr) return kNullName;
+  if (hasOutput && output == nullptr) return kNullOutput;
+  return kFound;
+}
+
+// The number of bytes fgets stored in a buffer filled with '\n' before the
+// call. fgets stops after the first newline, so the first '\n' in the buffer
+// is either the line's own, followed by the NUL that fgets wrote, or the fill
+// right after that NUL; without any '\n' the buffer is full.
+size_t stored_length(const char* buffer, size_t size) {
+  const char* newline = static_cast<const char*>(memchr(buffer, '\n', size));
+  if (newline == nullptr) return size - 1;
+  const size_t at = static_cast<size_t>(newline - buffer);
+  if (at + 1 < size && buffer[at + 1] == '\0') return at + 1;
+  return at > 0 ? at - 1 : 0;
 }
 
 char* copy_text(const char* text) {
@@ -107,7 +130,12 @@ int ConfigFileImpl::load(const char* path, unsigned int maxLineLength, bool verb
   }
   const unsigned int bufferSize = maxLineLength + 1;
 
+  // The bytes of the buffer that the last line used, to be filled again.
+  size_t used = bufferSize;
   while (result == kLoaded) {
+    // fgets does not say how many bytes it stored: a buffer filled with
+    // newlines beforehand lets stored_length tell.
+    memset(line, '\n', used);
     if (fgets(line, static_cast<int>(bufferSize), file) == nullptr) {
       if (ferror(file))
         result = kReadFailed;
@@ -116,8 +144,16 @@ int ConfigFileImpl::load(const char* path, unsigned int maxLineLength, bool verb
       break;
     }
     ++lineNumber;
+    const size_t stored = stored_length(line, bufferSize);
+    used = stored + 1;
     const size_t length = strlen(line);
     if (length >= maxLineLength) {
+      result = kLineTooLong;
+      break;
+    }
+    // A NUL byte cut the line short: the bytes after it must not be dropped
+    // silently, not even in a last line without newline.
+    if (stored != length) {
       result = kLineTooLong;
       break;
     }
@@ -146,13 +182,14 @@ int ConfigFileImpl::load(const char* path, unsigned int maxLineLength, bool verb
     result = parseLine(line, start, end, trace, bufferSize, verbose);
   }
 
-  // Cleanup must not disturb errno: the load line reports what the failing
-  // step left there.
-  int err = errno;
-  fclose(file);
-  delete[] line;
-  delete[] trace;
-  errno = err;
+  {
+    // Cleanup must not disturb errno: the load line reports what the failing
+    // step left there.
+    ScopedErrno keep;
+    fclose(file);
+    delete[] line;
+    delete[] trace;
+  }
   return result;
 }
 
@@ -268,14 +305,8 @@ const char* ConfigFileImpl::find(const char* name) const {
 bool ConfigFileImpl::isLoaded() { return loaded; }
 
 int ConfigFileImpl::getString(const char* name, const char** value) {
-  int code;
-  if (!loaded) {
-    code = kNotLoaded;
-  } else if (name == nullptr) {
-    code = kNullName;
-  } else if (value == nullptr) {
-    code = kNullOutput;
-  } else {
+  const int code = lookup_refusal(loaded, name, true, value);
+  if (code == kFound) {
     *value = find(name);
     return *value != nullptr ? kFound : kNotPresent;
   }
@@ -284,14 +315,8 @@ int ConfigFileImpl::getString(const char* name, const char** value) {
 }
 
 int ConfigFileImpl::getStringDup(const char* name, const char** value, const char* defaultValue) {
-  int code;
-  if (!loaded) {
-    code = kNotLoaded;
-  } else if (name == nullptr) {
-    code = kNullName;
-  } else if (value == nullptr) {
-    code = kNullOutput;
-  } else {
+  int code = lookup_refusal(loaded, name, true, value);
+  if (code == kFound) {
     *value = nullptr;
     const char* found = find(name);
     if (found != nullptr) {
@@ -311,8 +336,8 @@ int ConfigFileImpl::getStringDup(const char* name, const char** value, const cha
 }
 
 int ConfigFileImpl::numericText(const char* name, const char*& text) const {
-  if (!loaded) return kNotLoaded;
-  if (name == nullptr) return kNullName;
+  const int refused = lookup_refusal(loaded, name, false, nullptr);
+  if (refused != kFound) return refused;
   text = find(name);
   if (text == nullptr) return kNotPresent;
   static_assert(static_cast<int>(kIntEmpty) == static_cast<int>(kDoubleEmpty), "one code for an empty number");
@@ -326,30 +351,31 @@ static int conversion_error(int code) {
   return code;
 }
 
+// The end of every numeric lookup: an absent name passes silently, a found
+// value text goes to convert(), which returns the code; failures are logged.
+template <typename Convert>
+static int converted(const char* operation, const char* name, int found, Convert convert) {
+  if (found == kNotPresent) return found;
+  const int code = found == kFound ? convert() : found;
+  if (code != kFound) log_lookup_failure(operation, name, code);
+  return code;
+}
+
 int ConfigFileImpl::getInt32(const char* name, int& value) {
   const char* text = nullptr;
-  int code = numericText(name, text);
-  if (code == kNotPresent) return code;
-  if (code == kFound) {
+  return converted("getInt32", name, numericText(name, text), [&] {
     errno = 0;
     char* rest = nullptr;
     const long number = strtol(text, &rest, 10);
     // long may be wider than int, so strtol clamps at its own limits: test
     // the whole range, and refuse the int limits themselves, which are
     // where a 32-bit long clamps an overflow.
-    if (number >= INT_MAX || number <= INT_MIN) {
-      code = kIntOutOfRange;
-    } else if (errno != 0) {
-      code = conversion_error(kIntConversion);
-    } else if (*rest != '\0') {
-      code = kIntTrailing;
-    } else {
-      value = static_cast<int>(number);
-      return kFound;
-    }
-  }
-  log_lookup_failure("getInt32", name, code);
-  return code;
+    if (number >= INT_MAX || number <= INT_MIN) return static_cast<int>(kIntOutOfRange);
+    if (errno != 0) return conversion_error(kIntConversion);
+    if (*rest != '\0') return static_cast<int>(kIntTrailing);
+    value = static_cast<int>(number);
+    return static_cast<int>(kFound);
+  });
 }
 
 // A lookup's result with the default applied: an absent name stores the
@@ -385,23 +411,18 @@ int ConfigFileImpl::get_PNZ_Int32Default(const char* name, int& value, const int
 
 int ConfigFileImpl::getDouble(const char* name, double& value) {
   const char* text = nullptr;
-  int code = numericText(name, text);
-  if (code == kNotPresent) return code;
-  if (code == kFound) {
+  return converted("getDouble", name, numericText(name, text), [&] {
     errno = 0;
     char* rest = nullptr;
     const double number = strtod(text, &rest);
-    if (errno != 0) {
-      code = conversion_error(kDoubleConversion);
-    } else if (*rest != '\0') {
-      code = kDoubleTrailing;
-    } else {
-      value = number;
-      return kFound;
-    }
-  }
-  log_lookup_failure("getDouble", name, code);
-  return code;
+    // strtod also sets ERANGE for a result that is merely subnormal, which is
+    // exact enough to keep; overflow and underflow to zero stay refused.
+    if (errno == ERANGE && fpclassify(number) == FP_SUBNORMAL) errno = 0;
+    if (errno != 0) return conversion_error(kDoubleConversion);
+    if (*rest != '\0') return static_cast<int>(kDoubleTrailing);
+    value = number;
+    return static_cast<int>(kFound);
+  });
 }
 
 int ConfigFileImpl::getDoubleDefault(const char* name, double& value, const double& defaultValue) {

@@ -1,5 +1,8 @@
 #include "sync/blocking_queue_impl.h"
 
+#include <unistd.h>
+
+#include "time/time_range.h"
 #include "vx_loc_fw/log.h"
 
 namespace vx_loc_fw {
@@ -18,10 +21,38 @@ const int kPopNoElement = 2;
 const int kPopWaitFailed = 4;
 const int kPopUnlockFailed = 5;
 const int kPop0TimeoutFormFailed = 10;
+
+// A few hundred pauses, a microsecond or so: long enough for a producer on
+// another CPU to hand an element over, short against a sleep and a wake-up.
+const int kSpins = 200;
+
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__arm__) || defined(__aarch64__)
+  __asm__ __volatile__("yield");
+#endif
+}
+
+// A valid zero time-out: return at once when empty.
+bool asks_no_wait(const TimeDiff& timeout) {
+  if (!timeout.is_valid()) return false;
+  const timespec* interval = timeout.getTimeDiffPtr();
+  return interval->tv_sec == 0 && interval->tv_nsec == 0;
+}
+
+// On one CPU the producer cannot run while a consumer watches.
+bool several_cpus() {
+  static const bool several = sysconf(_SC_NPROCESSORS_ONLN) > 1;
+  return several;
+}
 }  // namespace
 
-BlockingQueueImpl::BlockingQueueImpl(const char* name, bool verbose)
-    : WaitableBase(kWaitableName, verbose), name(name != nullptr ? name : "BlockingQueue"), closed(false) {}
+BlockingQueueImpl::BlockingQueueImpl(const char* tag, bool trace)
+    : WaitableBase(kWaitableName, trace),
+      name(tag != nullptr ? tag : "BlockingQueue"),
+      closed(false),
+      published_state(0) {}
 
 BlockingQueueImpl::~BlockingQueueImpl() {
   if (queue.size() > 0) log_warning(name, "~BlockingQueueImpl: memory leak");
@@ -29,19 +60,34 @@ BlockingQueueImpl::~BlockingQueueImpl() {
 
 int BlockingQueueImpl::ZeroIfShouldWaitAgain_locked() { return closed ? -1 : queue.size(); }
 
+void BlockingQueueImpl::publish_state_locked() {
+  __atomic_store_n(&published_state, closed ? -1 : queue.size(), __ATOMIC_RELAXED);
+}
+
+void BlockingQueueImpl::spin_while_empty() const {
+  if (!several_cpus()) return;
+  for (int i = 0; i < kSpins && __atomic_load_n(&published_state, __ATOMIC_RELAXED) == 0; ++i) cpu_relax();
+}
+
 int BlockingQueueImpl::push(void* element) {
+  // Made before the lock is taken, so that the lock is held only to link it.
+  Queue<void*>::Node* node = Queue<void*>::make_node(element);
   int code = 0;
   if (lock() != 0) {
     code = kPushLockFailed;
   } else {
     if (closed) {
       code = kPushClosed;
-    } else if (queue.push(element) != 0) {
+    } else if (queue.push_node(node) != 0) {
       code = kPushNoMemory;
+    } else {
+      node = nullptr;  // the queue owns it now
+      publish_state_locked();
     }
     // Signalled even when nothing was added: a waiter merely checks again.
     if (signal_one_and_then_unlock() != 0) code = kPushSignalFailed;
   }
+  Queue<void*>::free_node(node);  // not linked: no lock, or the queue is closed
   if (code == 0) return 0;
   log_error(name, "push: error: %d", code);
   return code;
@@ -53,6 +99,7 @@ int BlockingQueueImpl::close() {
     code = kCloseLockFailed;
   } else {
     closed = true;
+    publish_state_locked();
     if (signal_all_and_then_unlock() != 0) code = kCloseSignalFailed;
   }
   if (code == 0) return 0;
@@ -67,6 +114,7 @@ int BlockingQueueImpl::pop(void** element, const TimeDiff& timeout, bool* closed
   } else {
     *element = nullptr;
     if (closed_out != nullptr) *closed_out = false;
+    if (!asks_no_wait(timeout)) spin_while_empty();
     // A failed wait hands the lock back itself: nothing to release here.
     if (lock_and_wait(timeout) != 0) {
       code = kPopWaitFailed;
@@ -76,8 +124,13 @@ int BlockingQueueImpl::pop(void** element, const TimeDiff& timeout, bool* closed
       } else if (closed) {
         log_warning(name, "pop: queue is already closed");
       }
-      if (queue.size() > 0) queue.pop(element);
+      Queue<void*>::Node* spent = nullptr;
+      if (queue.size() > 0) {
+        queue.pop_node(element, &spent);
+        publish_state_locked();
+      }
       if (unlock() != 0) code = kPopUnlockFailed;
+      Queue<void*>::free_node(spent);
     }
   }
   if (code == 0) return 0;
@@ -97,7 +150,7 @@ int BlockingQueueImpl::pop(void** element, const timespec* deadline, bool* close
   if (deadline != nullptr) {
     Timestamp end(Timestamp::kClockRealtime, *deadline);
     if (end >= now) {
-      timeout = end - now;
+      timeout = timeout_until(now, end);
     } else {
       timeout.reset(true);
     }

@@ -11,7 +11,7 @@ namespace vx_loc_fw {
 
 class BlockingQueueImpl : public BlockingQueue, public WaitableBase {
  public:
-  BlockingQueueImpl(const char* name, bool verbose);
+  BlockingQueueImpl(const char* tag, bool trace);
   ~BlockingQueueImpl() override;
 
   int push(void* element) override;
@@ -24,9 +24,17 @@ class BlockingQueueImpl : public BlockingQueue, public WaitableBase {
   int ZeroIfShouldWaitAgain_locked() override;
 
  private:
+  // Before it sleeps, a consumer briefly watches for an element: a hand-over
+  // that comes within that moment then costs neither a sleep nor a wake-up.
+  void spin_while_empty() const;
+  void publish_state_locked();
+
   Queue<void*> queue;
   const char* name;
   bool closed;
+  // The predicate's value as of the last change under the lock; read without
+  // the lock only as a hint.
+  int published_state;
 };
 
 }  // namespace vx_loc_fw

@@ -1,7 +1,7 @@
 // An unsynchronised singly linked list used inside the framework. The newest
 // element comes first: push_front links before the head, and users rely on it
-// (a configuration lookup finds the last line that set a name; a queue takes
-// its oldest element from the tail).
+// (a configuration lookup finds the last line that set a name). Queue builds
+// on its nodes with an order of its own, oldest first.
 #ifndef VX_LOC_FW_SYNC_LIST_H
 #define VX_LOC_FW_SYNC_LIST_H
 
@@ -21,7 +21,7 @@ class List {
 
   class Iterator {
    public:
-    explicit Iterator(Node* node) : node(node) {}
+    explicit Iterator(Node* at) : node(at) {}
     // At the end the iterator stays where it is and the misuse is logged.
     Iterator& operator++() {
       if (node == nullptr) {

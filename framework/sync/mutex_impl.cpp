@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "sync/posix_failure.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/sync.h"
 
@@ -14,12 +15,10 @@ Mutex* Mutex::createInstance(const char* name, bool verbose) {
   return new (std::nothrow) MutexImpl(name, verbose);
 }
 
-MutexImpl::MutexImpl(const char* name, bool verbose)
-    : name(name != nullptr ? name : "Mutex"), verbose(verbose), ready(false) {
+MutexImpl::MutexImpl(const char* tag, bool trace)
+    : name(tag != nullptr ? tag : "Mutex"), verbose(trace), ready(false) {
   pthread_mutexattr_t attr;
   int step = 0;
-  // The POSIX thread calls return their error instead of setting errno;
-  // store it there so the thread's errno describes the failure it reports.
   int rc = pthread_mutexattr_init(&attr);
   if (rc != 0) {
     step = 2;
@@ -37,11 +36,7 @@ MutexImpl::MutexImpl(const char* name, bool verbose)
       rc = destroy_rc;
     }
   }
-  if (step != 0) {
-    errno = rc;
-    int err = errno;
-    log_error(this->name, "MutexImpl: result: %d, error: %d, [%s]", step, err, strerror(err));
-  }
+  if (step != 0) report_posix_failure(log_error, name, rc, "MutexImpl: result: %d, error: %d, [%s]", step);
 }
 
 MutexImpl::~MutexImpl() {
@@ -66,25 +61,23 @@ int MutexImpl::lock() {
 int MutexImpl::unlock() {
   int rc = ready ? pthread_mutex_unlock(&mutex) : EINVAL;
   if (rc != 0) {
-    errno = rc;
-    int err = errno;
-    log_error_no_lock(name, "unlock: pthread_mutex_unlock error: %d, [%s]", err, strerror(err));
+    report_posix_failure(log_error_no_lock, name, rc, "unlock: pthread_mutex_unlock error: %d, [%s]");
     return 1;
   }
   if (verbose) log_verbose(name, "lock: just released");
   return 0;
 }
 
-AutoLock::AutoLock(Mutex* mutex, const char* name)
-    : mutex(mutex), name(name != nullptr ? name : "AutoLock"), locked(false) {
+AutoLock::AutoLock(Mutex* held, const char* tag)
+    : mutex(held), name(tag != nullptr ? tag : "AutoLock"), locked(false) {
   if (mutex == nullptr) {
-    log_error(this->name, "AutoLock: lock error: %d", 2);
+    log_error(name, "AutoLock: lock error: %d", 2);
     return;
   }
   if (mutex->lock() == 0) {
     locked = true;
   } else {
-    log_error(this->name, "AutoLock: lock error: %d", 3);
+    log_error(name, "AutoLock: lock error: %d", 3);
   }
 }
 

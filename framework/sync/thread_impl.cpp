@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <string.h>
 
+#include "sync/posix_failure.h"
 #include "vx_loc_fw/log.h"
 
 namespace vx_loc_fw {
@@ -19,13 +20,10 @@ const int kJoinWrongState = 2;
 const int kJoinFailed = 3;
 }  // namespace
 
-ThreadImpl::ThreadImpl(const char* name, Runnable* runnable, bool owns_runnable)
-    : name(name != nullptr ? name : "Thread"),
-      runnable(runnable),
-      owns_runnable(owns_runnable),
-      state(kCreated) {
+ThreadImpl::ThreadImpl(const char* tag, Runnable* body, bool owns_body)
+    : name(tag != nullptr ? tag : "Thread"), runnable(body), owns_runnable(owns_body), state(kCreated) {
   memset(&thread, 0, sizeof thread);
-  if (runnable == nullptr) log_error(this->name, "ThreadImpl: result: %d", kNoRunnableAtConstruction);
+  if (runnable == nullptr) log_error(name, "ThreadImpl: result: %d", kNoRunnableAtConstruction);
 }
 
 ThreadImpl::~ThreadImpl() {
@@ -46,58 +44,47 @@ void* ThreadImpl::thread_func(void* arg) {
 
 int ThreadImpl::launch() {
   int code = 0;
-  // The POSIX thread calls return their error instead of setting errno;
-  // store it there so the thread's errno describes the failure it reports.
+  // A launch in the wrong state reports the errno the caller left.
+  int rc = errno;
   if (state != kCreated) {
     code = kLaunchWrongState;
   } else if (runnable == nullptr) {
     // Never start a thread that would call a missing body.
-    errno = EINVAL;
+    rc = EINVAL;
     code = kLaunchNoRunnable;
   } else {
     pthread_attr_t attr;
-    int rc = pthread_attr_init(&attr);
-    if (rc != 0) {
-      errno = rc;
+    if ((rc = pthread_attr_init(&attr)) != 0) {
       code = kAttrInitFailed;
     } else if ((rc = pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_JOINABLE)) != 0) {
       pthread_attr_destroy(&attr);
-      errno = rc;
       code = kSetDetachFailed;
     } else if ((rc = pthread_create(&thread, &attr, &ThreadImpl::thread_func, this)) != 0) {
       pthread_attr_destroy(&attr);
-      errno = rc;
       code = kCreateFailed;
     } else {
       state = kRunning;
-      if ((rc = pthread_attr_destroy(&attr)) != 0) {
-        errno = rc;
-        code = kAttrDestroyFailed;
-      }
+      if ((rc = pthread_attr_destroy(&attr)) != 0) code = kAttrDestroyFailed;
     }
   }
   if (code == 0) return 0;
-  int err = errno;
-  log_error(name, "launch: result: %d, errno: %d, [%s]", code, err, strerror(err));
+  report_posix_failure(log_error, name, rc, "launch: result: %d, errno: %d, [%s]", code);
   return code;
 }
 
 int ThreadImpl::join() {
   int code = 0;
+  // A join in the wrong state reports the errno the caller left.
+  int rc = errno;
   if (state != kRunning) {
     code = kJoinWrongState;
+  } else if ((rc = pthread_join(thread, nullptr)) != 0) {
+    code = kJoinFailed;
   } else {
-    int rc = pthread_join(thread, nullptr);
-    if (rc != 0) {
-      errno = rc;
-      code = kJoinFailed;
-    } else {
-      state = kJoined;
-    }
+    state = kJoined;
   }
   if (code == 0) return 0;
-  int err = errno;
-  log_error(name, "join: result: %d, errno: %d, [%s]", code, err, strerror(err));
+  report_posix_failure(log_error, name, rc, "join: result: %d, errno: %d, [%s]", code);
   return code;
 }
 

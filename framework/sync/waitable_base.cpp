@@ -1,6 +1,7 @@
 #include <errno.h>
-#include <string.h>
 
+#include "sync/posix_failure.h"
+#include "time/time_range.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/sync.h"
 #include "vx_loc_fw/timestamp.h"
@@ -17,16 +18,11 @@ const int kWaitFailed = 15;
 const int kSignalFailed = 101;
 }  // namespace
 
-WaitableBase::WaitableBase(const char* name, bool verbose)
-    : mutex(name, verbose),
-      name(name != nullptr ? name : "WaitableBase"),
-      verbose(verbose),
-      condition_ready(false) {
+WaitableBase::WaitableBase(const char* tag, bool trace)
+    : mutex(tag, trace), name(tag != nullptr ? tag : "WaitableBase"), verbose(trace), condition_ready(false) {
   errno = 0;
   pthread_condattr_t attr;
   int step = 0;
-  // The POSIX thread calls return their error instead of setting errno;
-  // store it there so the thread's errno describes the failure it reports.
   int rc = pthread_condattr_init(&attr);
   if (rc != 0) {
     step = 2;
@@ -43,21 +39,15 @@ WaitableBase::WaitableBase(const char* name, bool verbose)
     }
   }
   if (step != 0) {
-    errno = rc;
-    int err = errno;
-    log_error(this->name, "WaitableBase: pthread conditional variable error: %d, errno=%d, [%s]", step, err,
-              strerror(err));
+    report_posix_failure(log_error, name, rc, "WaitableBase: pthread conditional variable error: %d, errno=%d, [%s]",
+                         step);
   }
 }
 
 WaitableBase::~WaitableBase() {
   if (!condition_ready) return;
   int rc = pthread_cond_destroy(&condition);
-  if (rc != 0) {
-    errno = rc;
-    int err = errno;
-    log_error(name, "~WaitableBase: pthread_cond_destroy error: %d, [%s]", err, strerror(err));
-  }
+  if (rc != 0) report_posix_failure(log_error, name, rc, "~WaitableBase: pthread_cond_destroy error: %d, [%s]");
 }
 
 int WaitableBase::lock() {
@@ -95,7 +85,7 @@ int WaitableBase::lock_and_wait(const TimeDiff& timeout) {
       } else {
         // Every wait gets a fresh deadline, so the full time-out starts
         // again after a wake-up that leaves the predicate at 0.
-        Timestamp deadline = Timestamp(Timestamp::kClockRealtime) + timeout;
+        Timestamp deadline = deadline_after(Timestamp(Timestamp::kClockRealtime), timeout);
         if (!deadline.is_valid()) {
           code = kNoDeadline;
           break;
@@ -106,9 +96,7 @@ int WaitableBase::lock_and_wait(const TimeDiff& timeout) {
       if (verbose) log_verbose(name, "just waken up from wait");
       if (rc == 0) continue;
       if (rc == ETIMEDOUT) return 0;
-      errno = rc;
-      int err = errno;
-      log_error(name, "lock_and_wait: pthread_cond_wait error: %d, [%s]", err, strerror(err));
+      report_posix_failure(log_error, name, rc, "lock_and_wait: pthread_cond_wait error: %d, [%s]");
       code = kWaitFailed;
       break;
     }
@@ -126,21 +114,18 @@ int WaitableBase::signal_and_then_unlock(bool all) {
   int code = 0;
   int err = 0;
   if (unlock() != 0) {
+    // The failed unlock has already put its error in errno.
     code = kSignalUnlockFailed;
     err = errno;
   } else if (signal_rc != 0) {
     code = kSignalFailed;
     err = signal_rc;
-    errno = err;
   }
   if (code == 0) return 0;
-  if (all) {
-    log_error(name, "WaitableBase: signal_all_and_then_unlock result: %d, errno: %d, [%s]", code, err,
-              strerror(err));
-  } else {
-    log_error(name, "WaitableBase: signal_one_and_then_unlock result: %d, errno %d, [%s]", code, err,
-              strerror(err));
-  }
+  report_posix_failure(log_error, name, err,
+                       all ? "WaitableBase: signal_all_and_then_unlock result: %d, errno: %d, [%s]"
+                           : "WaitableBase: signal_one_and_then_unlock result: %d, errno %d, [%s]",
+                       code);
   return code;
 }
 

@@ -10,12 +10,31 @@ const char kTag[] = "TimerDiff";
 const int kInvalid = 2;
 const int kNegative = 3;
 const int kOutOfRange = 4;
+
+// The tests every addition makes, in their order, then add() itself; a
+// failure is logged as "<operation> failed %d" and, except for an interval
+// that was already invalid, leaves the interval invalid.
+template <typename Add>
+int checked_add(TimeDiff& diff, const char* operation, int amount, Add add) {
+  int code = 0;
+  if (!diff.is_valid()) {
+    code = kInvalid;
+  } else if (amount < 0) {
+    code = kNegative;
+  } else if (!add()) {
+    code = kOutOfRange;
+  }
+  if (code == 0) return 0;
+  if (code != kInvalid) diff.reset(false);
+  log_error(kTag, "%s failed %d", operation, code);
+  return code;
+}
 }  // namespace
 
-TimeDiff::TimeDiff(bool valid) { reset(valid); }
+TimeDiff::TimeDiff(bool is_valid) { reset(is_valid); }
 
-void TimeDiff::reset(bool valid) {
-  this->valid = valid;
+void TimeDiff::reset(bool is_valid) {
+  valid = is_valid;
   interval.tv_sec = 0;
   interval.tv_nsec = 0;
 }
@@ -45,56 +64,23 @@ float TimeDiff::get_total_msec() const {
 bool TimeDiff::add_normalised(long long seconds, long long nanoseconds) {
   long long sec = static_cast<long long>(interval.tv_sec) + seconds;
   long long nsec = static_cast<long long>(interval.tv_nsec) + nanoseconds;
-  normalise(&sec, &nsec);
-  if (sec > kFieldMax) return false;
+  if (!normalise(&sec, &nsec) || sec > kFieldMax) return false;
   interval.tv_sec = static_cast<time_t>(sec);
   interval.tv_nsec = static_cast<long>(nsec);
   return true;
 }
 
 int TimeDiff::add_sec(int seconds) {
-  int code = 0;
-  if (!valid) {
-    code = kInvalid;
-  } else if (seconds < 0) {
-    code = kNegative;
-  } else if (!add_normalised(seconds, 0)) {
-    code = kOutOfRange;
-  }
-  if (code == 0) return 0;
-  if (code != kInvalid) reset(false);
-  log_error(kTag, "add_sec failed %d", code);
-  return code;
+  return checked_add(*this, "add_sec", seconds, [&] { return add_normalised(seconds, 0); });
 }
 
 int TimeDiff::add_msec(int milliseconds) {
-  int code = 0;
-  if (!valid) {
-    code = kInvalid;
-  } else if (milliseconds < 0) {
-    code = kNegative;
-  } else if (!add_normalised(milliseconds / 1000, (milliseconds % 1000) * kNsecPerMsec)) {
-    code = kOutOfRange;
-  }
-  if (code == 0) return 0;
-  if (code != kInvalid) reset(false);
-  log_error(kTag, "add_msec failed %d", code);
-  return code;
+  return checked_add(*this, "add_msec", milliseconds,
+                     [&] { return add_normalised(milliseconds / 1000, (milliseconds % 1000) * kNsecPerMsec); });
 }
 
 int TimeDiff::add_nsec(int nanoseconds) {
-  int code = 0;
-  if (!valid) {
-    code = kInvalid;
-  } else if (nanoseconds < 0) {
-    code = kNegative;
-  } else if (!add_normalised(0, nanoseconds)) {
-    code = kOutOfRange;
-  }
-  if (code == 0) return 0;
-  if (code != kInvalid) reset(false);
-  log_error(kTag, "add_nsec failed %d", code);
-  return code;
+  return checked_add(*this, "add_nsec", nanoseconds, [&] { return add_normalised(0, nanoseconds); });
 }
 
 }  // namespace vx_loc_fw

@@ -15,6 +15,7 @@ static_assert(Timestamp::kClockBoottime == CLOCK_BOOTTIME, "boot-time clock id")
 namespace {
 
 const char kTag[] = "Timestamp";
+const int kClockReadFailed = 1;
 const int kThisInvalid = 2;
 const int kOtherInvalid = 3;
 const int kClockMismatch = 4;
@@ -25,11 +26,43 @@ const int kOtherLater = 6;
 const int kAddSecFailed = 10;
 const int kAddNsecFailed = 11;
 
-timespec make_time(long long seconds, long long nanoseconds) {
-  timespec t;
-  t.tv_sec = static_cast<time_t>(seconds);
-  t.tv_nsec = static_cast<long>(nanoseconds);
-  return t;
+// ts moved forward (or back) by diff, for operator+ and operator-: the
+// codes of the two operators, in their order, and one failure line.
+Timestamp shifted(const Timestamp& ts, const TimeDiff& diff, bool back) {
+  int code = 0;
+  if (!ts.is_valid()) {
+    code = kThisInvalid;
+  } else if (!diff.is_valid()) {
+    code = kOtherInvalid;
+  } else {
+    long long sec = 0;
+    long long nsec = 0;
+    if (!combine(*ts.getTimestampPtr(), *diff.getTimeDiffPtr(), back, &sec, &nsec)) {
+      code = back ? kOutOfRange : kSumOutOfRange;
+    } else if (back && sec < 0) {
+      code = kBeforeZero;
+    } else if (!fits_time(sec)) {
+      code = back ? kOutOfRange : kSumOutOfRange;
+    } else {
+      return Timestamp(ts.get_clock_id(), make_time(sec, nsec));
+    }
+  }
+  log_error(kTag, "operator %s failed %d", back ? "- diff" : "+", code);
+  return Timestamp(false);
+}
+
+// a - b with the nanoseconds normalised, for operator- and operator>=: 0, or
+// the code of the tests the two operators share, in their order. A clock
+// mismatch writes its line under the operator's name.
+int difference(const Timestamp& a, const Timestamp& b, const char* op, long long* sec, long long* nsec) {
+  if (!a.is_valid()) return kThisInvalid;
+  if (!b.is_valid()) return kOtherInvalid;
+  if (a.get_clock_id() != b.get_clock_id()) {
+    log_error(kTag, "operator %s: my clock id: %d, his clock id: %d", op, a.get_clock_id(), b.get_clock_id());
+    return kClockMismatch;
+  }
+  if (!combine(*a.getTimestampPtr(), *b.getTimestampPtr(), true, sec, nsec)) return kOutOfRange;
+  return 0;
 }
 
 }  // namespace
@@ -39,9 +72,9 @@ Timestamp::Timestamp(bool now) {
   if (now) reset_to_default_clock();
 }
 
-Timestamp::Timestamp(int clock_id) { reset_to_clock_id(clock_id); }
+Timestamp::Timestamp(int id) { reset_to_clock_id(id); }
 
-Timestamp::Timestamp(int clock_id, const timespec& time) : valid(true), clock_id(clock_id), time(time) {}
+Timestamp::Timestamp(int id, const timespec& reading) : valid(true), clock_id(id), time(reading) {}
 
 const timespec* Timestamp::getTimestampPtr() const {
   if (!valid) log_warning(kTag, "getTimestampPtr timestamp is invalid");
@@ -60,127 +93,56 @@ void Timestamp::invalidate() {
   time.tv_nsec = 0;
 }
 
-int Timestamp::reset_to_clock_id(int clock_id) {
+int Timestamp::reset_to_clock_id(int id) {
   invalidate();
   timespec reading;
-  if (clock_gettime(static_cast<clockid_t>(clock_id), &reading) != 0) {
+  if (clock_gettime(static_cast<clockid_t>(id), &reading) != 0) {
     int err = errno;
-    log_error(kTag, "reset_to_clock_id failed: id(%d) errno(%d)(%s)", clock_id, err, strerror(err));
-    return 1;
+    log_error(kTag, "reset_to_clock_id failed: id(%d) errno(%d)(%s)", id, err, strerror(err));
+    return kClockReadFailed;
   }
   time = reading;
-  this->clock_id = clock_id;
+  clock_id = id;
   valid = true;
   return 0;
 }
 
-Timestamp Timestamp::operator+(const TimeDiff& diff) const {
-  Timestamp result(false);
-  int code = 0;
-  if (!valid) {
-    code = kThisInvalid;
-  } else if (!diff.is_valid()) {
-    code = kOtherInvalid;
-  } else if (!fits_fields(time)) {
-    code = kSumOutOfRange;
-  } else {
-    const timespec& d = *diff.getTimeDiffPtr();
-    long long sec = static_cast<long long>(time.tv_sec) + d.tv_sec;
-    long long nsec = static_cast<long long>(time.tv_nsec) + d.tv_nsec;
-    normalise(&sec, &nsec);
-    if (!fits_field(sec)) {
-      code = kSumOutOfRange;
-    } else {
-      result = Timestamp(clock_id, make_time(sec, nsec));
-      return result;
-    }
-  }
-  log_error(kTag, "operator + failed %d", code);
-  return result;
-}
+Timestamp Timestamp::operator+(const TimeDiff& diff) const { return shifted(*this, diff, false); }
 
-Timestamp Timestamp::operator-(const TimeDiff& diff) const {
-  Timestamp result(false);
-  int code = 0;
-  if (!valid) {
-    code = kThisInvalid;
-  } else if (!diff.is_valid()) {
-    code = kOtherInvalid;
-  } else if (!fits_fields(time)) {
-    code = kOutOfRange;
-  } else {
-    const timespec& d = *diff.getTimeDiffPtr();
-    long long sec = static_cast<long long>(time.tv_sec) - d.tv_sec;
-    long long nsec = static_cast<long long>(time.tv_nsec) - d.tv_nsec;
-    normalise(&sec, &nsec);
-    if (sec < 0) {
-      code = kBeforeZero;
-    } else if (!fits_field(sec)) {
-      code = kOutOfRange;
-    } else {
-      result = Timestamp(clock_id, make_time(sec, nsec));
-      return result;
-    }
-  }
-  log_error(kTag, "operator - diff failed %d", code);
-  return result;
-}
+Timestamp Timestamp::operator-(const TimeDiff& diff) const { return shifted(*this, diff, true); }
 
 TimeDiff Timestamp::operator-(const Timestamp& other) const {
   TimeDiff result(false);
-  int code = 0;
-  if (!valid) {
-    code = kThisInvalid;
-  } else if (!other.valid) {
-    code = kOtherInvalid;
-  } else if (clock_id != other.clock_id) {
-    log_error(kTag, "operator - ts: my clock id: %d, his clock id: %d", clock_id, other.clock_id);
-    code = kClockMismatch;
-  } else if (!fits_fields(time) || !fits_fields(other.time)) {
-    code = kOutOfRange;
-  } else {
-    long long sec = static_cast<long long>(time.tv_sec) - other.time.tv_sec;
-    long long nsec = static_cast<long long>(time.tv_nsec) - other.time.tv_nsec;
-    normalise(&sec, &nsec);
-    if (sec < 0) {
-      log_error(kTag, "operator - ts failed: sec:%lld/%lld/%lld, nsec:%lld/%lld/%lld",
-                static_cast<long long>(time.tv_sec), static_cast<long long>(other.time.tv_sec), sec,
-                static_cast<long long>(time.tv_nsec), static_cast<long long>(other.time.tv_nsec), nsec);
-      code = kOtherLater;
-    } else {
-      result.reset(true);
-      // An interval holds at most the 32-bit range of seconds.
-      if (sec > kFieldMax || result.add_sec(static_cast<int>(sec)) != 0) {
-        code = kAddSecFailed;
-      } else if (result.add_nsec(static_cast<int>(nsec)) != 0) {
-        code = kAddNsecFailed;
-      }
-      if (code != 0) result.reset(false);
+  long long sec = 0;
+  long long nsec = 0;
+  int code = difference(*this, other, "- ts", &sec, &nsec);
+  if (code == 0 && sec < 0) {
+    log_error(kTag, "operator - ts failed: sec:%lld/%lld/%lld, nsec:%lld/%lld/%lld", static_cast<long long>(time.tv_sec),
+              static_cast<long long>(other.time.tv_sec), sec, static_cast<long long>(time.tv_nsec),
+              static_cast<long long>(other.time.tv_nsec), nsec);
+    code = kOtherLater;
+  } else if (code == 0) {
+    result.reset(true);
+    // An interval holds at most the 32-bit range of seconds.
+    if (sec > kFieldMax || result.add_sec(static_cast<int>(sec)) != 0) {
+      code = kAddSecFailed;
+    } else if (result.add_nsec(static_cast<int>(nsec)) != 0) {
+      code = kAddNsecFailed;
     }
+    if (code != 0) result.reset(false);
   }
   if (code != 0) log_error(kTag, "operator - ts failed %d", code);
   return result;
 }
 
 bool Timestamp::operator>=(const Timestamp& other) const {
-  int code = 0;
-  if (!valid) {
-    code = kThisInvalid;
-  } else if (!other.valid) {
-    code = kOtherInvalid;
-  } else if (clock_id != other.clock_id) {
-    log_error(kTag, "operator >=: my clock id: %d, his clock id: %d", clock_id, other.clock_id);
-    code = kClockMismatch;
-  } else if (!fits_fields(time) || !fits_fields(other.time)) {
-    code = kOutOfRange;
-  }
+  long long sec = 0;
+  long long nsec = 0;
+  const int code = difference(*this, other, ">=", &sec, &nsec);
   if (code != 0) {
     log_error(kTag, "operator >= failed %d", code);
     return false;
   }
-  long long sec = static_cast<long long>(time.tv_sec) - other.time.tv_sec;
-  long long nsec = static_cast<long long>(time.tv_nsec) - other.time.tv_nsec;
-  normalise(&sec, &nsec);
   return sec >= 0;
 }
 

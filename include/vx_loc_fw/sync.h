@@ -99,8 +99,9 @@ class WaitableBase {
  public:
   // 0 with the lock held (the predicate released the wait or the time-out
   // passed); 2 the lock could not be taken, 13 no deadline could be formed
-  // (the clock could not be read, or it lies beyond the 32-bit range),
-  // 15 the wait failed. After 13 and 15 the lock has been released again.
+  // (the realtime clock could not be read), 15 the wait failed. After 13 and
+  // 15 the lock has been released again. A deadline later than the clock can
+  // express is clamped to the latest it can: a very long time-out waits.
   virtual int lock_and_wait(const TimeDiff& timeout);
   // 0 when released; 3 on failure.
   virtual int unlock();

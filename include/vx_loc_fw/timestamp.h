@@ -18,14 +18,15 @@
 //   ... work ...
 //   vx_loc_fw::TimeDiff took = vx_loc_fw::Timestamp(true) - start;
 //
-// Range: seconds and nanoseconds are kept within signed 32 bits, as on the
-// 32-bit target and in the postcard form of a timestamp. Operations refuse,
-// rather than wrap or saturate, anything beyond that range: the add_*
-// operations of TimeDiff fail with 4 and leave the interval invalid, and the
-// Timestamp operators return an invalid result (operands whose fields do not
-// fit signed 32 bits, or a result that would not, are refused). Values are
-// plain and owned by one thread at a time; failures are logged under
-// "TimerDiff" and "Timestamp".
+// Range: the seconds of a timestamp span what time_t holds, as a clock
+// reading does (signed 32 bits on the 32-bit target, 64 bits elsewhere, so
+// readings after January 2038 work there); nanoseconds and the seconds of an
+// interval are kept within signed 32 bits, as is each field of the postcard
+// form, which refuses a timestamp beyond it. Operations refuse, rather than
+// wrap or saturate, anything beyond these ranges: the add_* operations of
+// TimeDiff fail with 4 and leave the interval invalid, and the Timestamp
+// operators return an invalid result. Values are plain and owned by one
+// thread at a time; failures are logged under "TimerDiff" and "Timestamp".
 #ifndef VX_LOC_FW_TIMESTAMP_H
 #define VX_LOC_FW_TIMESTAMP_H
 
@@ -129,13 +130,13 @@ class Timestamp {
   int reset_to_default_clock() { return reset_to_clock_id(kClockDefault); }
 
   // A failed operator logs its code and returns an invalid result.
-  // operator+: 2 this invalid, 3 interval invalid, 4 beyond the 32-bit range.
+  // operator+: 2 this invalid, 3 interval invalid, 4 beyond the range.
   Timestamp operator+(const TimeDiff& diff) const;
   // 2 this invalid, 3 interval invalid, 4 result before the clock's zero,
-  // 5 beyond the 32-bit range.
+  // 5 beyond the range.
   Timestamp operator-(const TimeDiff& diff) const;
-  // 2 this invalid, 3 other invalid, 4 different clocks, 5 beyond the 32-bit
-  // range, 6 other is later, 10 and 11 building the interval failed (10 also
+  // 2 this invalid, 3 other invalid, 4 different clocks, 5 beyond the range,
+  // 6 other is later, 10 and 11 building the interval failed (10 also
   // when the difference has more seconds than an interval holds).
   TimeDiff operator-(const Timestamp& other) const;
   // False on failure (2, 3, 4 and 5 as for the difference); so operator<

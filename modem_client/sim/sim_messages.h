@@ -9,10 +9,6 @@
 
 #include "loc_service_messages.h"
 
-// The scenario's names for the two requests that answer with a fix.
-const uint32_t kSimMsgBestPosition = kMsgBestPosition;
-const uint32_t kSimMsgWwanPosition = kMsgWwanPosition;
-
 inline size_t sim_request_size(uint32_t id) {
   switch (id) {
     case kMsgCoarsePosition: return sizeof(CoarsePositionReq);

@@ -1,10 +1,13 @@
 #include "sim_scenario.h"
 
 #include <ctype.h>
+#include <float.h>
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <cmath>
 
 #include "sim_messages.h"
 
@@ -53,6 +56,15 @@ bool parse_double(const char* text, double* out) {
   return true;
 }
 
+// A decimal that a float holds: finite, and within the float's range, so
+// the conversion is defined and no NaN reaches a record.
+bool parse_float(const char* text, float* out) {
+  double v = 0;
+  if (!parse_double(text, &v) || !std::isfinite(v) || std::fabs(v) > FLT_MAX) return false;
+  *out = static_cast<float>(v);
+  return true;
+}
+
 // "103." or "57" at the front of text: the id, and where the rest begins.
 bool parse_id_prefix(const char* text, uint32_t* id, const char** rest) {
   char digits[16];
@@ -81,6 +93,29 @@ LocSimFix default_fix(bool withTech) {
   fix.techValid = withTech ? 1 : 0;
   fix.tech = withTech ? 1 : 0;
   return fix;
+}
+
+// What a refused key or value should have been, for the report.
+const char kExpectKey[] =
+    "open, delay_ms, null_cookie, timeout.<id>, fail.<id>, status.<id> or fix.<103|131>.<field>";
+const char kExpectId[] = "a decimal id after the dot";
+const char kExpectFixKey[] = "fix.103.<field> or fix.131.<field>";
+const char kExpectFixField[] =
+    "a field latitudeValid, longitudeValid, uncertaintyValid, timestampValid, techValid, latitude, longitude, "
+    "uncertainty, tech or timestampMs";
+const char kExpectOpenMode[] = "ok, fail, nohandle or failwithhandle";
+const char kExpectFlag[] = "0 or 1";
+const char kExpectByte[] = "a decimal from 0 to 255";
+const char kExpectU32[] = "a decimal from 0 to 4294967295";
+const char kExpectDecimal[] = "a decimal number";
+const char kExpectFloat[] = "a finite decimal number within the range of a float";
+const char kExpectTimestamp[] = "now or a decimal from 0 to 18446744073709551615";
+const char kExpectRoom[] = "at most 32 ids with timeout, fail or status settings";
+
+const char kNoKey[] = "(no key)";
+
+void report(const char* path, int line, const char* key, const char* problem, const char* expected) {
+  fprintf(stderr, "ombrix_modem_sim: %s:%d: %s: %s, expected %s\n", path, line, key, problem, expected);
 }
 
 char* trim(char* s) {
@@ -158,8 +193,8 @@ int SimScenario::setStatus(uint32_t id, uint32_t status) {
 }
 
 const LocSimFix* SimScenario::fix(uint32_t id) const {
-  if (id == kSimMsgBestPosition) return &bestFix_;
-  if (id == kSimMsgWwanPosition) return &wwanFix_;
+  if (id == kMsgBestPosition) return &bestFix_;
+  if (id == kMsgWwanPosition) return &wwanFix_;
   return nullptr;
 }
 
@@ -167,7 +202,7 @@ LocSimFix* SimScenario::fix(uint32_t id) {
   return const_cast<LocSimFix*>(static_cast<const SimScenario*>(this)->fix(id));
 }
 
-int SimScenario::applyFixField(LocSimFix* fix, const char* field, const char* value) {
+int SimScenario::applyFixField(LocSimFix* fix, const char* field, const char* value, const char** expected) {
   struct ByteField {
     const char* name;
     uint8_t LocSimFix::*member;
@@ -180,43 +215,66 @@ int SimScenario::applyFixField(LocSimFix* fix, const char* field, const char* va
       {"techValid", &LocSimFix::techValid},
   };
   for (const ByteField& f : kBytes) {
-    if (strcmp(field, f.name) == 0) return parse_byte(value, &(fix->*f.member)) ? 0 : 2;
+    if (strcmp(field, f.name) == 0) {
+      *expected = kExpectByte;
+      return parse_byte(value, &(fix->*f.member)) ? kApplied : kBadValue;
+    }
   }
-  if (strcmp(field, "latitude") == 0) return parse_double(value, &fix->latitude) ? 0 : 2;
-  if (strcmp(field, "longitude") == 0) return parse_double(value, &fix->longitude) ? 0 : 2;
+  if (strcmp(field, "latitude") == 0 || strcmp(field, "longitude") == 0) {
+    *expected = kExpectDecimal;
+    return parse_double(value, field[1] == 'a' ? &fix->latitude : &fix->longitude) ? kApplied : kBadValue;
+  }
   if (strcmp(field, "uncertainty") == 0) {
-    double v = 0;
-    if (!parse_double(value, &v)) return 2;
-    fix->uncertainty = static_cast<float>(v);
-    return 0;
+    *expected = kExpectFloat;
+    return parse_float(value, &fix->uncertainty) ? kApplied : kBadValue;
   }
-  if (strcmp(field, "tech") == 0) return parse_u32(value, &fix->tech) ? 0 : 2;
+  if (strcmp(field, "tech") == 0) {
+    *expected = kExpectU32;
+    return parse_u32(value, &fix->tech) ? kApplied : kBadValue;
+  }
   if (strcmp(field, "timestampMs") == 0) {
+    *expected = kExpectTimestamp;
     if (strcmp(value, "now") == 0) {
       fix->timestampFromClock = 1;
-      return 0;
+      return kApplied;
     }
     uint64_t ms = 0;
-    if (!parse_u64(value, UINT64_MAX, &ms)) return 2;
+    if (!parse_u64(value, UINT64_MAX, &ms)) return kBadValue;
     fix->timestampMs = ms;
     fix->timestampFromClock = 0;
-    return 0;
+    return kApplied;
   }
-  return 1;
+  *expected = kExpectFixField;
+  return kUnknownKey;
 }
 
 int SimScenario::apply(const char* key, const char* value) {
-  if (key == nullptr || value == nullptr) return 1;
+  const int rc = apply(key, value, nullptr);
+  return rc == kTooManyIds ? static_cast<int>(kBadValue) : rc;
+}
+
+int SimScenario::apply(const char* key, const char* value, const char** expected) {
+  const char* ignored = nullptr;
+  if (expected == nullptr) expected = &ignored;
+  *expected = kExpectKey;
+  if (key == nullptr || value == nullptr) return kUnknownKey;
   if (strcmp(key, "open") == 0) {
+    *expected = kExpectOpenMode;
     if (strcmp(value, "ok") == 0) openMode_ = LOC_SIM_OPEN_OK;
     else if (strcmp(value, "fail") == 0) openMode_ = LOC_SIM_OPEN_FAIL;
     else if (strcmp(value, "nohandle") == 0) openMode_ = LOC_SIM_OPEN_NO_HANDLE;
     else if (strcmp(value, "failwithhandle") == 0) openMode_ = LOC_SIM_OPEN_FAIL_WITH_HANDLE;
-    else return 2;
-    return 0;
+    else return kBadValue;
+    return kApplied;
   }
-  if (strcmp(key, "delay_ms") == 0) return parse_u32(value, &delayMs_) ? 0 : 2;
-  if (strcmp(key, "null_cookie") == 0) return parse_flag(value, &nullCookie_) ? 0 : 2;
+  if (strcmp(key, "delay_ms") == 0) {
+    *expected = kExpectU32;
+    return parse_u32(value, &delayMs_) ? kApplied : kBadValue;
+  }
+  if (strcmp(key, "null_cookie") == 0) {
+    *expected = kExpectFlag;
+    return parse_flag(value, &nullCookie_) ? kApplied : kBadValue;
+  }
 
   struct IdKey {
     const char* prefix;
@@ -228,62 +286,111 @@ int SimScenario::apply(const char* key, const char* value) {
     if (strncmp(key, k.prefix, n) != 0) continue;
     uint32_t id = 0;
     const char* rest = nullptr;
-    if (!parse_id_prefix(key + n, &id, &rest)) return 1;
     if (k.kind == 3) {
-      LocSimFix* f = fix(id);
-      if (f == nullptr || rest[0] != '.') return 1;
-      return applyFixField(f, rest + 1, value);
+      *expected = kExpectFixKey;
+      LocSimFix* f = parse_id_prefix(key + n, &id, &rest) ? fix(id) : nullptr;
+      if (f == nullptr || rest[0] != '.') return kUnknownKey;
+      return applyFixField(f, rest + 1, value, expected);
     }
-    if (rest[0] != '\0') return 1;
+    *expected = kExpectId;
+    if (!parse_id_prefix(key + n, &id, &rest) || rest[0] != '\0') return kUnknownKey;
+    int rc = 0;
     if (k.kind == 2) {
+      *expected = kExpectU32;
       uint32_t status = 0;
-      if (!parse_u32(value, &status)) return 2;
-      return setStatus(id, status) == 0 ? 0 : 2;
+      if (!parse_u32(value, &status)) return kBadValue;
+      rc = setStatus(id, status);
+    } else {
+      *expected = kExpectFlag;
+      bool on = false;
+      if (!parse_flag(value, &on)) return kBadValue;
+      rc = k.kind == 0 ? setTimeout(id, on) : setFail(id, on);
     }
-    bool on = false;
-    if (!parse_flag(value, &on)) return 2;
-    int rc = k.kind == 0 ? setTimeout(id, on) : setFail(id, on);
-    return rc == 0 ? 0 : 2;
+    if (rc == 0) return kApplied;
+    *expected = kExpectRoom;
+    return kTooManyIds;
   }
-  return 1;
+  return kUnknownKey;
 }
 
 int SimScenario::load(const char* path) {
+  const char* name = path != nullptr ? path : "(null)";
   FILE* f = path != nullptr ? fopen(path, "r") : nullptr;
-  if (f == nullptr) return -1;
-  char line[kMaxLineLength + 2];
+  if (f == nullptr) {
+    fprintf(stderr, "ombrix_modem_sim: %s: cannot open (%s), expected a readable scenario file\n", name,
+            strerror(path != nullptr ? errno : EINVAL));
+    return -1;
+  }
+  // One byte more than the longest line, for the terminating NUL.
+  char line[kMaxLineLength + 1];
   int lineNo = 0;
   int firstBad = 0;
-  bool continuation = false;  // the rest of a line too long for the buffer
-  while (fgets(line, sizeof line, f) != nullptr) {
-    size_t len = strlen(line);
-    bool complete = len > 0 && line[len - 1] == '\n';
-    if (continuation) {
-      continuation = !complete;
-      continue;
+  for (;;) {
+    // The line's first kMaxLineLength bytes are kept; its whole length and
+    // any NUL byte are noted.
+    size_t kept = 0;
+    size_t length = 0;
+    bool nul = false;
+    bool any = false;
+    int c;
+    while ((c = getc(f)) != EOF) {
+      any = true;
+      if (c == '\n') break;
+      if (c == '\0') nul = true;
+      if (kept < kMaxLineLength) line[kept++] = static_cast<char>(c);
+      ++length;
     }
+    if (!any) break;
     ++lineNo;
-    if (!complete && !feof(f)) {
-      // Longer than any setting: refuse it and skip what is left of it.
-      continuation = true;
+    line[kept] = '\0';
+    char* text = trim(line);
+    if (nul) {
+      report(name, lineNo, kNoKey, "binary data (a NUL byte); the rest of the file is skipped", "a text file");
+      if (firstBad == 0) firstBad = lineNo;
+      break;
+    }
+    if (length <= kMaxLineLength && (text[0] == '\0' || text[0] == '#')) continue;
+    char* eq = strchr(text, '=');
+    if (eq != nullptr) *eq = '\0';
+    const char* key = trim(text);
+    const char* shown = key[0] != '\0' ? key : kNoKey;
+    if (length > kMaxLineLength) {
+      char problem[48];
+      char limit[48];
+      snprintf(problem, sizeof problem, "line of %zu characters", length);
+      snprintf(limit, sizeof limit, "at most %zu characters", kMaxLineLength);
+      report(name, lineNo, shown, problem, limit);
       if (firstBad == 0) firstBad = lineNo;
       continue;
     }
-    char* text = trim(line);
-    if (text[0] == '\0' || text[0] == '#') continue;
-    char* eq = strchr(text, '=');
-    int rc = 1;
-    if (eq != nullptr) {
-      *eq = '\0';
-      rc = apply(trim(text), trim(eq + 1));
+    int rc = kUnknownKey;
+    const char* expected = "key = value";
+    char problem[kMaxLineLength + 32];
+    if (eq == nullptr) {
+      snprintf(problem, sizeof problem, "no \"=\"");
+    } else {
+      const char* value = trim(eq + 1);
+      rc = apply(key, value, &expected);
+      if (rc == kBadValue) {
+        snprintf(problem, sizeof problem, "bad value \"%s\"", value);
+      } else if (rc == kTooManyIds) {
+        snprintf(problem, sizeof problem, "too many ids");
+      } else {
+        snprintf(problem, sizeof problem, "unknown setting");
+      }
     }
-    if (rc != 0) {
-      fprintf(stderr, "ombrix_modem_sim: %s:%d: %s\n", path, lineNo,
-              rc == 2 ? "bad value" : "unknown setting");
+    if (rc != kApplied) {
+      report(name, lineNo, shown, problem, expected);
       if (firstBad == 0) firstBad = lineNo;
     }
   }
-  if (ferror(f) && firstBad == 0) firstBad = lineNo + 1;
+  const int err = errno;
+  const bool failed = ferror(f) != 0;
   fclose(f);
+  if (failed) {
+    fprintf(stderr, "ombrix_modem_sim: %s:%d: cannot read (%s), expected a scenario file\n", name, lineNo + 1,
+            strerror(err));
+    return -1;
+  }
   return firstBad;
 }

@@ -18,10 +18,19 @@ class SimScenario {
 
   void reset();
 
-  // One "key = value" setting: 0 applied, 1 unknown key, 2 bad value.
+  // Results of apply with its expectation.
+  enum ApplyResult { kApplied = 0, kUnknownKey = 1, kBadValue = 2, kTooManyIds = 3 };
+
+  // One "key = value" setting: 0 applied, 1 unknown key, 2 bad value (or no
+  // room left for another id).
   int apply(const char* key, const char* value);
+  // The same with an ApplyResult; on a refusal *expected (when not null)
+  // names what the key or value should have been.
+  int apply(const char* key, const char* value, const char** expected);
   // Applies every line of the file on top of the current settings: 0, -1 when
-  // the file cannot be read, else the number of the first refused line.
+  // the file cannot be opened or read, else the number of the first refused
+  // line. Each refusal is reported on standard error with the file, the line,
+  // the key and what was expected; a NUL byte (binary data) ends the reading.
   int load(const char* path);
 
   LocSimOpenMode openMode() const { return openMode_; }
@@ -55,7 +64,7 @@ class SimScenario {
 
   const IdRule* findRule(uint32_t id) const;
   IdRule* ruleFor(uint32_t id);  // finds or adds; null when full
-  int applyFixField(LocSimFix* fix, const char* field, const char* value);
+  int applyFixField(LocSimFix* fix, const char* field, const char* value, const char** expected);
 
   LocSimOpenMode openMode_;
   uint32_t delayMs_;

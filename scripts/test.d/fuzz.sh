@@ -13,7 +13,9 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 
-fuzz_targets="config_file postcard_reader memory_streams wifi_records exchange_trace"
+# Every tests/fuzz/NAME_fuzzer.cpp is the target NAME (program fuzz_NAME).
+fuzz_targets="$(cd "$root/tests/fuzz" && for f in *_fuzzer.cpp; do printf '%s ' "${f%_fuzzer.cpp}"; done)"
+fuzz_targets="${fuzz_targets% }"
 
 # build_fuzzers DIR
 build_fuzzers() {
@@ -57,10 +59,42 @@ run_fuzzer() {
   "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$dir/crashes/$target/" "$@" "$work" >"$dir/$target.log" 2>&1 || {
     tail -n 80 "$dir/$target.log"
+    summarize "$dir" "$target" | tee -a "$dir/summary.txt"
     echo "fuzz: $target found a failure; the input is in $dir/crashes/$target/" >&2
     return 1
   }
-  grep -E '^stat::number_of_executed_units|^Done' "$dir/$target.log" || true
+  summarize "$dir" "$target" | tee -a "$dir/summary.txt"
+}
+
+# summarize DIR TARGET: one line of executions, coverage and crashes from the
+# target's log. A single process ends with its stat:: lines and a "DONE"
+# line; in fork mode (-fork=N) only the per-job logs hold stat:: lines, and the
+# main log's status lines ("#N: cov: C ft: F ... oom/timeout/crash: A/B/C")
+# carry the totals. A single process stops at its first crash.
+summarize() {
+  local log="$1/$2.log"
+  awk -v target="$2" '
+    /^stat::number_of_executed_units:/ { execs = $2 }
+    /^#[0-9]+: cov: / {
+      execs = substr($1, 2, length($1) - 2)
+      for (i = 2; i < NF; i++) {
+        if ($i == "cov:") cov = $(i + 1)
+        if ($i == "ft:") ft = $(i + 1)
+        if ($i == "oom/timeout/crash:") { split($(i + 1), n, "/"); crashes = n[1] + n[2] + n[3] }
+      }
+    }
+    /^#[0-9]+[ \t]+(DONE|pulse|NEW|REDUCE|INITED|RELOAD)/ {
+      for (i = 2; i < NF; i++) {
+        if ($i == "cov:") cov = $(i + 1)
+        if ($i == "ft:") ft = $(i + 1)
+      }
+    }
+    /^==[0-9]+==[ ]?ERROR|^SUMMARY: [A-Za-z]+Sanitizer/ { crashed = 1 }
+    END {
+      if (crashes == 0 && crashed) crashes = 1
+      printf "summary: %-16s executions %s, coverage %s (features %s), crashes %d\n",
+        target, execs == "" ? "?" : execs, cov == "" ? "?" : cov, ft == "" ? "?" : ft, crashes
+    }' "$log"
 }
 
 seconds="${OMBRIX_FUZZ_SECONDS:-20}"
@@ -68,12 +102,22 @@ dir="${OMBRIX_FUZZ_DIR:-$root/build/fuzz}"
 corpus="${OMBRIX_FUZZ_CORPUS:-$dir/work-corpus}"
 targets="${OMBRIX_FUZZ_TARGETS:-}"
 [ -n "$targets" ] || targets="$fuzz_targets"
+for target in $targets; do
+  case " $fuzz_targets " in
+    *" $target "*) ;;
+    *)
+      echo "fuzz: unknown target '$target'; the targets are: $fuzz_targets" >&2
+      exit 2
+      ;;
+  esac
+done
 read -r -a extra_args <<<"${OMBRIX_FUZZ_ARGS:-}"
 mkdir -p "$root/build"
 
 echo "=== fuzz: build"
 build_fuzzers "$dir"
 echo "=== fuzz: run ${seconds}s each"
+: >"$dir/summary.txt"
 for target in $targets; do
   run_fuzzer "$dir" "$target" "$seconds" "$corpus/$target" "${extra_args[@]}"
 done

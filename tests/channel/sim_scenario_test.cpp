@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <errno.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -15,7 +18,7 @@ const uint32_t kTimeoutMs = LocAPIChannel::kRequestTimeoutMs;
 void write_file(const std::string& path, const std::string& text) {
   FILE* f = fopen(path.c_str(), "w");
   ASSERT_NE(nullptr, f) << path;
-  fputs(text.c_str(), f);
+  fwrite(text.data(), 1, text.size(), f);
   fclose(f);
 }
 
@@ -95,6 +98,71 @@ TEST_F(ChannelTest, ScenarioFileSteersTheAnswers) {
   unlink(path.c_str());
 }
 
+// Every refused line is reported with the file, the line, the key and what
+// was expected; the other lines still apply.
+TEST_F(ChannelTest, ScenarioFileErrorsNameLineKeyAndExpectation) {
+  const std::string path = testing::TempDir() + "ombrix_sim_errors.txt";
+  const std::string at = "ombrix_modem_sim: " + path + ":";
+  std::string ids;
+  for (int id = 1; id <= 33; ++id) ids += "status." + std::to_string(id) + " = 1\n";
+  struct Case {
+    const char* what;
+    std::string content;
+    int rc;
+    std::string report;  // all of standard error
+  } cases[] = {
+      {"lines over the limit",
+       "status.71 = " + std::string(250, '3') + "\n" + std::string(323, ' ') + "\nfix.103.latitude = " +
+           std::string(581, '1') + "\nstatus.71 = 3\n",
+       1,
+       at + "1: status.71: line of 262 characters, expected at most 255 characters\n" + at +
+           "2: (no key): line of 323 characters, expected at most 255 characters\n" + at +
+           "3: fix.103.latitude: line of 600 characters, expected at most 255 characters\n"},
+      {"binary data", "status.71 = 3\n" + std::string("\x7f" "ELF\x01\0\0\0\n", 9) + "status.57 = 2\n", 2,
+       at + "2: (no key): binary data (a NUL byte); the rest of the file is skipped, expected a text file\n"},
+      {"the 33rd id", ids, 33,
+       at + "33: status.33: too many ids, expected at most 32 ids with timeout, fail or status settings\n"},
+      {"NaN uncertainty", "fix.103.uncertainty = nan\nfix.131.uncertainty = 1e39\n", 1,
+       at + "1: fix.103.uncertainty: bad value \"nan\", expected a finite decimal number within the range of a "
+            "float\n" +
+           at + "2: fix.131.uncertainty: bad value \"1e39\", expected a finite decimal number within the range "
+                "of a float\n"},
+      {"unknown keys and bad values", "colour = blue\nfix.131.altitude = 1\ndelay_ms = -1\nnoequal\n", 1,
+       at + "1: colour: unknown setting, expected open, delay_ms, null_cookie, timeout.<id>, fail.<id>, "
+            "status.<id> or fix.<103|131>.<field>\n" +
+           at + "2: fix.131.altitude: unknown setting, expected a field latitudeValid, longitudeValid, "
+                "uncertaintyValid, timestampValid, techValid, latitude, longitude, uncertainty, tech or "
+                "timestampMs\n" +
+           at + "3: delay_ms: bad value \"-1\", expected a decimal from 0 to 4294967295\n" + at +
+           "4: noequal: no \"=\", expected key = value\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(path, c.content);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c.rc, loc_sim_load_scenario(path.c_str()));
+    EXPECT_EQ(c.report, testing::internal::GetCapturedStderr());
+  }
+  // The lines before the binary data still applied; the 33rd id did not.
+  write_file(path, cases[1].content);
+  testing::internal::CaptureStderr();
+  loc_sim_load_scenario(path.c_str());
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(0, connect());
+  EXPECT_EQ(3u, status_of(kMsgWifiApInfo));
+  EXPECT_EQ(0u, status_of(kMsgCoarsePosition));
+
+  const std::string dir = testing::TempDir() + "ombrix_sim_dir";
+  mkdir(dir.c_str(), 0700);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(-1, loc_sim_load_scenario(dir.c_str()));
+  EXPECT_EQ("ombrix_modem_sim: " + dir + ":1: cannot read (" + strerror(EISDIR) + "), expected a scenario file\n",
+            testing::internal::GetCapturedStderr());
+  rmdir(dir.c_str());
+  EXPECT_EQ(2, loc_sim_set("fix.103.uncertainty", "nan"));
+  unlink(path.c_str());
+}
+
 // Runs only in the test entry that names a scenario file in the environment
 // (the file need not exist yet): the simulator reads it at first use and again
 // whenever it changes.
@@ -109,4 +177,15 @@ TEST(SimScenarioEnv, FileNamedInTheEnvironmentIsReadAndReread) {
   EXPECT_EQ(0, Java_com_vantorix_location_ombrix_KelAdaptor_connect(nullptr, nullptr));
   EXPECT_EQ(5u, status_of(kMsgCoarsePosition));
   unlink(path);
+
+  // A directory in its place is reported, and the defaults apply.
+  ASSERT_EQ(0, mkdir(path, 0700));
+  gLocApiChannel.clientHandle = 0;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(0, Java_com_vantorix_location_ombrix_KelAdaptor_connect(nullptr, nullptr));
+  EXPECT_EQ(std::string("ombrix_modem_sim: ") + path + ":1: cannot read (" + strerror(EISDIR) +
+                "), expected a scenario file\n",
+            testing::internal::GetCapturedStderr());
+  EXPECT_EQ(0u, status_of(kMsgCoarsePosition));
+  rmdir(path);
 }

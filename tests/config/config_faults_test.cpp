@@ -1,8 +1,8 @@
 // Allocation failures, allocation counts and conversion errors of the
-// configuration reader. This program replaces the global operator new and
-// delete, and strtol, with versions that count and can be told to fail; the
-// library reaches them through ordinary dynamic symbols, so these take
-// precedence.
+// configuration reader. The allocation kit counts and fails the library's
+// allocations; this program also replaces strtol with a version that can be
+// told to report an error. The library reaches both through ordinary
+// dynamic symbols, so these take precedence.
 #include <dlfcn.h>
 #include <errno.h>
 #include <gtest/gtest.h>
@@ -10,57 +10,21 @@
 #include <string.h>
 
 #include <atomic>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "alloc_faults.h"
 #include "config_test_files.h"
 #include "log_capture.h"
 #include "vx_loc_fw/config.h"
 #include "vx_loc_fw/log.h"
 
+using test_support::allocations_made;
+using test_support::live_blocks;
+
 namespace {
-
-std::atomic<long> g_allocations{0};
-std::atomic<long> g_live{0};
-// When positive, the nothrow allocation that brings it to 0 fails.
-std::atomic<int> g_fail_countdown{0};
 std::atomic<int> g_strtol_errno{0};
-
-void* allocate(size_t size, bool may_fail) {
-  if (may_fail && g_fail_countdown.load() > 0 && g_fail_countdown.fetch_sub(1) == 1) {
-    return nullptr;
-  }
-  void* p = malloc(size != 0 ? size : 1);
-  if (p != nullptr) {
-    ++g_allocations;
-    ++g_live;
-  }
-  return p;
-}
-
-void release(void* p) {
-  if (p == nullptr) return;
-  --g_live;
-  free(p);
-}
-
 }  // namespace
-
-void* operator new(size_t size) {
-  void* p = allocate(size, false);
-  if (p == nullptr) abort();
-  return p;
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return allocate(size, true); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return allocate(size, true); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, size_t) noexcept { release(p); }
-void operator delete[](void* p, size_t) noexcept { release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 
 // glibc's strtol never reports an error other than a range error, which the
 // reader catches first; this lets a test make it report one.
@@ -83,7 +47,7 @@ class ConfigFaultsTest : public ::testing::Test {
     test_support::clear_log();
   }
   void TearDown() override {
-    g_fail_countdown = 0;
+    test_support::clear_alloc_faults();
     g_strtol_errno = 0;
     vx_loc_fw::log_set_global_level(static_cast<vx_loc_fw::ERROR_LEVEL>(0));
   }
@@ -118,10 +82,10 @@ TEST_F(ConfigFaultsTest, AllocationFailureEndsTheLoadAndFreesEverything) {
   auto check = [&](const Case& c) {
     SCOPED_TRACE(c.label);
     test_support::clear_log();
-    const long liveBefore = g_live.load();
-    g_fail_countdown = c.failingAllocation;
+    const long liveBefore = live_blocks();
+    test_support::fail_nothrow_new(1, c.failingAllocation - 1);
     ConfigFile* config = ConfigFile::createInstance(path.c_str(), 1023, c.verbose);
-    g_fail_countdown = 0;
+    test_support::clear_alloc_faults();
     if (c.code < 0) {
       EXPECT_EQ(nullptr, config);
       EXPECT_TRUE(test_support::log_texts().empty());
@@ -140,7 +104,7 @@ TEST_F(ConfigFaultsTest, AllocationFailureEndsTheLoadAndFreesEverything) {
       delete config;
     }
     test_support::clear_log();
-    EXPECT_EQ(liveBefore, g_live.load());
+    EXPECT_EQ(liveBefore, live_blocks());
   };
   for (const Case& c : cases) check(c);
 }
@@ -150,11 +114,11 @@ TEST_F(ConfigFaultsTest, StringCopyFailures) {
       ConfigFile::createInstance(config_test::write_file("a=1\n").c_str(), 1023, false);
   ASSERT_TRUE(config->isLoaded());
   const char* copy = "untouched";
-  g_fail_countdown = 1;
+  test_support::fail_nothrow_new();
   EXPECT_EQ(101, config->getStringDup("a", &copy, "d"));
   EXPECT_EQ(nullptr, copy);
   copy = "untouched";
-  g_fail_countdown = 1;
+  test_support::fail_nothrow_new();
   EXPECT_EQ(111, config->getStringDup("absent", &copy, "d"));
   EXPECT_EQ(nullptr, copy);
   const std::vector<std::string> expected = {"[ConfigFile] getStringDup failed [a] 101",
@@ -199,17 +163,17 @@ TEST_F(ConfigFaultsTest, ThousandLineFileAllocatesOnlyWhatItKeeps) {
   }
   const std::string path = config_test::write_file(content);
   vx_loc_fw::log_set_global_level(static_cast<vx_loc_fw::ERROR_LEVEL>(0));
-  const long liveBefore = g_live.load();
-  const long before = g_allocations.load();
+  const long liveBefore = live_blocks();
+  const long before = allocations_made();
   ConfigFile* config = ConfigFile::createInstance(path.c_str(), 1023, false);
-  const long made = g_allocations.load() - before;
+  const long made = allocations_made() - before;
   ASSERT_TRUE(config->isLoaded());
   EXPECT_EQ(2 + 3 * pairs, made);
-  EXPECT_EQ(2 + 3 * pairs - 1, g_live.load() - liveBefore);  // the line buffer is gone
+  EXPECT_EQ(2 + 3 * pairs - 1, live_blocks() - liveBefore);  // the line buffer is gone
   int value = 0;
   EXPECT_EQ(104, config->getInt32("key_999", value));  // "value 999"
   delete config;
-  EXPECT_EQ(liveBefore, g_live.load());
+  EXPECT_EQ(liveBefore, live_blocks());
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ TEST_F(ConfigFileTest, LoadedFilesAnswerStringLookups) {
       {"last line wins", "k=1\nother=3\nk=2\n", "k", true, "2"},
       {"bytes >= 0x80 in a value", "k=caf\xc3\xa9 \xff\n", "k", true, "caf\xc3\xa9 \xff"},
       {"last line without newline", "a=1\nk=v", "k", true, "v"},
+      {"short last line after a long one", "long=" + text_of_length(600) + "\nk=v", "k", true, "v"},
       {"longest line: 1021 characters and newline", "k=" + text_of_length(1019) + "\n", "k", true,
        text_of_length(1019)},
       {"longest last line: 1022 characters", "a=1\nk=" + text_of_length(1020), "k", true,
@@ -126,6 +127,12 @@ TEST_F(ConfigFileTest, MalformedFilesAreNotLoaded) {
       // read as a line of their own and define "evil".
       {"NUL byte in a long line", "a=1" + std::string(1, '\0') + text_of_length(1019) + "evil=1\n",
        101, 1},
+      // The last line has no newline after it: the bytes after the NUL must
+      // not be dropped silently there either.
+      {"NUL byte in the last line", std::string("a=1\nB=2\0junk", 13), 101, 2},
+      {"NUL byte starting the last line", std::string("a=1\n\0B=5", 9), 101, 2},
+      {"NUL byte ending the last line", std::string("a=1\0", 4), 101, 1},
+      {"file of one NUL byte", std::string("\0", 1), 101, 1},
   };
   auto check = [&](const LoadFailureCase& c) {
     SCOPED_TRACE(c.label);
@@ -308,6 +315,10 @@ TEST_F(ConfigFileTest, DoubleLookups) {
       {"too large", "D=1e999\n", 102, 7.0, true},
       {"too large negative", "D=-1e999\n", 102, 7.0, true},
       {"too small", "D=1e-999\n", 102, 7.0, true},
+      // strtod reports ERANGE for these although they are exact enough.
+      {"subnormal", "D=1e-310\n", 0, 1e-310, false},
+      {"smallest subnormal", "D=4.9e-324\n", 0, 4.9e-324, false},
+      {"negative subnormal", "D=-1e-310\n", 0, -1e-310, false},
       {"text after the number", "D=1.5x\n", 103, 7.0, false},
   };
   auto check = [&](const Case& c) {

@@ -1,12 +1,13 @@
-// Every allocation of an operation failing in turn. This program replaces the
-// allocation functions the library reaches through dynamic symbols (operator
-// new in all its forms, and strdup) with ones that count live blocks and can
-// fail the n-th allocation. Each operation runs with n = 1, 2, ... until it
-// succeeds with no failure injected; every failed run must give a code, leave
-// no block behind and leave its object usable.
+// Every allocation of an operation failing in turn. The allocation kit
+// counts the live blocks of operator new and fails the n-th non-throwing
+// allocation; this program also replaces strdup, which the library reaches
+// through a dynamic symbol too, so that it fails in the same count. Each
+// operation runs with n = 1, 2, ... until it succeeds with no failure
+// injected; every failed run must give a code, leave no block behind and
+// leave its object usable.
 //
-// Leaks are proven twice: by the live-block count of operator new/delete
-// here, and by LeakSanitizer's own check when the program runs under it.
+// Leaks are proven twice: by the live-block count of operator new/delete,
+// and by LeakSanitizer's own check when the program runs under it.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <stdio.h>
@@ -14,11 +15,10 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "alloc_faults.h"
 #include "vx_loc_fw/config.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
@@ -26,59 +26,10 @@
 
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 
-namespace {
-
-std::atomic<long> g_live_new{0};
-std::atomic<bool> g_armed{false};
-std::atomic<int> g_countdown{0};  // when armed: the allocation that brings it to 0 fails
-std::atomic<int> g_refused{0};    // allocations failed since the last arming
-
-bool refuse_this_one() {
-  if (!g_armed.load()) return false;
-  if (g_countdown.fetch_sub(1) == 1) {
-    ++g_refused;
-    return true;
-  }
-  return false;
-}
-
-void* counted_malloc(size_t size) {
-  void* p = malloc(size != 0 ? size : 1);
-  if (p != nullptr) ++g_live_new;
-  return p;
-}
-
-void counted_free(void* p) {
-  if (p == nullptr) return;
-  --g_live_new;
-  free(p);
-}
-
-}  // namespace
-
-void* operator new(size_t size) {
-  void* p = counted_malloc(size);
-  if (p == nullptr) abort();
-  return p;
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  return refuse_this_one() ? nullptr : counted_malloc(size);
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-  return refuse_this_one() ? nullptr : counted_malloc(size);
-}
-void operator delete(void* p) noexcept { counted_free(p); }
-void operator delete[](void* p) noexcept { counted_free(p); }
-void operator delete(void* p, size_t) noexcept { counted_free(p); }
-void operator delete[](void* p, size_t) noexcept { counted_free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { counted_free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { counted_free(p); }
-
 // The library copies tags with strdup and releases them with free, so these
 // blocks are left to LeakSanitizer (or to the heap statistics without it).
 extern "C" char* strdup(const char* text) {
-  if (refuse_this_one()) return nullptr;
+  if (test_support::refuse_allocation()) return nullptr;
   size_t size = strlen(text) + 1;
   char* copy = static_cast<char*>(malloc(size));
   if (copy != nullptr) memcpy(copy, text, size);
@@ -107,19 +58,16 @@ int sweep(const char* what, Op op) {
   for (int n = 1; n <= kMaxAllocations; ++n) {
     // A first run lets the C library make its one-time allocations (stdio,
     // error texts) so the measured run below sees only the operation's own.
-    g_countdown = n;
-    g_armed = true;
+    test_support::fail_nothrow_new(1, n - 1);
     op(n);
-    g_armed = false;
-    const long live_before = g_live_new.load();
+    test_support::clear_alloc_faults();
+    const long live_before = test_support::live_blocks();
     const size_t heap_before = heap_in_use();
-    g_refused = 0;
-    g_countdown = n;
-    g_armed = true;
+    test_support::fail_nothrow_new(1, n - 1);
     const bool ok = op(n);
-    g_armed = false;
-    const bool failed_one = g_refused.load() > 0;
-    EXPECT_EQ(live_before, g_live_new.load()) << what << ": blocks left after failing allocation " << n;
+    test_support::clear_alloc_faults();
+    const bool failed_one = test_support::refused_allocations() > 0;
+    EXPECT_EQ(live_before, test_support::live_blocks()) << what << ": blocks left after failing allocation " << n;
     if (__lsan_do_recoverable_leak_check == nullptr) {
       EXPECT_EQ(heap_before, heap_in_use()) << what << ": heap grew after failing allocation " << n;
     }
@@ -146,7 +94,7 @@ std::string write_temp_file(const std::string& content) {
 class AllocSweepTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    g_armed = false;
+    test_support::clear_alloc_faults();
     EXPECT_TRUE(no_leak_reported());
   }
 };
@@ -181,7 +129,7 @@ TEST_F(AllocSweepTest, PerTagLogLevels) {
   int allocations = sweep("log_set_local_level_for_tag", [&](int) {
     int rc = log_set_local_level_for_tag("SweepTag", EL_DEBUG);
     if (rc != 0) {
-      g_armed = false;
+      test_support::clear_alloc_faults();
       EXPECT_EQ(0, log_set_local_level_for_tag("SweepTag", EL_DEBUG));
     }
     EXPECT_EQ(0, log_flush_local_level_for_tag("SweepTag"));
@@ -204,7 +152,7 @@ TEST_F(AllocSweepTest, QueuePush) {
         all = false;
       }
     }
-    g_armed = false;
+    test_support::clear_alloc_faults();
     // A refused push leaves the queue as it was: exactly the accepted items
     // come out, in order, and the queue still takes more.
     EXPECT_EQ(0, queue->push(&items[0]));
@@ -283,7 +231,7 @@ TEST_F(AllocSweepTest, PostcardWriting) {
     if (card == nullptr) return false;
     std::vector<std::string> added;
     bool ok = write_card(card, &added);
-    g_armed = false;
+    test_support::clear_alloc_faults();
     if (card->getBuffer() != nullptr && card->getBuffer()->getSize() > 0) {
       InPostcard* in = InPostcard::createInstance();
       const OutMemoryStream* bytes = card->getBuffer();
@@ -317,7 +265,7 @@ TEST_F(AllocSweepTest, PostcardReading) {
     ok = ok && fields_present(in) == all;
     // Whatever failed, the reader still answers once memory is back.
     if (in != nullptr) {
-      g_armed = false;
+      test_support::clear_alloc_faults();
       EXPECT_EQ(all, fields_present(in));
     }
     delete in;

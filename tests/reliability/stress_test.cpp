@@ -53,53 +53,80 @@ TimeDiff seconds(int n) {
   return t;
 }
 
+// ThreadSanitizer makes every push and pop many times slower, so its build
+// moves a tenth of the million.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define OMBRIX_UNDER_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(OMBRIX_UNDER_TSAN)
+const int kMillionOrLess = 100000;
+#else
+const int kMillionOrLess = 1000000;
+#endif
+
+// Producers and consumers on one queue, bounded by count: every element must
+// come out exactly once, however long the queue grows meanwhile. Closing with
+// elements still queued lets the consumers drain them, then wakes them all.
 TEST(QueueStress, EveryItemArrivesExactlyOnceAndCloseWakesEveryone) {
-  const int kProducers = 4, kConsumers = 4, kPerProducer = 10000;
-  BlockingQueue* queue = BlockingQueue::createInstance("stress", false);
-  ASSERT_NE(nullptr, queue);
-  // Item p * kPerProducer + i is pushed as the address of its counter.
-  std::vector<std::atomic<int>> received(kProducers * kPerProducer);
-  std::atomic<int> consumed{0}, woken_by_close{0}, timeouts{0};
+  struct Case {
+    int sides;  // producers, and as many consumers
+    int perProducer;
+  };
+  for (const Case& c : {Case{4, 10000}, Case{8, kMillionOrLess / 8}}) {
+    SCOPED_TRACE(c.sides);
+    BlockingQueue* queue = BlockingQueue::createInstance("stress", false);
+    ASSERT_NE(nullptr, queue);
+    // Item p * perProducer + i is pushed as the address of its counter.
+    std::vector<std::atomic<int>> received(c.sides * c.perProducer);
+    std::atomic<int> consumed{0}, woken_by_close{0}, timeouts{0}, failures{0};
 
-  std::vector<Thread*> consumers;
-  for (int c = 0; c < kConsumers; ++c) {
-    consumers.push_back(start("consumer", [&] {
-      for (;;) {
-        void* element = nullptr;
-        bool closed = false;
-        if (queue->pop(&element, seconds(20), &closed) != 0) break;
-        if (element != nullptr) {
-          static_cast<std::atomic<int>*>(element)->fetch_add(1);
-          ++consumed;
-        } else if (closed) {
-          ++woken_by_close;
-          break;
-        } else {
-          ++timeouts;  // 20 s without an item: the queue lost a wake-up
-          break;
+    std::vector<Thread*> consumers;
+    for (int i = 0; i < c.sides; ++i) {
+      consumers.push_back(start("consumer", [&] {
+        for (;;) {
+          void* element = nullptr;
+          bool closed = false;
+          if (queue->pop(&element, seconds(20), &closed) != 0) {
+            ++failures;
+            break;
+          }
+          if (element != nullptr) {
+            static_cast<std::atomic<int>*>(element)->fetch_add(1, std::memory_order_relaxed);
+            consumed.fetch_add(1, std::memory_order_relaxed);
+          } else if (closed) {
+            ++woken_by_close;
+            break;
+          } else {
+            ++timeouts;  // 20 s without an item: the queue lost a wake-up
+            break;
+          }
         }
-      }
-    }));
-  }
-  std::vector<Thread*> producers;
-  for (int p = 0; p < kProducers; ++p) {
-    producers.push_back(start("producer", [&, p] {
-      for (int i = 0; i < kPerProducer; ++i) EXPECT_EQ(0, queue->push(&received[p * kPerProducer + i]));
-    }));
-  }
-  join_all(producers);
-  // Closing with items still queued: consumers drain them, then all wake.
-  EXPECT_EQ(0, queue->close());
-  join_all(consumers);
+      }));
+    }
+    std::vector<Thread*> producers;
+    for (int p = 0; p < c.sides; ++p) {
+      producers.push_back(start("producer", [&, p] {
+        for (int i = 0; i < c.perProducer; ++i) {
+          if (queue->push(&received[p * c.perProducer + i]) != 0) ++failures;
+        }
+      }));
+    }
+    join_all(producers);
+    EXPECT_EQ(0, queue->close());
+    join_all(consumers);
 
-  EXPECT_EQ(kProducers * kPerProducer, consumed.load());
-  EXPECT_EQ(kConsumers, woken_by_close.load());
-  EXPECT_EQ(0, timeouts.load());
-  int wrong = 0;
-  for (const std::atomic<int>& r : received) wrong += r.load() != 1;
-  EXPECT_EQ(0, wrong) << "items received other than exactly once";
-  EXPECT_NE(0, queue->push(&received[0])) << "a closed queue takes no item";
-  delete queue;
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(c.sides * c.perProducer, consumed.load());
+    EXPECT_EQ(c.sides, woken_by_close.load());
+    EXPECT_EQ(0, timeouts.load());
+    int wrong = 0;
+    for (const std::atomic<int>& r : received) wrong += r.load() != 1;
+    EXPECT_EQ(0, wrong) << "items received other than exactly once";
+    EXPECT_NE(0, queue->push(&received[0])) << "a closed queue takes no item";
+    delete queue;
+  }
 }
 
 TEST(QueueStress, CloseWakesConsumersBlockedOnAnEmptyQueue) {

@@ -1,45 +1,19 @@
-// Postcards and streams when memory runs out. This program replaces the
-// non-throwing operator new, which is what the library allocates with, by
-// one that can be told to fail and that records the array sizes asked for.
+// Postcards and streams when memory runs out, through the allocation kit:
+// the library's non-throwing allocations fail on demand, and the array sizes
+// asked for are recorded.
 #include <gtest/gtest.h>
 #include <stddef.h>
 
-#include <new>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "alloc_faults.h"
 #include "log_capture.h"
 #include "serial_fixture.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
 #include "vx_loc_fw/timestamp.h"
-
-namespace {
-// Allocations still allowed before every further one fails; -1: no limit.
-int g_allowed = -1;
-bool g_recording = false;
-size_t g_sizes[64];
-int g_size_count = 0;
-
-bool refuse() {
-  if (g_allowed < 0) return false;
-  if (g_allowed == 0) return true;
-  --g_allowed;
-  return false;
-}
-}  // namespace
-
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  if (refuse()) return nullptr;
-  return ::operator new(size);
-}
-
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-  if (refuse()) return nullptr;
-  if (g_recording && g_size_count < 64) g_sizes[g_size_count++] = size;
-  return ::operator new[](size);
-}
 
 using namespace vx_loc_fw;
 using serial_test::Bytes;
@@ -50,6 +24,14 @@ using test_support::logged;
 
 namespace {
 
+// Lets `allowed` more allocations through, then fails every one after them.
+void allow_allocations(int allowed) { test_support::fail_nothrow_new(test_support::kEveryAllocation, allowed); }
+void no_allocation_limit() { test_support::clear_alloc_faults(); }
+
+}  // namespace
+
+namespace {
+
 class AllocFailureTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -57,8 +39,8 @@ class AllocFailureTest : public ::testing::Test {
     clear_log();
   }
   void TearDown() override {
-    g_allowed = -1;
-    g_recording = false;
+    no_allocation_limit();
+    test_support::stop_recording_array_sizes();
     log_set_global_level(static_cast<ERROR_LEVEL>(0));
   }
 };
@@ -80,11 +62,9 @@ TEST_F(AllocFailureTest, BufferGrowsFrom64AndAtLeastDoubles) {
   static const unsigned char data[128] = {0};
   for (const Case& c : cases) {
     OutMemoryStream* out = OutMemoryStream::createInstance();
-    g_size_count = 0;
-    g_recording = true;
+    test_support::start_recording_array_sizes();
     for (unsigned int size : c.appends) ASSERT_EQ(0, out->append(data, size));
-    g_recording = false;
-    EXPECT_EQ(c.allocations, std::vector<size_t>(g_sizes, g_sizes + g_size_count))
+    EXPECT_EQ(c.allocations, test_support::stop_recording_array_sizes())
         << "first append " << c.appends[0];
     delete out;
   }
@@ -95,12 +75,12 @@ TEST_F(AllocFailureTest, FailedGrowthLeavesTheStreamAsItWas) {
   ASSERT_EQ(0, out->append("abc", 3));
   const void* before = out->getBuffer();
   static const unsigned char big[200] = {0};
-  g_allowed = 0;
+  allow_allocations(0);
   EXPECT_EQ(2, out->append(big, sizeof big));
   EXPECT_TRUE(logged("[MemoryStream] expand error 3"));
   EXPECT_EQ(3u, out->getSize());
   EXPECT_EQ(before, out->getBuffer());
-  g_allowed = -1;
+  no_allocation_limit();
   EXPECT_EQ(0, out->append(big, sizeof big));
   delete out;
 }
@@ -115,9 +95,9 @@ std::set<int> codes_when_growth_fails(int (*add)(OutPostcard*)) {
     std::vector<unsigned char> pad(filler, 0xaa);
     EXPECT_EQ(0, w->addBlob("p", pad.data(), filler));
     const Bytes before = bytes_of(w);
-    g_allowed = 0;
+    allow_allocations(0);
     int code = add(w);
-    g_allowed = -1;
+    no_allocation_limit();
     if (code != 0) {
       codes.insert(code);
       EXPECT_EQ(before, bytes_of(w)) << "filler " << filler;
@@ -154,17 +134,17 @@ TEST_F(AllocFailureTest, AddsThatRunOutOfMemoryLeaveNoPartialField) {
 }
 
 TEST_F(AllocFailureTest, WriterAndReaderCreationFailures) {
-  g_allowed = 0;
+  allow_allocations(0);
   EXPECT_EQ(nullptr, OutPostcard::createInstance());
   EXPECT_EQ(nullptr, InPostcard::createInstance());
-  g_allowed = -1;
+  no_allocation_limit();
 
   OutPostcard* w = OutPostcard::createInstance();
-  g_allowed = 0;  // the stream object
+  allow_allocations(0);  // the stream object
   EXPECT_EQ(3, w->init());
-  g_allowed = 1;  // the stream's first buffer, for the length word
+  allow_allocations(1);  // the stream's first buffer, for the length word
   EXPECT_EQ(4, w->init());
-  g_allowed = -1;
+  no_allocation_limit();
   EXPECT_EQ(nullptr, w->getBuffer());
   ASSERT_EQ(0, w->init());  // still new after both failures
   ASSERT_EQ(0, w->addString("s", "text"));
@@ -179,16 +159,16 @@ TEST_F(AllocFailureTest, WriterAndReaderCreationFailures) {
   // (LeakSanitizer reports it otherwise).
   InMemoryStream* handed = InMemoryStream::createInstance();
   ASSERT_NE(nullptr, handed);
-  g_allowed = 0;
+  allow_allocations(0);
   EXPECT_EQ(nullptr, InPostcard::createInstance(handed));
-  g_allowed = -1;
+  no_allocation_limit();
 
   // Taking the bytes over: a failure must not lose them.
-  g_allowed = 0;
+  allow_allocations(0);
   EXPECT_EQ(nullptr, InPostcard::createInstance(w));
-  g_allowed = 1;
+  allow_allocations(1);
   InPostcard* streamless = InPostcard::createInstance(w);
-  g_allowed = -1;
+  no_allocation_limit();
   ASSERT_NE(nullptr, streamless);
   EXPECT_EQ(nullptr, streamless->getBuffer());
   EXPECT_TRUE(logged("[InPostcard] InPostcardImpl(pInMem) failed 3"));
@@ -198,18 +178,18 @@ TEST_F(AllocFailureTest, WriterAndReaderCreationFailures) {
   InPostcard* r = InPostcard::createInstance(outer);
   ASSERT_NE(nullptr, r);
   InPostcard* card = nullptr;
-  g_allowed = 0;
+  allow_allocations(0);
   EXPECT_EQ(8, r->getCard("c", &card, 0));
-  g_allowed = 1;
+  allow_allocations(1);
   EXPECT_EQ(9, r->getCard("c", &card, 0));
   EXPECT_EQ(nullptr, card);
-  g_allowed = -1;
+  no_allocation_limit();
   ASSERT_EQ(0, r->getCard("c", &card, 0));
   const char* copy = "stale";
-  g_allowed = 0;
+  allow_allocations(0);
   EXPECT_EQ(4, card->getStringDup("s", &copy));
   EXPECT_EQ(nullptr, copy);
-  g_allowed = -1;
+  no_allocation_limit();
   delete card;
   delete r;
   delete outer;
@@ -224,17 +204,17 @@ TEST_F(AllocFailureTest, TimestampInsertReportsEachStage) {
     int allowed, code;
   } cases[] = {{0, 3}, {1, 10}, {2, 10}};
   for (const Case& c : cases) {
-    g_allowed = c.allowed;
+    allow_allocations(c.allowed);
     EXPECT_EQ(c.code, t.insert_into_postcard(w, "t")) << c.allowed;
-    g_allowed = -1;
+    no_allocation_limit();
   }
   // The enclosing card cannot grow for the nested card: 20, no trace.
   std::vector<unsigned char> pad(56, 0);
   ASSERT_EQ(0, w->addBlob("p", pad.data(), static_cast<unsigned int>(pad.size())));
   const Bytes padded = bytes_of(w);
-  g_allowed = 3;  // nested writer, its stream and its buffer
+  allow_allocations(3);  // nested writer, its stream and its buffer
   EXPECT_EQ(20, t.insert_into_postcard(w, "t"));
-  g_allowed = -1;
+  no_allocation_limit();
   EXPECT_EQ(padded, bytes_of(w));
   EXPECT_NE(before, padded);
   EXPECT_TRUE(logged("[Timestamp] insert_into_postcard failed 20"));

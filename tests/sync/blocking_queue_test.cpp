@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -191,6 +192,57 @@ TEST_F(BlockingQueueTest, DeadlineForm) {
   producer.join();
   EXPECT_EQ(item(6), element);
   EXPECT_EQ(Lines(4, "[Jobs] pop 0: deprecated."), log_texts());
+}
+
+// Deadlines far in the future and very long time-outs wait like any other
+// until an element arrives or the queue closes. Where time_t is 32-bit the
+// deadline is clamped to 2038, the latest it can express.
+TEST_F(BlockingQueueTest, FarDeadlinesAndLongTimeoutsWait) {
+  struct Case {
+    const char* what;
+    long long deadline_sec;  // the deadline form when >= 0
+    int timeout_sec;         // else the time-out form
+    bool close;              // the queue is closed instead of given an element
+  };
+  std::vector<Case> cases = {
+      {"latest 32-bit deadline", INT32_MAX, 0, false},
+      {"time-out of 500,000,000 s", -1, 500000000, false},
+      {"time-out of INT_MAX s", -1, INT32_MAX, true},
+  };
+  if (sizeof(time_t) > 4) {
+    cases.push_back({"deadline 2^31 s", 1LL << 31, 0, false});
+    cases.push_back({"deadline 2^32 s", 1LL << 32, 0, true});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<BlockingQueue> q(BlockingQueue::createInstance("Jobs", true));
+    clear_log();
+    void* element = item(99);
+    bool closed = false;
+    int result = -1;
+    std::atomic<bool> returned(false);
+    std::thread consumer([&] {
+      if (c.deadline_sec >= 0) {
+        timespec deadline = {static_cast<time_t>(c.deadline_sec), 0};
+        result = q->pop(&element, &deadline, &closed);
+      } else {
+        TimeDiff timeout(true);
+        timeout.add_sec(c.timeout_sec);
+        result = q->pop(&element, timeout, &closed);
+      }
+      returned = true;
+    });
+    // A pop that does not wait must fail here, not hang the test.
+    while (count_logged_containing("[BlockingQueue] about to wait") < 1 && !returned) std::this_thread::yield();
+    EXPECT_FALSE(returned) << "returned without waiting";
+    ASSERT_EQ(0, c.close ? q->close() : q->push(item(8)));
+    consumer.join();
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(c.close ? nullptr : item(8), element);
+    EXPECT_EQ(c.close, closed);
+    EXPECT_EQ(0, count_logged_containing("failed"));
+    EXPECT_EQ(0, count_logged_containing("error"));
+  }
 }
 
 TEST_F(BlockingQueueTest, ManyProducersAndConsumersDeliverEachItemOnce) {

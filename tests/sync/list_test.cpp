@@ -5,9 +5,11 @@
 
 #include "log_capture.h"
 #include "sync/list.h"
+#include "sync/queue.h"
 #include "vx_loc_fw/log.h"
 
 using vx_loc_fw::List;
+using vx_loc_fw::Queue;
 
 namespace {
 
@@ -16,6 +18,7 @@ struct Counted {
   int value;
   explicit Counted(int v) : value(v) { ++live; }
   Counted(const Counted& o) : value(o.value) { ++live; }
+  Counted& operator=(const Counted&) = default;
   ~Counted() { --live; }
 };
 int Counted::live = 0;
@@ -65,4 +68,35 @@ TEST(ListTest, MisuseIsLoggedAndChangesNothing) {
                                       "[List] operator ++ with null iterator", "[List] operator * with null iterator"}),
             test_support::log_texts());
   vx_loc_fw::log_set_global_level(static_cast<vx_loc_fw::ERROR_LEVEL>(0));
+}
+
+// Pops that empty the queue and pushes that refill it move both ends.
+TEST(QueueTest, KeepsTheOrderWhileEmptiedAndRefilled) {
+  Queue<Counted> q;
+  std::vector<int> out;
+  auto pop = [&] {
+    Counted c(0);
+    EXPECT_EQ(0, q.pop(&c));
+    out.push_back(c.value);
+  };
+  ASSERT_EQ(0, q.push(Counted(1)));
+  pop();
+  ASSERT_EQ(0, q.push(Counted(2)));
+  ASSERT_EQ(0, q.push(Counted(3)));
+  pop();
+  ASSERT_EQ(0, q.push(Counted(4)));
+  pop();
+  pop();
+  EXPECT_EQ(0, q.size());
+  ASSERT_EQ(0, q.push(Counted(5)));
+  ASSERT_EQ(0, q.push(Counted(6)));
+  EXPECT_EQ(2, q.size());
+  pop();
+  EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5}), out);
+  EXPECT_EQ(1, Counted::live);  // 6, freed with the queue
+  q.clear();
+  EXPECT_EQ(0, Counted::live);
+  ASSERT_EQ(0, q.push(Counted(7)));
+  pop();
+  EXPECT_EQ(7, out.back());
 }

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "alloc_faults.h"
 #include "log_capture.h"
-#include "posix_faults.h"
 #include "pthread_faults.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/sync.h"
@@ -18,9 +18,9 @@
 
 using namespace vx_loc_fw;
 using test_support::clear_log;
-using test_support::fail_posix_call;
+using test_support::fail_pthread_call;
 using test_support::log_texts;
-using test_support::PosixCall;
+using test_support::PthreadCall;
 
 namespace {
 
@@ -55,8 +55,8 @@ class SyncFaultTest : public ::testing::Test {
     clear_log();
   }
   void TearDown() override {
-    test_support::clear_posix_faults();
     test_support::clear_pthread_faults();
+    test_support::clear_alloc_faults();
     log_set_global_level(static_cast<ERROR_LEVEL>(0));
   }
 };
@@ -65,20 +65,20 @@ class SyncFaultTest : public ::testing::Test {
 
 TEST_F(SyncFaultTest, ConditionSetUpFailures) {
   struct Case {
-    PosixCall call;
+    PthreadCall call;
     int error;
     int step;
     bool usable;
   };
   const Case cases[] = {
-      {PosixCall::CondattrInit, EAGAIN, 2, false},
-      {PosixCall::CondInit, ENOMEM, 4, false},
-      {PosixCall::CondattrDestroy, EINVAL, 5, true},
+      {PthreadCall::CondattrInit, EAGAIN, 2, false},
+      {PthreadCall::CondInit, ENOMEM, 4, false},
+      {PthreadCall::CondattrDestroy, EINVAL, 5, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
     clear_log();
-    fail_posix_call(c.call, c.error);
+    fail_pthread_call(c.call, c.error);
     std::unique_ptr<Gate> gate(new Gate("Gate", false));
     EXPECT_EQ((Lines{"[Gate] WaitableBase: pthread conditional variable error: " + std::to_string(c.step) +
                      ", errno=" + err(c.error)}),
@@ -101,7 +101,7 @@ TEST_F(SyncFaultTest, ConditionSetUpFailures) {
                      "[Gate] WaitableBase: lock_and_wait error: 15",
                      "[Gate] WaitableBase: signal_all_and_then_unlock result: 101, errno: " + err(EINVAL)}),
               log_texts());
-    fail_posix_call(PosixCall::CondDestroy, EBUSY);
+    fail_pthread_call(PthreadCall::CondDestroy, EBUSY);
     clear_log();
     gate.reset();
     EXPECT_TRUE(log_texts().empty());
@@ -110,14 +110,14 @@ TEST_F(SyncFaultTest, ConditionSetUpFailures) {
 
 TEST_F(SyncFaultTest, FailedWaitHandsTheLockBack) {
   struct Case {
-    PosixCall call;
+    PthreadCall call;
     bool timed;
   };
-  for (const Case& c : {Case{PosixCall::CondWait, false}, Case{PosixCall::CondTimedwait, true}}) {
+  for (const Case& c : {Case{PthreadCall::CondWait, false}, Case{PthreadCall::CondTimedwait, true}}) {
     SCOPED_TRACE(c.timed);
     clear_log();
     Gate gate(nullptr, false);
-    fail_posix_call(c.call, EINVAL);
+    fail_pthread_call(c.call, EINVAL);
     EXPECT_EQ(15, gate.lock_and_wait(TimeDiff(c.timed)));
     EXPECT_TRUE(lock_is_free(&gate));
     EXPECT_EQ((Lines{"[WaitableBase] lock_and_wait: pthread_cond_wait error: " + err(EINVAL),
@@ -129,13 +129,13 @@ TEST_F(SyncFaultTest, FailedWaitHandsTheLockBack) {
 TEST_F(SyncFaultTest, SignalFailuresAndTheirPrecedence) {
   Gate gate("Gate", false);
   ASSERT_EQ(0, gate.lock());
-  fail_posix_call(PosixCall::CondSignal, EINVAL);
+  fail_pthread_call(PthreadCall::CondSignal, EINVAL);
   EXPECT_EQ(101, gate.signal_one_and_then_unlock());
   EXPECT_TRUE(lock_is_free(&gate));
 
   ASSERT_EQ(0, gate.lock());
-  fail_posix_call(PosixCall::CondBroadcast, EINVAL);
-  fail_posix_call(PosixCall::MutexUnlock, EPERM);
+  fail_pthread_call(PthreadCall::CondBroadcast, EINVAL);
+  fail_pthread_call(PthreadCall::MutexUnlock, EPERM);
   EXPECT_EQ(4, gate.signal_all_and_then_unlock());
   EXPECT_EQ((Lines{"[Gate] WaitableBase: signal_one_and_then_unlock result: 101, errno " + err(EINVAL),
                    "[Gate] unlock: pthread_mutex_unlock error: " + err(EPERM), "[Gate] unlock : result 3",
@@ -157,7 +157,7 @@ TEST_F(SyncFaultTest, SignallingWithoutHoldingTheLockReports4) {
 
 TEST_F(SyncFaultTest, ConditionTeardownFailureIsReported) {
   Gate* gate = new Gate("Gate", false);
-  fail_posix_call(PosixCall::CondDestroy, EBUSY);
+  fail_pthread_call(PthreadCall::CondDestroy, EBUSY);
   delete gate;
   EXPECT_EQ((Lines{"[Gate] ~WaitableBase: pthread_cond_destroy error: " + err(EBUSY)}), log_texts());
 }
@@ -218,9 +218,9 @@ TEST_F(SyncFaultTest, QueueLockAndUnlockFailures) {
     SCOPED_TRACE(c.what);
     clear_log();
     if (c.lock_fails) {
-      test_support::fail_pthread_call(test_support::PthreadCall::MutexLock, EINVAL);
+      fail_pthread_call(PthreadCall::MutexLock, EINVAL);
     } else {
-      fail_posix_call(PosixCall::MutexUnlock, EPERM);
+      fail_pthread_call(PthreadCall::MutexUnlock, EPERM);
     }
     EXPECT_EQ(c.code, c.op(q.get(), &element));
     EXPECT_EQ(c.lines, log_texts());
@@ -235,7 +235,7 @@ TEST_F(SyncFaultTest, QueueLockAndUnlockFailures) {
 TEST_F(SyncFaultTest, DeprecatedPopReportsTheFailureOfTheTimeoutForm) {
   std::unique_ptr<BlockingQueue> q(BlockingQueue::createInstance("Jobs", false));
   void* element = item(9);
-  fail_posix_call(PosixCall::CondWait, EINVAL);
+  fail_pthread_call(PthreadCall::CondWait, EINVAL);
   EXPECT_EQ(10, q->pop(&element, static_cast<const timespec*>(nullptr), nullptr));
   EXPECT_EQ(nullptr, element);
   EXPECT_EQ((Lines{"[Jobs] pop 0: deprecated.", "[BlockingQueue] lock_and_wait: pthread_cond_wait error: " + err(EINVAL),
@@ -247,7 +247,7 @@ TEST_F(SyncFaultTest, DeprecatedPopReportsTheFailureOfTheTimeoutForm) {
 TEST_F(SyncFaultTest, QueueWaitFailureReleasesTheLock) {
   std::unique_ptr<BlockingQueue> q(BlockingQueue::createInstance("Jobs", false));
   void* element = item(9);
-  fail_posix_call(PosixCall::CondWait, EINVAL);
+  fail_pthread_call(PthreadCall::CondWait, EINVAL);
   EXPECT_EQ(4, q->pop(&element, TimeDiff(false), nullptr));
   EXPECT_EQ(nullptr, element);
   EXPECT_EQ("[Jobs] pop: error: 4", log_texts().back());
@@ -270,23 +270,23 @@ class CountingBody : public Runnable {
 
 TEST_F(SyncFaultTest, ThreadLaunchAndJoinFailures) {
   struct Case {
-    PosixCall call;
+    PthreadCall call;
     int error;
     int code;
     bool started;
   };
   const Case cases[] = {
-      {PosixCall::AttrInit, ENOMEM, 3, false},
-      {PosixCall::AttrSetdetachstate, EINVAL, 4, false},
-      {PosixCall::Create, EAGAIN, 5, false},
-      {PosixCall::AttrDestroy, EINVAL, 6, true},
+      {PthreadCall::AttrInit, ENOMEM, 3, false},
+      {PthreadCall::AttrSetdetachstate, EINVAL, 4, false},
+      {PthreadCall::Create, EAGAIN, 5, false},
+      {PthreadCall::AttrDestroy, EINVAL, 6, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     clear_log();
     CountingBody body;
     std::unique_ptr<Thread> t(Thread::createInstance("Worker", &body, false));
-    fail_posix_call(c.call, c.error);
+    fail_pthread_call(c.call, c.error);
     EXPECT_EQ(c.code, t->launch());
     EXPECT_EQ((Lines{"[Worker] launch: result: " + std::to_string(c.code) + ", errno: " + err(c.error)}),
               log_texts());
@@ -302,7 +302,7 @@ TEST_F(SyncFaultTest, ThreadLaunchAndJoinFailures) {
   CountingBody body;
   std::unique_ptr<Thread> t(Thread::createInstance("Worker", &body, false));
   ASSERT_EQ(0, t->launch());
-  fail_posix_call(PosixCall::Join, ESRCH);
+  fail_pthread_call(PthreadCall::Join, ESRCH);
   EXPECT_EQ(3, t->join());
   EXPECT_EQ((Lines{"[Worker] join: result: 3, errno: " + err(ESRCH)}), log_texts());
   EXPECT_EQ(0, t->join());

@@ -42,6 +42,15 @@ TimeDiff msec(int ms) {
   return d;
 }
 
+// The longest interval there is. Now plus this passes 2038, the end of a
+// 32-bit time_t: the deadline is then the latest the clock can express.
+TimeDiff longest() {
+  TimeDiff d(true);
+  d.add_sec(INT32_MAX);
+  d.add_nsec(999999999);
+  return d;
+}
+
 // Blocks until the waiter has asked the predicate `n` times. The waiter
 // asks with the lock held and only lets go of it inside the wait, so once
 // this has taken the lock the waiter is waiting.
@@ -98,7 +107,8 @@ TEST_F(WaitableTest, WaiterWokenTooEarlyWaitsAgainUntilReleased) {
     const char* what;
     TimeDiff timeout;
   };
-  const Case cases[] = {{"no time-out", TimeDiff(false)}, {"long time-out", msec(30000)}};
+  const Case cases[] = {
+      {"no time-out", TimeDiff(false)}, {"long time-out", msec(30000)}, {"longest time-out", longest()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Gate gate("Gate", false);
@@ -141,18 +151,3 @@ TEST_F(WaitableTest, LockingTwiceFailsAndKeepsTheOuterHold) {
             log_texts());
 }
 
-TEST_F(WaitableTest, DeadlineBeyondTheClockRangeFailsWithTheLockReleased) {
-  Gate gate("Gate", false);
-  TimeDiff forever(true);
-  ASSERT_EQ(0, forever.add_sec(INT32_MAX));
-  EXPECT_EQ(13, gate.lock_and_wait(forever));
-  EXPECT_EQ((Lines{"[Timestamp] operator + failed 4", "[Gate] WaitableBase: lock_and_wait error: 13"}),
-            log_texts());
-  // Not held: another thread can take it.
-  int other = -1;
-  std::thread([&] {
-    other = gate.lock();
-    gate.unlock();
-  }).join();
-  EXPECT_EQ(0, other);
-}

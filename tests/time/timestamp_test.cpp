@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -74,9 +75,13 @@ void expect_time(const Time& expected, const Timestamp& ts) {
   EXPECT_EQ(expected.nsec, got.nsec);
 }
 
-// Values beyond 32 bits exist only where time_t and long are wider.
-const bool kWideFields = sizeof(time_t) > 4 && sizeof(long) > 4;
+// Seconds beyond 32 bits (after January 2038) exist only where time_t is
+// wider; nanoseconds beyond 32 bits only where long is.
+const bool kWideTime = sizeof(time_t) > 4;
+const bool kWideLong = sizeof(long) > 4;
 const long long kBeyond = static_cast<long long>(INT32_MAX) + 1;
+const long long kTimeMax = std::numeric_limits<time_t>::max();
+const long long kTimeMin = std::numeric_limits<time_t>::min();
 
 }  // namespace
 
@@ -99,7 +104,7 @@ TEST_F(TimestampTest, ShiftingByAnInterval) {
       {"invalid interval plus", at(1, 0), '+', kInvalid, kInvalid, {"[Timestamp] operator + failed 3"}},
       {"invalid timestamp minus", kInvalid, '-', at(1, 0), kInvalid, {"[Timestamp] operator - diff failed 2"}},
       {"invalid interval minus", at(1, 0), '-', kInvalid, kInvalid, {"[Timestamp] operator - diff failed 3"}},
-      {"sum beyond 32 bits", at(INT32_MAX, 500000000), '+', at(0, 600000000), kInvalid,
+      {"sum beyond the range of time_t", at(kTimeMax, 500000000), '+', at(0, 600000000), kInvalid,
        {"[Timestamp] operator + failed 4"}},
   };
   for (const Case& c : cases) {
@@ -112,11 +117,20 @@ TEST_F(TimestampTest, ShiftingByAnInterval) {
     EXPECT_EQ(c.lines, log_texts());
     expect_time(c.ts, ts);
   }
-  if (kWideFields) {
+  if (kWideTime) {
+    // Readings after January 2038 move like any other.
     Timestamp wide = make_ts(at(kBeyond, 0));
     clear_log();
-    EXPECT_FALSE((wide + TimeDiff(true)).is_valid());
-    EXPECT_FALSE((wide - TimeDiff(true)).is_valid());
+    expect_time(at(kBeyond + 1, 500000000), wide + make_diff(at(1, 500000000)));
+    expect_time(at(kBeyond - 2, 0), wide - make_diff(at(2, 0)));
+    expect_time(at(kBeyond + INT32_MAX, 0), wide + make_diff(at(INT32_MAX, 0)));
+    EXPECT_TRUE(log_texts().empty());
+  }
+  if (kWideLong) {
+    Timestamp odd = make_ts(at(1, 1LL << 40));
+    clear_log();
+    EXPECT_FALSE((odd + TimeDiff(true)).is_valid());
+    EXPECT_FALSE((odd - TimeDiff(true)).is_valid());
     EXPECT_EQ((Lines{"[Timestamp] operator + failed 4", "[Timestamp] operator - diff failed 5"}), log_texts());
   }
 }
@@ -158,10 +172,17 @@ TEST_F(TimestampTest, DifferenceOfTwoTimestamps) {
       EXPECT_EQ(c.nsec, static_cast<long long>(d.getTimeDiffPtr()->tv_nsec));
     }
   }
-  if (kWideFields) {
+  if (kWideTime) {
     clear_log();
-    EXPECT_FALSE((make_ts(at(kBeyond, 0)) - make_ts(at(1, 0))).is_valid());
-    EXPECT_EQ((Lines{"[Timestamp] operator - ts failed 5"}), log_texts());
+    TimeDiff d = make_ts(at(kBeyond, 0)) - make_ts(at(kBeyond - 2, 500000000));
+    ASSERT_TRUE(d.is_valid());
+    EXPECT_EQ(1, d.getTimeDiffPtr()->tv_sec);
+    EXPECT_EQ(500000000, d.getTimeDiffPtr()->tv_nsec);
+    EXPECT_TRUE(log_texts().empty());
+    // More seconds than an interval holds, and more than 64 bits hold.
+    EXPECT_FALSE((make_ts(at(kBeyond + 5, 0)) - make_ts(at(1, 0))).is_valid());
+    EXPECT_FALSE((make_ts(at(kTimeMax, 0)) - make_ts(at(kTimeMin, 0))).is_valid());
+    EXPECT_EQ((Lines{"[Timestamp] operator - ts failed 10", "[Timestamp] operator - ts failed 5"}), log_texts());
   }
 }
 
@@ -191,9 +212,12 @@ TEST_F(TimestampTest, Comparisons) {
     EXPECT_EQ(c.lines, log_texts());
     EXPECT_EQ(!c.at_least, a < b);
   }
-  if (kWideFields) {
+  if (kWideTime) {
     clear_log();
-    EXPECT_FALSE(make_ts(at(kBeyond, 0)) >= make_ts(at(1, 0)));
+    EXPECT_TRUE(make_ts(at(kBeyond, 0)) >= make_ts(at(1, 0)));
+    EXPECT_FALSE(make_ts(at(1, 0)) >= make_ts(at(kBeyond, 0)));
+    EXPECT_TRUE(log_texts().empty());
+    EXPECT_FALSE(make_ts(at(kTimeMax, 0)) >= make_ts(at(kTimeMin, 0)));
     EXPECT_EQ((Lines{"[Timestamp] operator >= failed 5"}), log_texts());
   }
 }
