@@ -95,6 +95,17 @@ void copy_elements<bool>(bool* values, const void* data, unsigned int count) {
 }
 }  // namespace
 
+namespace {
+// True when the size bytes at buffer share a byte with the stream's own.
+// Compared as numbers, so that the distance from the later start wraps to a
+// large value when it is the earlier one.
+bool reads_from(const InMemoryStream* stream, const void* buffer, unsigned int size) {
+  const uintptr_t own = reinterpret_cast<uintptr_t>(stream->getBuffer());
+  const uintptr_t asked = reinterpret_cast<uintptr_t>(buffer);
+  return own != 0 && (asked - own < stream->getSize() || own - asked < size);
+}
+}  // namespace
+
 InPostcard* InPostcard::createInstance() { return new (std::nothrow) InPostcardImpl(); }
 
 InPostcard* InPostcard::createInstance(InMemoryStream* stream) {
@@ -142,6 +153,16 @@ int InPostcardImpl::init(const void* buffer, unsigned int size) {
     code = kInitNullBuffer;
   } else if (size == 0) {
     code = kInitNoBytes;
+  } else if (stream != nullptr && reads_from(stream, buffer, size)) {
+    // Its own bytes again (to rewind, say): a new stream would free them
+    // with the old one, so the stream that holds them is pointed at them
+    // instead, and keeps or refuses them by its own rules.
+    if (stream->setBuffer(buffer, size) != 0) {
+      code = kInitRefused;
+    } else {
+      initialised = 1;
+      return 0;
+    }
   } else if ((created = InMemoryStream::createInstance()) == nullptr) {
     code = kInitNoStream;
   } else if (created->setBuffer(buffer, size) != 0) {
@@ -244,6 +265,34 @@ inline int skip_value(FieldCursor& cursor, unsigned short type) {
 }
 }  // namespace
 
+namespace {
+// False when the value of that type at the cursor is known to run past
+// offset limit. Reads without moving the cursor or logging: a value that is
+// otherwise unreadable (cut short by the stream's end, a length of 0, an
+// unknown type) is left to the get that reads it, which reports it.
+bool ends_before(const FieldCursor& cursor, unsigned short type, uint64_t limit) {
+  const uint64_t start = cursor.position;
+  uint64_t width = 0;
+  switch (type) {
+    case FT_INT64: case FT_UINT64: case FT_DOUBLE: width = 8; break;
+    case FT_INT32: case FT_UINT32: case FT_FLOAT: width = 4; break;
+    case FT_INT16: case FT_UINT16: width = 2; break;
+    case FT_INT8: case FT_UINT8: case FT_BOOL: width = 1; break;
+    default:
+      if (type != FT_CARD && (type < FT_STRING || type > FT_BLOB) &&
+          (type < FT_ARRAY_INT64 || type > FT_ARRAY_FLOAT)) {
+        return true;
+      }
+      if (start + kPostcardValueLengthSize > limit) return false;
+      if (cursor.size - cursor.position < kPostcardValueLengthSize) return true;
+      // For a card this is the nested length word, which does not count itself.
+      width = kPostcardValueLengthSize + static_cast<uint64_t>(get_le32(cursor.bytes + start));
+      break;
+  }
+  return start + width <= limit;
+}
+}  // namespace
+
 int InPostcardImpl::findField(unsigned short type, const char* name, int index) {
   int code = 0;
   int fieldIndex = 0;
@@ -294,6 +343,12 @@ int InPostcardImpl::findField(unsigned short type, const char* name, int index) 
         break;
       }
       if (matched && matches++ == index) {
+        // The value must end before the terminator, like every field the
+        // walk passes; bytes past the card are not the field's.
+        if (!ends_before(cursor, fieldType, end - 1)) {
+          code = kFindPastCardEnd;
+          break;
+        }
         stream->setGetCursor(cursor.position);
         return 0;
       }

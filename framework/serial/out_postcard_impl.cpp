@@ -70,6 +70,31 @@ int append_to(OutMemoryStreamImpl* stream, const void* data, unsigned int size) 
 unsigned int size_of(const OutMemoryStreamImpl* stream) {
   return stream->OutMemoryStreamImpl::getPutCursor();
 }
+
+// A caller's name or value may be bytes of the card being written (copied
+// out of an earlier field, say). Each piece of a field is its own append, and
+// one that grows the buffer moves those bytes; the new buffer holds them at
+// the same offset, so a later piece finds them there.
+class CallerBytes {
+ public:
+  CallerBytes(const OutMemoryStreamImpl* stream, const void* data)
+      : data(static_cast<const unsigned char*>(data)), offset(kNotOwn) {
+    const unsigned char* own = static_cast<const unsigned char*>(stream->OutMemoryStreamImpl::getBuffer());
+    // Compared as numbers: a pointer below the buffer wraps to a large offset.
+    const uintptr_t at = reinterpret_cast<uintptr_t>(data) - reinterpret_cast<uintptr_t>(own);
+    if (own != nullptr && at < size_of(stream)) offset = at;
+  }
+
+  const void* at(const OutMemoryStreamImpl* stream) const {
+    if (offset == kNotOwn) return data;
+    return static_cast<const unsigned char*>(stream->OutMemoryStreamImpl::getBuffer()) + offset;
+  }
+
+ private:
+  static const uintptr_t kNotOwn = UINTPTR_MAX;
+  const unsigned char* data;
+  uintptr_t offset;
+};
 }  // namespace
 
 template <unsigned short TYPE, typename T>
@@ -160,12 +185,13 @@ int OutPostcardImpl::checkName(const char* name, unsigned int* nameLength) const
 }
 
 int OutPostcardImpl::appendHeader(uint16_t type, const char* name, unsigned int nameLength) {
+  const CallerBytes nameBytes(stream, name);
   unsigned char word[2];
   put_le16(word, type);
   if (append_to(stream, word, sizeof word) != 0) return kHeaderTypeFailed;
   put_le16(word, static_cast<uint16_t>(nameLength + 1));
   if (append_to(stream, word, sizeof word) != 0) return kHeaderNameSizeFailed;
-  if (append_to(stream, name, nameLength + 1) != 0) return kHeaderNameFailed;
+  if (append_to(stream, nameBytes.at(stream), nameLength + 1) != 0) return kHeaderNameFailed;
   return 0;
 }
 
@@ -177,10 +203,11 @@ int OutPostcardImpl::add(const char* name, const Node& node) {
     code = kAddNotOpen;
   } else if ((code = checkName(name, &nameLength)) == 0) {
     unsigned int before = size_of(stream);
+    const CallerBytes value(stream, &node.value);
     int failed = appendHeader(Node::field_type, name, nameLength);
     if (failed != 0) {
       code = kSimpleHeaderBase + failed;
-    } else if (append_to(stream, &node.value, sizeof node.value) != 0) {
+    } else if (append_to(stream, value.at(stream), sizeof node.value) != 0) {
       code = kSimpleValueFailed;
     } else {
       return 0;
@@ -205,12 +232,13 @@ int OutPostcardImpl::addBlobWithType(const char* name, eFieldType type, const vo
     unsigned int before = size_of(stream);
     unsigned char lengthWord[kPostcardValueLengthSize];
     put_le32(lengthWord, size);
+    const CallerBytes value(stream, data);
     int failed = appendHeader(type, name, nameLength);
     if (failed != 0) {
       code = kBlobHeaderBase + failed;
     } else if (withLength && append_to(stream, lengthWord, sizeof lengthWord) != 0) {
       code = kBlobLengthFailed;
-    } else if (append_to(stream, data, size) != 0) {
+    } else if (append_to(stream, value.at(stream), size) != 0) {
       code = kBlobDataFailed;
     } else {
       return 0;
@@ -284,12 +312,13 @@ int OutPostcardImpl::addArray(const char* name, eFieldType type, int count, cons
     unsigned int before = size_of(stream);
     unsigned char lengthWord[kPostcardValueLengthSize];
     put_le32(lengthWord, bytes);
+    const CallerBytes elements(stream, values);
     int failed = appendHeader(type, name, nameLength);
     if (failed != 0) {
       code = kArrayHeaderBase + failed;
     } else if (append_to(stream, lengthWord, sizeof lengthWord) != 0) {
       code = kArrayLengthFailed;
-    } else if (append_to(stream, values, bytes) != 0) {
+    } else if (append_to(stream, elements.at(stream), bytes) != 0) {
       code = kArrayElementsFailed;
     } else {
       return 0;
