@@ -744,4 +744,25 @@ TEST_F(PostcardTest, ValueRunningPastTheCardsEndIsDamage) {
   delete r;
 }
 
+TEST_F(PostcardTest, CardsNestedDeeplyAreWalkedLevelByLevel) {
+  const unsigned int kDepth = 100000;
+  const Bytes bytes = serial_test::nested_cards(kDepth);
+  InPostcard* r = reader_over(bytes);
+  ASSERT_NE(nullptr, r);
+  unsigned int levels = 0;
+  for (;;) {
+    InPostcard* inner = nullptr;
+    const int result = r->getCard("c", &inner, 0);
+    delete r;  // the nested reader borrows the bytes, not the outer reader
+    if (result != 0) {
+      EXPECT_EQ(-1, result);
+      break;
+    }
+    r = inner;
+    ++levels;
+  }
+  EXPECT_EQ(kDepth, levels);
+  EXPECT_TRUE(log_texts().empty());
+}
+
 }  // namespace
