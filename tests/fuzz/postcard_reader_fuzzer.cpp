@@ -1,7 +1,12 @@
-// The postcard reader on arbitrary bytes: every get, with names taken from
-// the input as well as fixed ones, on the card and on the cards nested in it.
-// The bytes sit in a buffer of exactly their size, so any read past them is
-// caught.
+// The postcard reader on arbitrary bytes: every get on the card and on the
+// cards nested in it, each level with a name the input picks from fixed ones
+// and up to three taken from the input itself. The bytes sit in a buffer of
+// exactly their size, so any read past them is caught.
+//
+// Input: [extra names][card][a name per level][extra name count]. One name a
+// level keeps an input to a few dozen gets: running every get on every name
+// at every level made it some thousand, and the target ten times slower than
+// the others, with no more paths reached per input.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdint.h>
 #include <string.h>
@@ -19,7 +24,8 @@ const int kArrayRoom = 64;
 template <typename T, typename Get>
 void get_array(Get get) {
   int count = 0;
-  get(&count, static_cast<T*>(nullptr));  // the count alone
+  // The count alone; when that fails, so would the copies, by the same path.
+  if (get(&count, static_cast<T*>(nullptr)) != 0) return;
   T values[kArrayRoom];
   count = kArrayRoom;
   get(&count, values);
@@ -27,10 +33,10 @@ void get_array(Get get) {
   get(&count, values);
 }
 
-void read_everything(vx_loc_fw::InPostcard* card, const std::vector<std::string>& names, int depth) {
+void read_everything(vx_loc_fw::InPostcard* card, const std::vector<const char*>& names, int depth) {
   using namespace vx_loc_fw;
-  for (const std::string& n : names) {
-    const char* name = n.c_str();
+  {
+    const char* name = names[depth];
     double d;
     float f;
     long long i64;
@@ -105,6 +111,7 @@ void read_everything(vx_loc_fw::InPostcard* card, const std::vector<std::string>
     });
 
     if (depth < kMaxDepth) {
+      // -1 can never match: it walks the whole card and finds nothing.
       for (int index = -1; index < 2; ++index) {
         InPostcard* nested = nullptr;
         if (card->getCard(name, &nested, index) == 0 && nested != nullptr) {
@@ -120,14 +127,14 @@ void read_everything(vx_loc_fw::InPostcard* card, const std::vector<std::string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
-  // The last byte asks for up to three more names, taken from the front; the
-  // bytes between are the card.
   // The fixed names are those of the seed cards, so gets find their fields.
-  // Every get runs on every name, so the list is kept short: one name of
-  // each kind of field.
-  std::vector<std::string> names = {"name", "i32", "ok", "raw", "seen", "position", "lat", ""};
+  std::vector<std::string> known = {"name", "i32", "ok", "raw", "seen", "position", "lat", ""};
   const int extra = input.ConsumeIntegralInRange<int>(0, 3);
-  for (int i = 0; i < extra; ++i) names.push_back(input.ConsumeRandomLengthString(16));
+  std::vector<const char*> names(kMaxDepth + 1);
+  std::vector<size_t> picks(kMaxDepth + 1);
+  for (size_t& pick : picks) pick = input.ConsumeIntegralInRange<size_t>(0, known.size() + extra - 1);
+  for (int i = 0; i < extra; ++i) known.push_back(input.ConsumeRandomLengthString(16));
+  for (size_t level = 0; level < picks.size(); ++level) names[level] = known[picks[level]].c_str();
   std::vector<uint8_t> remaining = input.ConsumeRemainingBytes<uint8_t>();
   // Exactly the input's size, so one byte too far is caught too.
   static uint8_t no_bytes;
