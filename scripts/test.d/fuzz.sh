@@ -15,6 +15,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 fuzz_targets="config_file postcard_reader memory_streams wifi_records"
 
+# The dump tool's printer, and streams and writers fed their own bytes.
+fuzz_targets="$fuzz_targets postcard_printer stream_aliasing"
+
 # build_fuzzers DIR
 build_fuzzers() {
   local dir="$1"

@@ -18,8 +18,26 @@
 
 namespace {
 
+void check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
 const int kMaxDepth = 2;
 const int kArrayRoom = 64;
+
+// Where a value handed out in place may end: before the card's terminator,
+// and inside the stream.
+const unsigned char* value_limit(vx_loc_fw::InPostcard* card) {
+  const vx_loc_fw::InMemoryStream* stream = card->getBuffer();
+  const unsigned char* base = static_cast<const unsigned char*>(stream->getBuffer());
+  const uint64_t size = stream->getSize();
+  uint64_t end = size;
+  if (size >= 4) {
+    const uint64_t length = base[0] | (base[1] << 8) | (base[2] << 16) | (static_cast<uint64_t>(base[3]) << 24);
+    if (length + 3 < end) end = length + 3;
+  }
+  return base + end;
+}
 
 template <typename T, typename Get>
 void get_array(Get get) {
@@ -71,8 +89,11 @@ void read_everything(vx_loc_fw::InPostcard* card, const std::vector<const char*>
     card->getOptionalUInt8(name, u8);
     card->getOptionalBool(name, b);
 
+    const unsigned char* limit = value_limit(card);
     const char* text = nullptr;
-    if (card->getString(name, &text) == 0) (void)strlen(text);
+    if (card->getString(name, &text) == 0) {
+      check(reinterpret_cast<const unsigned char*>(text) + strlen(text) + 1 <= limit);
+    }
     text = nullptr;
     if (card->getOptionalString(name, &text) == 0 && text != nullptr) (void)strlen(text);
     const char* copy = nullptr;
@@ -82,9 +103,8 @@ void read_everything(vx_loc_fw::InPostcard* card, const std::vector<const char*>
     }
     const void* blob = nullptr;
     unsigned int blobSize = 0;
-    if (card->getBlob(name, &blob, &blobSize) == 0 && blobSize > 0) {
-      volatile unsigned char last = static_cast<const unsigned char*>(blob)[blobSize - 1];
-      (void)last;
+    if (card->getBlob(name, &blob, &blobSize) == 0) {
+      check(blobSize > 0 && static_cast<const unsigned char*>(blob) + blobSize <= limit);
     }
 
     get_array<double>([&](int* c, double* v) { return card->getArrayDouble(name, c, v); });
