@@ -17,6 +17,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 fuzz_targets="$(cd "$root/tests/fuzz" && for f in *_fuzzer.cpp; do printf '%s ' "${f%_fuzzer.cpp}"; done)"
 fuzz_targets="${fuzz_targets% }"
 
+# The dump tool's printer, and streams and writers fed their own bytes.
+fuzz_targets="$fuzz_targets postcard_printer stream_aliasing"
+
 # build_fuzzers DIR
 build_fuzzers() {
   local dir="$1"
