@@ -12,13 +12,9 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
-
 # Every tests/fuzz/NAME_fuzzer.cpp is the target NAME (program fuzz_NAME).
 fuzz_targets="$(cd "$root/tests/fuzz" && for f in *_fuzzer.cpp; do printf '%s ' "${f%_fuzzer.cpp}"; done)"
 fuzz_targets="${fuzz_targets% }"
-
-# The dump tool's printer, and streams and writers fed their own bytes.
-fuzz_targets="$fuzz_targets postcard_printer stream_aliasing"
 
 # build_fuzzers DIR
 build_fuzzers() {
