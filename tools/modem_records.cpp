@@ -5,18 +5,11 @@
 #include <string.h>
 #include <time.h>
 
-#include <vector>
-
-#include "exchange_trace_format.h"
 #include "loc_service_messages.h"
-#include "sim_replay.h"
 
 namespace postcard_dump {
 
 namespace {
-
-const double kNsPerMs = 1e6;
-const double kNsPerSec = 1e9;
 
 // A Unix time in milliseconds as UTC text.
 void utc_text(uint64_t ms, char* text, size_t size) {
@@ -87,16 +80,6 @@ void print_ap_info(const WifiApInfoReq& r, int indent, FILE* out) {
   }
 }
 
-// The fix of a 103 or 131 answer, or null.
-bool fix_of(const ReplayStep& answer, PositionFixFields* fix) {
-  if ((answer.id == kMsgBestPosition && answer.size == sizeof(BestPositionInd)) ||
-      (answer.id == kMsgWwanPosition && answer.size == sizeof(WwanPositionInd))) {
-    memcpy(fix, answer.bytes, sizeof *fix);
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void print_modem_record(bool request, uint32_t id, const uint8_t* bytes, uint32_t size, int indent, FILE* out) {
@@ -122,41 +105,6 @@ void print_modem_record(bool request, uint32_t id, const uint8_t* bytes, uint32_
     StatusInd r;
     memcpy(&r, bytes, sizeof r);
     fprintf(out, "%*sstatus %" PRIu32 "\n", indent, "", r.status);
-  }
-}
-
-void print_summary(const ReplayPlan& trace, FILE* out) {
-  const size_t count = trace.stepCount();
-  if (count == 0) return;
-  const int64_t start = trace.step(0).timeNs;
-  std::vector<bool> answered(count, false);
-  for (size_t i = 0; i < count; ++i) {
-    const ReplayStep& step = trace.step(i);
-    const double at = static_cast<double>(step.timeNs - start) / kNsPerSec;
-    if (step.kind == kTraceEvent) {
-      fprintf(out, "%10.3f s  event %" PRIu32 "\n", at, step.id);
-    } else if (step.kind == kTraceError) {
-      fprintf(out, "%10.3f s  error %" PRId32 "\n", at, step.error);
-    } else if (step.kind == kTraceAnswer && !answered[i]) {
-      fprintf(out, "%10.3f s  answer %" PRIu32 " status %" PRId32 " that no request of the trace asked for\n", at,
-              step.id, step.status);
-    } else if (step.kind == kTraceRequest) {
-      size_t a = i + 1;
-      while (a < count && !(trace.step(a).kind == kTraceAnswer && trace.step(a).id == step.id && !answered[a])) ++a;
-      if (a == count) {
-        fprintf(out, "%10.3f s  request %" PRIu32 "  no answer\n", at, step.id);
-        continue;
-      }
-      answered[a] = true;
-      const ReplayStep& answer = trace.step(a);
-      fprintf(out, "%10.3f s  request %" PRIu32 "  status %" PRId32, at, step.id, answer.status);
-      PositionFixFields fix;
-      if (fix_of(answer, &fix)) {
-        fprintf(out, "  fix %.7f %.7f %.1f m", fix.latitude, fix.longitude, static_cast<double>(fix.uncertainty));
-      }
-      fprintf(out, "  round trip %.1f ms%s\n", static_cast<double>(answer.timeNs - step.timeNs) / kNsPerMs,
-              answer.waiting ? "" : " (too late: nobody waited)");
-    }
   }
 }
 

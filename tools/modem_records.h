@@ -1,14 +1,11 @@
 // Decoding of the modem service's records inside a captured exchange, for
-// postcard_dump --modem and --summary: requests 57 and 71, indications 103
-// and 131, field by field with names and units, from the one message
-// catalogue.
+// postcard_dump --modem: requests 57 and 71, indications 103 and 131, field
+// by field with names and units, from the one message catalogue.
 #ifndef OMBRIX_TOOLS_MODEM_RECORDS_H
 #define OMBRIX_TOOLS_MODEM_RECORDS_H
 
 #include <stdint.h>
 #include <stdio.h>
-
-class ReplayPlan;
 
 namespace postcard_dump {
 
@@ -17,11 +14,6 @@ namespace postcard_dump {
 // record layout print their status word or nothing; a record of the wrong
 // size says so instead of being decoded.
 void print_modem_record(bool request, uint32_t id, const uint8_t* bytes, uint32_t size, int indent, FILE* out);
-
-// One line per exchange of the trace: its time from the first card, the id,
-// the status, for a fix the latitude, longitude and uncertainty, and the
-// round trip; events and error callbacks with their time.
-void print_summary(const ReplayPlan& trace, FILE* out);
 
 }  // namespace postcard_dump
 

@@ -1,7 +1,10 @@
 // Prints the fields of a postcard as an indented tree: name, type, value;
 // arrays with their elements and nested cards with their own fields.
 //
-//   postcard_dump [FILE]      FILE omitted or "-": standard input
+//   postcard_dump [FILE]            FILE omitted or "-": standard input
+//   postcard_dump --trace [FILE]    cards back to back, each with its index
+//   postcard_dump --modem [FILE]    a trace, with the modem records decoded
+//   postcard_dump --summary [FILE]  a trace, one line per exchange
 //
 // Exit status: 0 the postcard is well-formed, 1 it is damaged (the offset
 // and the reason go to standard error, after the fields read up to there),
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "postcard_printer.h"
+#include "trace_printer.h"
 #include "vx_loc_fw/serial.h"
 
 namespace {
@@ -60,19 +64,38 @@ bool count_rest(FILE* in, uint64_t limit, uint64_t* count) {
 
 int main(int argc, char** argv) {
   static const char kUsage[] =
-      "usage: %s [FILE]   (no FILE or \"-\": standard input)\n"
+      "usage: %s [--trace | --modem | --summary] [FILE]   (no FILE or \"-\": standard input)\n"
       "Prints the postcard's fields as a tree: name, type, value.\n"
+      "  --trace    FILE holds postcards back to back (a captured modem exchange):\n"
+      "             each is printed with its index and offset\n"
+      "  --modem    as --trace, with the records of requests 57 and 71 and of\n"
+      "             indications 103 and 131 decoded field by field\n"
+      "  --summary  one line per exchange of a trace: time, id, status, fix, round trip\n"
       "Exit status: 0 well-formed, 1 damaged (offset and reason on standard error),\n"
-      "2 the input could not be read.\n";
-  if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
-    printf(kUsage, argv[0]);
-    return 0;
+      "2 the input could not be read or the output not written.\n";
+  enum Mode { kCard, kTrace, kModem, kSummary } mode = kCard;
+  int arg = 1;
+  for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] != '\0'; ++arg) {
+    if (strcmp(argv[arg], "--help") == 0 || strcmp(argv[arg], "-h") == 0) {
+      printf(kUsage, argv[0]);
+      return 0;
+    }
+    if (mode != kCard) break;  // one mode only
+    if (strcmp(argv[arg], "--trace") == 0) {
+      mode = kTrace;
+    } else if (strcmp(argv[arg], "--modem") == 0) {
+      mode = kModem;
+    } else if (strcmp(argv[arg], "--summary") == 0) {
+      mode = kSummary;
+    } else {
+      break;
+    }
   }
-  if (argc > 2) {
+  if (argc - arg > 1 || (arg < argc && argv[arg][0] == '-' && argv[arg][1] != '\0')) {
     fprintf(stderr, kUsage, argv[0]);
     return 2;
   }
-  const char* path = argc == 2 ? argv[1] : "-";
+  const char* path = arg < argc ? argv[arg] : "-";
   const bool from_stdin = strcmp(path, "-") == 0;
   FILE* in = from_stdin ? stdin : fopen(path, "rb");
   if (in == nullptr) {
@@ -80,12 +103,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<unsigned char> bytes;
-  const bool read_ok = read_postcard(in, &bytes);
+  // A trace is read whole, within the limit; a single card only as far as
+  // its length word declares.
+  const bool read_ok = mode == kCard ? read_postcard(in, &bytes) : read_up_to(in, kReadLimit, &bytes);
   const int read_error = errno;
   const uint32_t size = static_cast<uint32_t>(bytes.size());
   int rc = 2;
   if (!read_ok) {
     fprintf(stderr, "%s: read error: %s\n", path, strerror(read_error));
+  } else if (mode != kCard) {
+    rc = mode == kSummary ? postcard_dump::print_trace_summary(bytes.data(), size, stdout, stderr)
+                          : postcard_dump::print_trace(bytes.data(), size, mode == kModem, stdout, stderr);
+    if (size == kReadLimit) fprintf(stderr, "%s: reading stopped at %u bytes\n", path, kReadLimit);
   } else {
     rc = postcard_dump::print_tree(bytes.data(), size, stdout, stderr);
     if (size == kReadLimit && le32(bytes.data()) > kReadLimit - vx_loc_fw::kPostcardLengthWordSize) {
