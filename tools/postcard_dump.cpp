@@ -1,275 +1,62 @@
 // Prints the fields of a postcard as an indented tree: name, type, value;
 // arrays with their elements and nested cards with their own fields.
 //
-//   postcard_dump [FILE]      FILE omitted or "-": standard input
+//   postcard_dump [FILE]            FILE omitted or "-": standard input
+//   postcard_dump --trace [FILE]    cards back to back, each with its index
+//   postcard_dump --modem [FILE]    a trace, with the modem records decoded
+//   postcard_dump --summary [FILE]  a trace, one line per exchange
 //
 // Exit status: 0 the postcard is well-formed, 1 it is damaged (the offset
 // and the reason go to standard error, after the fields read up to there),
-// 2 the input could not be read.
+// 2 the input could not be read or the output could not be written.
 #include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
-#include <string>
 #include <vector>
 
+#include "postcard_printer.h"
+#include "trace_printer.h"
 #include "vx_loc_fw/serial.h"
-
-using namespace vx_loc_fw;
 
 namespace {
 
-const unsigned int kFieldHeaderSize = kPostcardTypeCodeSize + kPostcardNameSizeSize;
-// Arrays and blobs longer than this are shown with their first elements only.
-const uint32_t kMaxShownElements = 16;
+// No more than this is read: a length word may promise up to 4 GiB, and an
+// endless input (a device, a pipe) must not be taken in whole.
+const uint32_t kReadLimit = 256u << 20;
 
-uint32_t le(const unsigned char* p, unsigned int width) {
-  uint32_t value = 0;
-  for (unsigned int i = 0; i < width; ++i) value |= static_cast<uint32_t>(p[i]) << (8 * i);
-  return value;
+uint32_t le32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-uint64_t le64(const unsigned char* p) {
-  return static_cast<uint64_t>(le(p, 4)) | (static_cast<uint64_t>(le(p + 4, 4)) << 32);
+// Appends up to want bytes from in to bytes; false on a read error.
+bool read_up_to(FILE* in, uint64_t want, std::vector<unsigned char>* bytes) {
+  unsigned char chunk[4096];
+  while (bytes->size() < want) {
+    const uint64_t left = want - bytes->size();
+    const size_t n = fread(chunk, 1, left < sizeof chunk ? static_cast<size_t>(left) : sizeof chunk, in);
+    if (n == 0) break;
+    bytes->insert(bytes->end(), chunk, chunk + n);
+  }
+  return ferror(in) == 0;
 }
 
-struct TypeInfo {
-  uint16_t code;
-  const char* name;
-  unsigned int width;  // of the value or of one array element; 0: length-prefixed
-  bool is_array;
-};
-
-const TypeInfo kTypes[] = {
-    {FT_CARD, "card", 0, false},
-    {FT_INT64, "int64", 8, false},
-    {FT_UINT64, "uint64", 8, false},
-    {FT_INT32, "int32", 4, false},
-    {FT_UINT32, "uint32", 4, false},
-    {FT_INT16, "int16", 2, false},
-    {FT_UINT16, "uint16", 2, false},
-    {FT_INT8, "int8", 1, false},
-    {FT_UINT8, "uint8", 1, false},
-    {FT_BOOL, "bool", 1, false},
-    {FT_STRING, "string", 0, false},
-    {FT_BLOB, "blob", 0, false},
-    {FT_DOUBLE, "double", 8, false},
-    {FT_FLOAT, "float", 4, false},
-    {FT_ARRAY_INT64, "int64[]", 8, true},
-    {FT_ARRAY_UINT64, "uint64[]", 8, true},
-    {FT_ARRAY_INT32, "int32[]", 4, true},
-    {FT_ARRAY_UINT32, "uint32[]", 4, true},
-    {FT_ARRAY_INT16, "int16[]", 2, true},
-    {FT_ARRAY_UINT16, "uint16[]", 2, true},
-    {FT_ARRAY_INT8, "int8[]", 1, true},
-    {FT_ARRAY_UINT8, "uint8[]", 1, true},
-    {FT_ARRAY_BOOL, "bool[]", 1, true},
-    {FT_ARRAY_DOUBLE, "double[]", 8, true},
-    {FT_ARRAY_FLOAT, "float[]", 4, true},
-};
-
-const TypeInfo* find_type(uint16_t code) {
-  for (const TypeInfo& t : kTypes) {
-    if (t.code == code) return &t;
-  }
-  return nullptr;
+// Reads the postcard: its length word, then as many bytes as that declares,
+// within the limit.
+bool read_postcard(FILE* in, std::vector<unsigned char>* bytes) {
+  if (!read_up_to(in, vx_loc_fw::kPostcardLengthWordSize, bytes)) return false;
+  if (bytes->size() < vx_loc_fw::kPostcardLengthWordSize) return true;
+  const uint64_t declared = static_cast<uint64_t>(le32(bytes->data())) + vx_loc_fw::kPostcardLengthWordSize;
+  return read_up_to(in, declared < kReadLimit ? declared : kReadLimit, bytes);
 }
 
-// Element type of an array code, for formatting its elements.
-uint16_t element_code(uint16_t array_code) {
-  switch (array_code) {
-    case FT_ARRAY_INT64: return FT_INT64;
-    case FT_ARRAY_UINT64: return FT_UINT64;
-    case FT_ARRAY_INT32: return FT_INT32;
-    case FT_ARRAY_UINT32: return FT_UINT32;
-    case FT_ARRAY_INT16: return FT_INT16;
-    case FT_ARRAY_UINT16: return FT_UINT16;
-    case FT_ARRAY_INT8: return FT_INT8;
-    case FT_ARRAY_UINT8: return FT_UINT8;
-    case FT_ARRAY_BOOL: return FT_BOOL;
-    case FT_ARRAY_DOUBLE: return FT_DOUBLE;
-    default: return FT_FLOAT;
-  }
-}
-
-// One number of a fixed-width type, read byte-wise (values are unaligned).
-std::string format_number(uint16_t code, const unsigned char* p) {
-  char text[64];
-  switch (code) {
-    case FT_INT64: snprintf(text, sizeof text, "%lld", static_cast<long long>(le64(p))); break;
-    case FT_UINT64: snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(le64(p))); break;
-    case FT_INT32: snprintf(text, sizeof text, "%d", static_cast<int32_t>(le(p, 4))); break;
-    case FT_UINT32: snprintf(text, sizeof text, "%u", le(p, 4)); break;
-    case FT_INT16: snprintf(text, sizeof text, "%d", static_cast<int16_t>(le(p, 2))); break;
-    case FT_UINT16: snprintf(text, sizeof text, "%u", le(p, 2)); break;
-    case FT_INT8: snprintf(text, sizeof text, "%d", static_cast<int8_t>(p[0])); break;
-    case FT_UINT8: snprintf(text, sizeof text, "%u", p[0]); break;
-    case FT_BOOL:
-      // Readers take exactly 1 as true; show any other byte as it is.
-      if (p[0] <= 1) {
-        snprintf(text, sizeof text, "%s", p[0] == 1 ? "true" : "false");
-      } else {
-        snprintf(text, sizeof text, "false (byte 0x%02x)", p[0]);
-      }
-      break;
-    case FT_DOUBLE: {
-      uint64_t bits = le64(p);
-      double d;
-      memcpy(&d, &bits, sizeof d);
-      snprintf(text, sizeof text, "%.17g", d);
-      break;
-    }
-    default: {
-      uint32_t bits = le(p, 4);
-      float f;
-      memcpy(&f, &bits, sizeof f);
-      snprintf(text, sizeof text, "%.9g", static_cast<double>(f));
-      break;
-    }
-  }
-  return text;
-}
-
-std::string quoted(const unsigned char* p, uint32_t length) {
-  std::string out = "\"";
-  for (uint32_t i = 0; i < length; ++i) {
-    unsigned char c = p[i];
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c >= 0x20 && c < 0x7f) {
-      out += static_cast<char>(c);
-    } else {
-      char escape[8];
-      snprintf(escape, sizeof escape, "\\x%02x", c);
-      out += escape;
-    }
-  }
-  return out + "\"";
-}
-
-class Dumper {
- public:
-  explicit Dumper(const std::vector<unsigned char>& bytes) : bytes(bytes) {}
-
-  // Dumps the postcard that starts at offset start and may use the bytes up
-  // to limit; false after reporting damage.
-  bool card(uint32_t start, uint32_t limit, int depth) {
-    if (limit - start < kPostcardLengthWordSize) {
-      return damaged(start, "no room for the length word");
-    }
-    const uint32_t length = le(&bytes[start], 4);
-    if (length == 0) return damaged(start, "length word is 0 (a card holds at least its terminator)");
-    const uint32_t available = limit - start - kPostcardLengthWordSize;
-    if (length > available) {
-      if (depth > 0) {
-        return damaged(start, "length word " + std::to_string(length) + " runs past the " +
-                                  std::to_string(available) + " bytes of the card field");
-      }
-      // Input cut short: show the fields that are there, then where it ends.
-      shortfall = " (the input ends at offset " + std::to_string(limit) + ", the length word " +
-                  "promises " + std::to_string(length + kPostcardLengthWordSize) + " bytes)";
-    }
-    const uint32_t terminator = start + kPostcardLengthWordSize + length - 1;
-    const uint32_t end = length > available ? limit : terminator;
-    uint32_t pos = start + kPostcardLengthWordSize;
-    while (pos < end) {
-      if (!field(&pos, end, depth)) return false;
-    }
-    if (length > available) return damaged(limit, "the terminator is missing");
-    if (bytes[terminator] != 0) return damaged(terminator, "terminator is not 0");
-    return true;
-  }
-
- private:
-  bool field(uint32_t* pos, uint32_t end, int depth) {
-    const uint32_t at = *pos;
-    if (end - at < kFieldHeaderSize) return damaged(at, "field header cut short");
-    const uint16_t code = static_cast<uint16_t>(le(&bytes[at], 2));
-    const uint16_t name_size = static_cast<uint16_t>(le(&bytes[at + 2], 2));
-    uint32_t cursor = at + kFieldHeaderSize;
-    if (name_size < 2) return damaged(at + 2, "name size " + std::to_string(name_size) + " is below 2");
-    if (name_size > end - cursor) return damaged(at + 2, "name runs past the end of the card");
-    if (bytes[cursor + name_size - 1] != 0) return damaged(cursor, "name does not end in 0");
-    const std::string name(reinterpret_cast<const char*>(&bytes[cursor]));
-    cursor += name_size;
-    const TypeInfo* type = find_type(code);
-    if (type == nullptr) return damaged(at, "unknown field type " + std::to_string(code));
-
-    std::string line = std::string(2 * (depth + 1), ' ') + name + "  " + type->name;
-    if (type->width != 0 && !type->is_array) {
-      if (end - cursor < type->width) return damaged(cursor, "value cut short");
-      print(line + "  " + format_number(code, &bytes[cursor]));
-      *pos = cursor + type->width;
-      return true;
-    }
-    if (code == FT_CARD) {
-      if (end - cursor < kPostcardLengthWordSize) return damaged(cursor, "card length cut short");
-      const uint32_t nested = le(&bytes[cursor], 4);
-      if (nested > end - cursor - kPostcardLengthWordSize) {
-        return damaged(cursor, "card of " + std::to_string(nested) + " bytes runs past the end of the card");
-      }
-      print(line + "  (" + std::to_string(nested + kPostcardLengthWordSize) + " bytes)");
-      if (!card(cursor, cursor + kPostcardLengthWordSize + nested, depth + 1)) return false;
-      *pos = cursor + kPostcardLengthWordSize + nested;
-      return true;
-    }
-    if (end - cursor < kPostcardValueLengthSize) return damaged(cursor, "value length cut short");
-    const uint32_t length = le(&bytes[cursor], 4);
-    const uint32_t value = cursor + kPostcardValueLengthSize;
-    if (length == 0) return damaged(cursor, "value length is 0");
-    if (length > end - value) {
-      return damaged(cursor, "value of " + std::to_string(length) + " bytes runs past the end of the card");
-    }
-    if (code == FT_STRING) {
-      if (bytes[value + length - 1] != 0) return damaged(value, "string does not end in 0");
-      print(line + "  " + quoted(&bytes[value], length - 1));
-    } else if (code == FT_BLOB) {
-      print(line + " [" + std::to_string(length) + "]  " + hex(value, length));
-    } else {
-      if (length % type->width != 0) {
-        return damaged(cursor, "array of " + std::to_string(length) + " bytes is not a whole number of " +
-                                   std::to_string(type->width) + "-byte elements");
-      }
-      const uint32_t count = length / type->width;
-      std::string values;
-      for (uint32_t i = 0; i < count && i < kMaxShownElements; ++i) {
-        values += (i == 0 ? "" : " ") + format_number(element_code(code), &bytes[value + i * type->width]);
-      }
-      if (count > kMaxShownElements) values += " ...";
-      print(line + " [" + std::to_string(count) + "]  " + values);
-    }
-    *pos = value + length;
-    return true;
-  }
-
-  std::string hex(uint32_t from, uint32_t length) const {
-    std::string out;
-    for (uint32_t i = 0; i < length && i < kMaxShownElements; ++i) {
-      char byte[4];
-      snprintf(byte, sizeof byte, "%s%02x", i == 0 ? "" : " ", bytes[from + i]);
-      out += byte;
-    }
-    return length > kMaxShownElements ? out + " ..." : out;
-  }
-
-  void print(const std::string& line) const { printf("%s\n", line.c_str()); }
-
-  bool damaged(uint32_t offset, const std::string& reason) const {
-    fflush(stdout);
-    fprintf(stderr, "damaged at offset %u: %s%s\n", offset, reason.c_str(), shortfall.c_str());
-    return false;
-  }
-
-  const std::vector<unsigned char>& bytes;
-  std::string shortfall;
-};
-
-bool read_all(FILE* in, std::vector<unsigned char>* bytes) {
+// Counts the bytes left in in, up to limit; false on a read error.
+bool count_rest(FILE* in, uint64_t limit, uint64_t* count) {
   unsigned char chunk[4096];
   size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, in)) > 0) bytes->insert(bytes->end(), chunk, chunk + n);
+  while (*count < limit && (n = fread(chunk, 1, sizeof chunk, in)) > 0) *count += n;
   return ferror(in) == 0;
 }
 
@@ -277,19 +64,38 @@ bool read_all(FILE* in, std::vector<unsigned char>* bytes) {
 
 int main(int argc, char** argv) {
   static const char kUsage[] =
-      "usage: %s [FILE]   (no FILE or \"-\": standard input)\n"
+      "usage: %s [--trace | --modem | --summary] [FILE]   (no FILE or \"-\": standard input)\n"
       "Prints the postcard's fields as a tree: name, type, value.\n"
+      "  --trace    FILE holds postcards back to back (a captured modem exchange):\n"
+      "             each is printed with its index and offset\n"
+      "  --modem    as --trace, with the records of requests 57 and 71 and of\n"
+      "             indications 103 and 131 decoded field by field\n"
+      "  --summary  one line per exchange of a trace: time, id, status, fix, round trip\n"
       "Exit status: 0 well-formed, 1 damaged (offset and reason on standard error),\n"
-      "2 the input could not be read.\n";
-  if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
-    printf(kUsage, argv[0]);
-    return 0;
+      "2 the input could not be read or the output not written.\n";
+  enum Mode { kCard, kTrace, kModem, kSummary } mode = kCard;
+  int arg = 1;
+  for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] != '\0'; ++arg) {
+    if (strcmp(argv[arg], "--help") == 0 || strcmp(argv[arg], "-h") == 0) {
+      printf(kUsage, argv[0]);
+      return 0;
+    }
+    if (mode != kCard) break;  // one mode only
+    if (strcmp(argv[arg], "--trace") == 0) {
+      mode = kTrace;
+    } else if (strcmp(argv[arg], "--modem") == 0) {
+      mode = kModem;
+    } else if (strcmp(argv[arg], "--summary") == 0) {
+      mode = kSummary;
+    } else {
+      break;
+    }
   }
-  if (argc > 2) {
+  if (argc - arg > 1 || (arg < argc && argv[arg][0] == '-' && argv[arg][1] != '\0')) {
     fprintf(stderr, kUsage, argv[0]);
     return 2;
   }
-  const char* path = argc == 2 ? argv[1] : "-";
+  const char* path = arg < argc ? argv[arg] : "-";
   const bool from_stdin = strcmp(path, "-") == 0;
   FILE* in = from_stdin ? stdin : fopen(path, "rb");
   if (in == nullptr) {
@@ -297,22 +103,37 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<unsigned char> bytes;
-  const bool read_ok = read_all(in, &bytes);
-  if (!from_stdin) fclose(in);
-  if (!read_ok) {
-    fprintf(stderr, "%s: read error\n", path);
-    return 2;
-  }
-  // A postcard is a 32-bit count of bytes; bigger input cannot be one.
-  if (bytes.size() > UINT32_MAX) {
-    fprintf(stderr, "%s: too large for a postcard\n", path);
-    return 1;
-  }
+  // A trace is read whole, within the limit; a single card only as far as
+  // its length word declares.
+  const bool read_ok = mode == kCard ? read_postcard(in, &bytes) : read_up_to(in, kReadLimit, &bytes);
+  const int read_error = errno;
   const uint32_t size = static_cast<uint32_t>(bytes.size());
-  printf("postcard  (%u bytes)\n", size);
-  Dumper dumper(bytes);
-  if (!dumper.card(0, size, 0)) return 1;
-  const uint32_t used = le(&bytes[0], 4) + kPostcardLengthWordSize;
-  if (used < size) printf("(%u bytes after the postcard ignored)\n", size - used);
-  return 0;
+  int rc = 2;
+  if (!read_ok) {
+    fprintf(stderr, "%s: read error: %s\n", path, strerror(read_error));
+  } else if (mode != kCard) {
+    rc = mode == kSummary ? postcard_dump::print_trace_summary(bytes.data(), size, stdout, stderr)
+                          : postcard_dump::print_trace(bytes.data(), size, mode == kModem, stdout, stderr);
+    if (size == kReadLimit) fprintf(stderr, "%s: reading stopped at %u bytes\n", path, kReadLimit);
+  } else {
+    rc = postcard_dump::print_tree(bytes.data(), size, stdout, stderr);
+    if (size == kReadLimit && le32(bytes.data()) > kReadLimit - vx_loc_fw::kPostcardLengthWordSize) {
+      fprintf(stderr, "%s: reading stopped at %u bytes\n", path, kReadLimit);
+    }
+    uint64_t rest = 0;
+    if (rc == 0 && !count_rest(in, kReadLimit, &rest)) {
+      fprintf(stderr, "%s: read error: %s\n", path, strerror(errno));
+      rc = 2;
+    } else if (rest > 0) {
+      postcard_dump::print_ignored(rest, rest >= kReadLimit, stdout);
+    }
+  }
+  if (!from_stdin) fclose(in);
+  // A tree that did not reach its reader is no success (a full disk, a
+  // closed pipe).
+  if (fflush(stdout) != 0 || ferror(stdout) != 0) {
+    fprintf(stderr, "write error: %s\n", strerror(errno));
+    rc = 2;
+  }
+  return rc;
 }

@@ -1,3 +1,4 @@
+#include <stdint.h>
 #include <string.h>
 
 #include <new>
@@ -9,6 +10,23 @@ namespace vx_loc_fw {
 
 namespace {
 const char kTag[] = "MemoryStream";
+
+const int kSetBufferInsideOwned = 2;
+const int kOwnershipNullBuffer = 2;
+const int kOwnershipRefused = 3;
+const int kExtractNothing = 3;
+const int kExtractNoBuffer = 4;
+const int kExtractPastEnd = 5;
+const int kCursorPastEnd = 1;
+
+// True when the count bytes at p share a byte with the size bytes at base.
+// Compared as numbers, so that the distance from the later start wraps to a
+// large value when it is the earlier one.
+bool overlaps(const void* p, unsigned int count, const void* base, unsigned int size) {
+  const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t b = reinterpret_cast<uintptr_t>(base);
+  return a - b < size || (count != 0 && b - a < count);
+}
 }  // namespace
 
 InMemoryStream* InMemoryStream::createInstance() {
@@ -57,9 +75,17 @@ unsigned int InMemoryStreamImpl::getBufferSize() const { return size; }
 unsigned int InMemoryStreamImpl::getGetCursor() const { return getCursor; }
 
 int InMemoryStreamImpl::setBuffer(const void* newBuffer, unsigned int newSize) {
-  // Handing the stream its own bytes again (to rewind it, say) must neither
-  // free them under the stream nor free them twice later: it keeps owning.
-  if (newBuffer != buffer) releaseOwned();
+  if (owns && buffer != nullptr && overlaps(newBuffer, newSize, buffer, size)) {
+    // Bytes inside the owned buffer would be freed under the stream. Handed
+    // its own start again (to rewind it, or to read fewer bytes), it keeps
+    // owning; anything else inside cannot be kept alive and is refused.
+    if (newBuffer != buffer || newSize > size) {
+      log_error(kTag, "setBuffer failed %d", kSetBufferInsideOwned);
+      return kSetBufferInsideOwned;
+    }
+  } else {
+    releaseOwned();
+  }
   buffer = static_cast<const unsigned char*>(newBuffer);
   size = newSize;
   getCursor = 0;
@@ -69,9 +95,9 @@ int InMemoryStreamImpl::setBuffer(const void* newBuffer, unsigned int newSize) {
 int InMemoryStreamImpl::setBufferOwnership(void** newBuffer, unsigned int newSize) {
   int code = 0;
   if (newBuffer == nullptr) {
-    code = 2;
+    code = kOwnershipNullBuffer;
   } else if (setBuffer(*newBuffer, newSize) != 0) {
-    code = 3;
+    code = kOwnershipRefused;
   } else {
     *newBuffer = nullptr;
     owns = true;
@@ -84,12 +110,12 @@ int InMemoryStreamImpl::setBufferOwnership(void** newBuffer, unsigned int newSiz
 int InMemoryStreamImpl::extract(void* destination, unsigned int count) {
   int code = 0;
   if (count == 0) {
-    code = 3;
+    code = kExtractNothing;
   } else if (buffer == nullptr) {
-    code = 4;
+    code = kExtractNoBuffer;
   } else if (count > size - getCursor) {
     // Compared with what is left, so a huge count cannot wrap past the end.
-    code = 5;
+    code = kExtractPastEnd;
   } else {
     if (destination != nullptr) memcpy(destination, buffer + getCursor, count);
     getCursor += count;
@@ -102,7 +128,7 @@ int InMemoryStreamImpl::extract(void* destination, unsigned int count) {
 int InMemoryStreamImpl::setGetCursor(unsigned int position) {
   if (position > size) {
     log_error(kTag, "setGetCursor range error");
-    return 1;
+    return kCursorPastEnd;
   }
   getCursor = position;
   return 0;

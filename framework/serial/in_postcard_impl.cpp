@@ -16,6 +16,62 @@ const char kStreamTag[] = "MemoryStream";
 // The result of a get for a field that is not there; never logged.
 const int kAbsent = -1;
 
+// Result codes, per operation.
+const int kCreateNoSource = 2;  // null stream or writer
+const int kCreateNoStream = 3;  // the writer's bytes could not be taken over
+const int kInitNullBuffer = 2;
+const int kInitNoBytes = 3;
+const int kInitNoStream = 4;
+const int kInitRefused = 5;
+// The stream's own codes, which the field walk's cursor reproduces.
+const int kExtractNothing = 3;
+const int kExtractNoBuffer = 4;
+const int kExtractPastEnd = 5;
+const int kFindNullName = 2;
+const int kFindNoStream = 3;
+const int kFindNoLengthWord = 4;
+const int kFindEmptyName = 5;
+const int kFindPastCardEnd = 101;
+const int kFindNoType = 102;
+const int kFindNoNameSize = 103;
+const int kFindNoName = 104;
+const int kFindBadValue = 105;
+const int kSkipNothing = 2;
+const int kSkipCutShort = 3;
+const int kSkipTypeZero = 100;
+const int kSkipUnknownType = 101;
+const int kSkipNoLength = 102;
+const int kSkipZeroLength = 103;
+const int kSkipNoByteCount = 104;
+const int kBlobNullName = 2;
+const int kBlobNullOutput = 3;
+const int kBlobNotFound = 4;
+const int kBlobNoLength = 5;
+const int kBlobCutShort = 7;
+const int kSimpleNullName = 2;
+const int kSimpleNotFound = 3;
+const int kSimpleCutShort = 4;
+const int kStringNullName = 2;
+const int kStringNullOutput = 3;
+const int kStringNotFound = 4;
+const int kStringNoData = 5;
+const int kStringEmpty = 6;
+const int kStringUnterminated = 7;
+const int kDupNullOutput = 2;
+const int kDupNotFound = 3;
+const int kDupNoMemory = 4;
+const int kCardNullName = 2;
+const int kCardNullOutput = 3;
+const int kCardNotFound = 4;
+const int kCardNoMemory = 8;
+const int kCardInitFailed = 9;
+const int kArrayNullName = 2;
+const int kArrayNullCount = 3;
+const int kArrayNotFound = 4;
+const int kArrayBadByteCount = 5;
+const int kArrayEmpty = 6;
+const int kArrayNoRoom = 7;
+
 uint16_t get_le16(const unsigned char* in) {
   return static_cast<uint16_t>(in[0] | (in[1] << 8));
 }
@@ -39,6 +95,17 @@ void copy_elements<bool>(bool* values, const void* data, unsigned int count) {
 }
 }  // namespace
 
+namespace {
+// True when the size bytes at buffer share a byte with the stream's own.
+// Compared as numbers, so that the distance from the later start wraps to a
+// large value when it is the earlier one.
+bool reads_from(const InMemoryStream* stream, const void* buffer, unsigned int size) {
+  const uintptr_t own = reinterpret_cast<uintptr_t>(stream->getBuffer());
+  const uintptr_t asked = reinterpret_cast<uintptr_t>(buffer);
+  return own != 0 && (asked - own < stream->getSize() || own - asked < size);
+}
+}  // namespace
+
 InPostcard* InPostcard::createInstance() { return new (std::nothrow) InPostcardImpl(); }
 
 InPostcard* InPostcard::createInstance(InMemoryStream* stream) {
@@ -55,12 +122,12 @@ InPostcard* InPostcard::createInstance(OutPostcard* writer) {
   InPostcardImpl* reader = new (std::nothrow) InPostcardImpl();
   if (reader == nullptr) return nullptr;
   if (writer == nullptr) {
-    log_error(kTag, "InPostcardImpl(pInMem) failed %d", 2);
+    log_error(kTag, "InPostcardImpl(pInMem) failed %d", kCreateNoSource);
     return reader;
   }
   InMemoryStream* taken = InMemoryStream::createInstance(writer->getMemoryStream());
   if (taken == nullptr) {
-    log_error(kTag, "InPostcardImpl(pInMem) failed %d", 3);
+    log_error(kTag, "InPostcardImpl(pInMem) failed %d", kCreateNoStream);
     return reader;
   }
   reader->stream = taken;
@@ -72,7 +139,7 @@ InPostcardImpl::InPostcardImpl() : initialised(0), stream(nullptr) {}
 
 InPostcardImpl::InPostcardImpl(InMemoryStream* source)
     : initialised(source != nullptr ? 1 : 0), stream(source) {
-  if (source == nullptr) log_error(kTag, "InPostcardImpl(pInMem) failed %d", 2);
+  if (source == nullptr) log_error(kTag, "InPostcardImpl(pInMem) failed %d", kCreateNoSource);
 }
 
 InPostcardImpl::~InPostcardImpl() { delete stream; }
@@ -83,14 +150,24 @@ int InPostcardImpl::init(const void* buffer, unsigned int size) {
   int code = 0;
   InMemoryStream* created = nullptr;
   if (buffer == nullptr) {
-    code = 2;
+    code = kInitNullBuffer;
   } else if (size == 0) {
-    code = 3;
+    code = kInitNoBytes;
+  } else if (stream != nullptr && reads_from(stream, buffer, size)) {
+    // Its own bytes again (to rewind, say): a new stream would free them
+    // with the old one, so the stream that holds them is pointed at them
+    // instead, and keeps or refuses them by its own rules.
+    if (stream->setBuffer(buffer, size) != 0) {
+      code = kInitRefused;
+    } else {
+      initialised = 1;
+      return 0;
+    }
   } else if ((created = InMemoryStream::createInstance()) == nullptr) {
-    code = 4;
+    code = kInitNoStream;
   } else if (created->setBuffer(buffer, size) != 0) {
     delete created;
-    code = 5;
+    code = kInitRefused;
   } else {
     // A second init replaces the earlier stream rather than leaking it.
     delete stream;
@@ -118,7 +195,10 @@ struct FieldCursor {
   // count bytes left. On failure nothing is copied and the cursor stays.
   // Inlined, so that the copies of the walk's fixed-size words are plain loads.
   __attribute__((always_inline)) int extract(void* destination, unsigned int count) {
-    const int code = count == 0 ? 3 : bytes == nullptr ? 4 : count > size - position ? 5 : 0;
+    const int code = count == 0              ? kExtractNothing
+                     : bytes == nullptr        ? kExtractNoBuffer
+                     : count > size - position ? kExtractPastEnd
+                                               : 0;
     if (code != 0) {
       report(code);
       return code;
@@ -144,11 +224,11 @@ inline int skip_value(FieldCursor& cursor, unsigned short type) {
   uint32_t skip = 0;
   unsigned char word[kPostcardValueLengthSize];
   if (type > FT_ARRAY_FLOAT) {
-    code = 101;
+    code = kSkipUnknownType;
   } else if (type == 0) {
-    code = 100;
+    code = kSkipTypeZero;
   } else if ((type >= 2 && type <= 9) || (type >= 23 && type <= 29)) {
-    code = 101;
+    code = kSkipUnknownType;
   } else {
     switch (type) {
       case FT_INT64: case FT_UINT64: case FT_DOUBLE: skip = 8; break;
@@ -157,14 +237,14 @@ inline int skip_value(FieldCursor& cursor, unsigned short type) {
       case FT_INT8: case FT_UINT8: case FT_BOOL: skip = 1; break;
       case FT_CARD: case FT_STRING:
         if (cursor.extract(word, sizeof word) != 0) {
-          code = 102;
+          code = kSkipNoLength;
         } else if ((skip = get_le32(word)) == 0) {
-          code = 103;
+          code = kSkipZeroLength;
         }
         break;
       default:  // blob and arrays
         if (cursor.extract(word, sizeof word) != 0) {
-          code = 104;
+          code = kSkipNoByteCount;
         } else {
           skip = get_le32(word);
         }
@@ -172,9 +252,9 @@ inline int skip_value(FieldCursor& cursor, unsigned short type) {
     }
     if (code == 0) {
       if (skip == 0) {
-        code = 2;
+        code = kSkipNothing;
       } else if (cursor.extract(nullptr, skip) != 0) {
-        code = 3;
+        code = kSkipCutShort;
       } else {
         return 0;
       }
@@ -185,22 +265,50 @@ inline int skip_value(FieldCursor& cursor, unsigned short type) {
 }
 }  // namespace
 
+namespace {
+// False when the value of that type at the cursor is known to run past
+// offset limit. Reads without moving the cursor or logging: a value that is
+// otherwise unreadable (cut short by the stream's end, a length of 0, an
+// unknown type) is left to the get that reads it, which reports it.
+bool ends_before(const FieldCursor& cursor, unsigned short type, uint64_t limit) {
+  const uint64_t start = cursor.position;
+  uint64_t width = 0;
+  switch (type) {
+    case FT_INT64: case FT_UINT64: case FT_DOUBLE: width = 8; break;
+    case FT_INT32: case FT_UINT32: case FT_FLOAT: width = 4; break;
+    case FT_INT16: case FT_UINT16: width = 2; break;
+    case FT_INT8: case FT_UINT8: case FT_BOOL: width = 1; break;
+    default:
+      if (type != FT_CARD && (type < FT_STRING || type > FT_BLOB) &&
+          (type < FT_ARRAY_INT64 || type > FT_ARRAY_FLOAT)) {
+        return true;
+      }
+      if (start + kPostcardValueLengthSize > limit) return false;
+      if (cursor.size - cursor.position < kPostcardValueLengthSize) return true;
+      // For a card this is the nested length word, which does not count itself.
+      width = kPostcardValueLengthSize + static_cast<uint64_t>(get_le32(cursor.bytes + start));
+      break;
+  }
+  return start + width <= limit;
+}
+}  // namespace
+
 int InPostcardImpl::findField(unsigned short type, const char* name, int index) {
   int code = 0;
   int fieldIndex = 0;
   unsigned char word[kPostcardLengthWordSize];
   if (name == nullptr) {
-    code = 2;
+    code = kFindNullName;
   } else if (stream == nullptr || stream->setGetCursor(0) != 0) {
-    code = 3;
+    code = kFindNoStream;
   } else {
     FieldCursor cursor(stream);
     uint64_t end = 0;
     const size_t nameLength = strlen(name);
     if (cursor.extract(word, kPostcardLengthWordSize) != 0) {
-      code = 4;
+      code = kFindNoLengthWord;
     } else if (nameLength == 0) {
-      code = 5;
+      code = kFindEmptyName;
     } else {
       // 64 bits, so that a damaged length word near 4 GiB cannot wrap.
       end = static_cast<uint64_t>(get_le32(word)) + kPostcardLengthWordSize;
@@ -209,7 +317,7 @@ int InPostcardImpl::findField(unsigned short type, const char* name, int index) 
     while (code == 0) {
       const uint64_t position = cursor.position;
       if (position >= end) {
-        code = 101;
+        code = kFindPastCardEnd;
         break;
       }
       if (end - position == 1) {  // only the terminator is left
@@ -217,12 +325,12 @@ int InPostcardImpl::findField(unsigned short type, const char* name, int index) 
         return kAbsent;
       }
       if (cursor.extract(word, kPostcardTypeCodeSize) != 0) {
-        code = 102;
+        code = kFindNoType;
         break;
       }
       const uint16_t fieldType = get_le16(word);
       if (cursor.extract(word, kPostcardNameSizeSize) != 0) {
-        code = 103;
+        code = kFindNoNameSize;
         break;
       }
       const uint16_t nameSize = get_le16(word);
@@ -231,15 +339,21 @@ int InPostcardImpl::findField(unsigned short type, const char* name, int index) 
                            cursor.size - cursor.position >= nameSize &&
                            memcmp(cursor.bytes + cursor.position, name, nameLength) == 0;
       if (cursor.extract(nullptr, nameSize) != 0) {
-        code = 104;
+        code = kFindNoName;
         break;
       }
       if (matched && matches++ == index) {
+        // The value must end before the terminator, like every field the
+        // walk passes; bytes past the card are not the field's.
+        if (!ends_before(cursor, fieldType, end - 1)) {
+          code = kFindPastCardEnd;
+          break;
+        }
         stream->setGetCursor(cursor.position);
         return 0;
       }
       if (skip_value(cursor, fieldType) != 0) {
-        code = 105;
+        code = kFindBadValue;
         break;
       }
       ++fieldIndex;
@@ -263,26 +377,26 @@ int InPostcardImpl::getBlobByType(const char* name, eFieldType type, const void*
   int code = 0;
   unsigned char word[kPostcardValueLengthSize];
   if (name == nullptr) {
-    code = 2;
+    code = kBlobNullName;
   } else if (data == nullptr) {
-    code = 3;
+    code = kBlobNullOutput;
   } else if (size == nullptr) {
     *data = nullptr;
-    code = 3;
+    code = kBlobNullOutput;
   } else {
     *data = nullptr;
     *size = 0;
     int found = findField(type, name, index);
     if (found == kAbsent) return kAbsent;
     if (found != 0) {
-      code = 4;
+      code = kBlobNotFound;
     } else {
       const unsigned int valueStart = stream->getGetCursor();
       uint32_t length = 0;
       if (stream->extract(word, sizeof word) != 0) {
-        code = 5;
+        code = kBlobNoLength;
       } else if (stream->extract(nullptr, (length = get_le32(word))) != 0) {
-        code = 7;
+        code = kBlobCutShort;
       } else {
         const unsigned char* bytes = static_cast<const unsigned char*>(stream->getBuffer());
         *size = length;
@@ -300,14 +414,14 @@ int InPostcardImpl::getSimple(unsigned short type, const char* name, void* value
   int code = 0;
   unsigned char bytes[8];
   if (name == nullptr) {
-    code = 2;
+    code = kSimpleNullName;
   } else {
     int found = findField(type, name, 0);
     if (found == kAbsent) return kAbsent;
     if (found != 0) {
-      code = 3;
+      code = kSimpleNotFound;
     } else if (stream->extract(bytes, width) != 0) {
-      code = 4;
+      code = kSimpleCutShort;
     } else {
       memcpy(value, bytes, width);
       return 0;
@@ -358,9 +472,9 @@ int InPostcardImpl::getBool(const char* name, bool& value) {
 int InPostcardImpl::getString(const char* name, const char** value) {
   int code = 0;
   if (name == nullptr) {
-    code = 2;
+    code = kStringNullName;
   } else if (value == nullptr) {
-    code = 3;
+    code = kStringNullOutput;
   } else {
     *value = nullptr;
     const void* data = nullptr;
@@ -368,14 +482,14 @@ int InPostcardImpl::getString(const char* name, const char** value) {
     int found = getBlobByType(name, FT_STRING, &data, &size, true, 0);
     if (found == kAbsent) return kAbsent;
     if (found != 0) {
-      code = 4;
+      code = kStringNotFound;
     } else if (data == nullptr) {
-      code = 5;
+      code = kStringNoData;
     } else if (size == 0) {
-      code = 6;
+      code = kStringEmpty;
     } else if (static_cast<const char*>(data)[size - 1] != '\0') {
       // Damaged or foreign bytes: reading on would run past the field.
-      code = 7;
+      code = kStringUnterminated;
     } else {
       *value = static_cast<const char*>(data);
       return 0;
@@ -389,18 +503,18 @@ int InPostcardImpl::getStringDup(const char* name, const char** value) {
   int code = 0;
   const char* found = nullptr;
   if (value == nullptr) {
-    code = 2;
+    code = kDupNullOutput;
   } else {
     int result = getString(name, &found);
     if (result == kAbsent) return kAbsent;
     if (result != 0) {
-      code = 3;
+      code = kDupNotFound;
     } else {
       size_t length = strlen(found);
       char* copy = new (std::nothrow) char[length + 1];
       if (copy == nullptr) {
         *value = nullptr;
-        code = 4;
+        code = kDupNoMemory;
       } else {
         memcpy(copy, found, length + 1);
         *value = copy;
@@ -460,9 +574,9 @@ int InPostcardImpl::getBlob(const char* name, const void** data, unsigned int* s
 int InPostcardImpl::getCard(const char* name, InPostcard** card, int index) {
   int code = 0;
   if (name == nullptr) {
-    code = 2;
+    code = kCardNullName;
   } else if (card == nullptr) {
-    code = 3;
+    code = kCardNullOutput;
   } else {
     *card = nullptr;
     const void* data = nullptr;
@@ -471,14 +585,14 @@ int InPostcardImpl::getCard(const char* name, InPostcard** card, int index) {
     if (found == kAbsent) return kAbsent;
     InPostcard* nested = nullptr;
     if (found != 0) {
-      code = 4;
+      code = kCardNotFound;
     } else if ((nested = new (std::nothrow) InPostcardImpl()) == nullptr) {
-      code = 8;
+      code = kCardNoMemory;
     } else if (nested->init(data, nestedLength + kPostcardLengthWordSize) != 0) {
       // The sum cannot wrap: the nested card and its length word were just
       // skipped inside a stream whose size is a 32-bit count.
       delete nested;
-      code = 9;
+      code = kCardInitFailed;
     } else {
       *card = nested;
       return 0;
@@ -496,20 +610,20 @@ int get_array(InPostcardImpl* reader, const char* name, eFieldType type, int* co
   const void* data = nullptr;
   unsigned int bytes = 0;
   if (name == nullptr) {
-    code = 2;
+    code = kArrayNullName;
   } else if (count == nullptr) {
-    code = 3;
+    code = kArrayNullCount;
   } else if (reader->getBlobByType(name, type, &data, &bytes, true, 0) != 0) {
-    code = 4;
+    code = kArrayNotFound;
   } else if (bytes % sizeof(T) != 0 || bytes / sizeof(T) > INT_MAX) {
-    code = 5;
+    code = kArrayBadByteCount;
   } else if (bytes == 0) {
-    code = 6;
+    code = kArrayEmpty;
   } else {
     const unsigned int elements = static_cast<unsigned int>(bytes / sizeof(T));
     // Unsigned, so that a negative room is never taken for a large one.
     if (values != nullptr && (*count < 0 || elements > static_cast<unsigned int>(*count))) {
-      code = 7;
+      code = kArrayNoRoom;
     } else {
       if (values != nullptr) copy_elements(values, data, elements);
       *count = static_cast<int>(elements);

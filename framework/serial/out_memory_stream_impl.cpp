@@ -12,6 +12,11 @@ namespace {
 const char kTag[] = "MemoryStream";
 // A small first buffer; appends below it share one allocation.
 const uint32_t kInitialCapacity = 64;
+
+const int kExpandNothing = 2;
+const int kExpandNoMemory = 3;  // also when the stream would pass 4 GiB
+const int kAppendNoRoom = 2;
+const int kAppendNullData = 3;
 }  // namespace
 
 MemoryStreamBase::~MemoryStreamBase() {}
@@ -40,12 +45,12 @@ unsigned int OutMemoryStreamImpl::getPutCursor() const { return length; }
 int OutMemoryStreamImpl::expand(unsigned int size) {
   int code = 0;
   if (size == 0) {
-    code = 2;
+    code = kExpandNothing;
   } else if (size < capacity - length) {
     return 0;
   } else if (size > UINT32_MAX - length) {
     // The stream's length is a 32-bit count: it cannot hold more.
-    code = 3;
+    code = kExpandNoMemory;
   } else {
     uint32_t need = length + size;
     uint32_t grown;
@@ -57,7 +62,7 @@ int OutMemoryStreamImpl::expand(unsigned int size) {
     }
     unsigned char* larger = new (std::nothrow) unsigned char[grown];
     if (larger == nullptr) {
-      code = 3;
+      code = kExpandNoMemory;
     } else {
       if (buffer != nullptr) {
         memcpy(larger, buffer, length);
@@ -74,19 +79,26 @@ int OutMemoryStreamImpl::expand(unsigned int size) {
 
 int OutMemoryStreamImpl::append(const void* data, unsigned int size) {
   // Most appends are a few bytes into room already there: copy them without
-  // the call to expand, which would change nothing.
+  // the call to expand, which would change nothing. data may be the stream's
+  // own bytes, so the copy allows overlap.
   if (data != nullptr && size != 0 && size < capacity - length) {
-    memcpy(buffer + length, data, size);
+    memmove(buffer + length, data, size);
     length += size;
     return 0;
   }
+  // The data may lie in the buffer that expand is about to replace (a copy of
+  // what the stream holds appended to itself): the new buffer holds the same
+  // bytes at the same offset, so the copy is taken from there. Compared as
+  // numbers, so that a pointer below the buffer wraps to a large offset.
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(data) - reinterpret_cast<uintptr_t>(buffer);
+  const bool own = buffer != nullptr && data != nullptr && offset < capacity;
   int code = 0;
   if (data == nullptr && size != 0) {
-    code = 3;
+    code = kAppendNullData;
   } else if (expand(size) != 0) {
-    code = 2;
+    code = kAppendNoRoom;
   } else {
-    memcpy(buffer + length, data, size);
+    memmove(buffer + length, own ? buffer + offset : data, size);
     length += size;
     return 0;
   }

@@ -12,6 +12,41 @@ namespace {
 const char kTag[] = "OutPostcard";
 const unsigned char kTerminator = 0;
 
+// Result codes, per operation.
+const int kInitNotNew = 2;
+const int kInitNoStream = 3;
+const int kInitNoLengthWord = 4;
+const int kFinalizeNotOpen = 2;
+const int kFinalizeFailed = 3;  // too short, or the terminator append failed
+// The name checks shared by every add.
+const int kNameNull = 3;
+const int kNameEmpty = 4;
+const int kNameTooLong = 5;
+const int kAddNotOpen = 2;
+// appendHeader's report of the piece that failed, 0 when none did; each add
+// adds it to its own base to give the codes of type, name size and name.
+const int kHeaderTypeFailed = 1;
+const int kHeaderNameSizeFailed = 2;
+const int kHeaderNameFailed = 3;
+const int kSimpleHeaderBase = 5;  // 6 type, 7 name size, 8 name
+const int kSimpleValueFailed = 9;
+const int kBlobNullData = 6;
+const int kBlobHeaderBase = 7;  // 8 type, 9 name size, 10 name
+const int kBlobLengthFailed = 11;
+const int kBlobDataFailed = 12;
+const int kStringNullName = 2;
+const int kStringNullValue = 3;
+const int kStringFailed = 4;
+const int kCardNullName = 2;
+const int kCardNull = 3;
+const int kCardNotFinalized = 4;
+const int kCardFailed = 5;
+const int kArrayNullValues = 6;
+const int kArrayBadCount = 7;
+const int kArrayHeaderBase = 7;  // 8 type, 9 name size, 10 name
+const int kArrayLengthFailed = 11;
+const int kArrayElementsFailed = 12;
+
 // Bool arrays go out byte for byte, one 0 or 1 per element.
 static_assert(sizeof(bool) == 1, "a bool element is one byte on the wire");
 
@@ -35,6 +70,31 @@ int append_to(OutMemoryStreamImpl* stream, const void* data, unsigned int size) 
 unsigned int size_of(const OutMemoryStreamImpl* stream) {
   return stream->OutMemoryStreamImpl::getPutCursor();
 }
+
+// A caller's name or value may be bytes of the card being written (copied
+// out of an earlier field, say). Each piece of a field is its own append, and
+// one that grows the buffer moves those bytes; the new buffer holds them at
+// the same offset, so a later piece finds them there.
+class CallerBytes {
+ public:
+  CallerBytes(const OutMemoryStreamImpl* stream, const void* data)
+      : data(static_cast<const unsigned char*>(data)), offset(kNotOwn) {
+    const unsigned char* own = static_cast<const unsigned char*>(stream->OutMemoryStreamImpl::getBuffer());
+    // Compared as numbers: a pointer below the buffer wraps to a large offset.
+    const uintptr_t at = reinterpret_cast<uintptr_t>(data) - reinterpret_cast<uintptr_t>(own);
+    if (own != nullptr && at < size_of(stream)) offset = at;
+  }
+
+  const void* at(const OutMemoryStreamImpl* stream) const {
+    if (offset == kNotOwn) return data;
+    return static_cast<const unsigned char*>(stream->OutMemoryStreamImpl::getBuffer()) + offset;
+  }
+
+ private:
+  static const uintptr_t kNotOwn = UINTPTR_MAX;
+  const unsigned char* data;
+  uintptr_t offset;
+};
 }  // namespace
 
 template <unsigned short TYPE, typename T>
@@ -74,17 +134,17 @@ bool OutPostcardImpl::isWritable() const {
 int OutPostcardImpl::init() {
   int code = 0;
   if (state != STATE_NEW) {
-    code = 2;
+    code = kInitNotNew;
   } else {
     // Made by our own factory, so the implementation is known.
     OutMemoryStreamImpl* created = static_cast<OutMemoryStreamImpl*>(OutMemoryStream::createInstance());
     unsigned char placeholder[kPostcardLengthWordSize];
     put_le32(placeholder, kPostcardLengthPlaceholder);
     if (created == nullptr) {
-      code = 3;
+      code = kInitNoStream;
     } else if (created->append(placeholder, sizeof placeholder) != 0) {
       delete created;
-      code = 4;
+      code = kInitNoLengthWord;
     } else {
       stream = created;
       state = STATE_OPEN;
@@ -98,14 +158,14 @@ int OutPostcardImpl::init() {
 int OutPostcardImpl::finalize() {
   int code = 0;
   if (!isWritable()) {
-    code = state == STATE_OPEN && stream != nullptr ? 3 : 2;
+    code = state == STATE_OPEN && stream != nullptr ? kFinalizeFailed : kFinalizeNotOpen;
   } else {
     unsigned int size = size_of(stream);
     // The length word counts the bytes after it, the terminator included.
     put_le32(static_cast<unsigned char*>(stream->getWritableBuffer()),
              size - (kPostcardLengthWordSize - 1));
-    if (append_to(stream, &kTerminator, 1) != 0) {
-      code = 3;
+    if (append_to(stream, &kTerminator, sizeof kTerminator) != 0) {
+      code = kFinalizeFailed;
     } else {
       state = STATE_FINALIZED;
       return 0;
@@ -116,21 +176,22 @@ int OutPostcardImpl::finalize() {
 }
 
 int OutPostcardImpl::checkName(const char* name, unsigned int* nameLength) const {
-  if (name == nullptr) return 3;
+  if (name == nullptr) return kNameNull;
   size_t n = strnlen(name, kPostcardMaxNameLength + 1);
-  if (n == 0) return 4;
-  if (n > kPostcardMaxNameLength) return 5;
+  if (n == 0) return kNameEmpty;
+  if (n > kPostcardMaxNameLength) return kNameTooLong;
   *nameLength = static_cast<unsigned int>(n);
   return 0;
 }
 
 int OutPostcardImpl::appendHeader(uint16_t type, const char* name, unsigned int nameLength) {
+  const CallerBytes nameBytes(stream, name);
   unsigned char word[2];
   put_le16(word, type);
-  if (append_to(stream, word, sizeof word) != 0) return 1;
+  if (append_to(stream, word, sizeof word) != 0) return kHeaderTypeFailed;
   put_le16(word, static_cast<uint16_t>(nameLength + 1));
-  if (append_to(stream, word, sizeof word) != 0) return 2;
-  if (append_to(stream, name, nameLength + 1) != 0) return 3;
+  if (append_to(stream, word, sizeof word) != 0) return kHeaderNameSizeFailed;
+  if (append_to(stream, nameBytes.at(stream), nameLength + 1) != 0) return kHeaderNameFailed;
   return 0;
 }
 
@@ -139,14 +200,15 @@ int OutPostcardImpl::add(const char* name, const Node& node) {
   unsigned int nameLength = 0;
   int code = 0;
   if (!isWritable()) {
-    code = 2;
+    code = kAddNotOpen;
   } else if ((code = checkName(name, &nameLength)) == 0) {
     unsigned int before = size_of(stream);
+    const CallerBytes value(stream, &node.value);
     int failed = appendHeader(Node::field_type, name, nameLength);
     if (failed != 0) {
-      code = 5 + failed;  // 6 type, 7 name size, 8 name
-    } else if (append_to(stream, &node.value, sizeof node.value) != 0) {
-      code = 9;
+      code = kSimpleHeaderBase + failed;
+    } else if (append_to(stream, value.at(stream), sizeof node.value) != 0) {
+      code = kSimpleValueFailed;
     } else {
       return 0;
     }
@@ -162,21 +224,22 @@ int OutPostcardImpl::addBlobWithType(const char* name, eFieldType type, const vo
   unsigned int nameLength = 0;
   int code = 0;
   if (!isWritable()) {
-    code = 2;
+    code = kAddNotOpen;
   } else if ((code = checkName(name, &nameLength)) != 0) {
   } else if (data == nullptr) {
-    code = 6;
+    code = kBlobNullData;
   } else {
     unsigned int before = size_of(stream);
     unsigned char lengthWord[kPostcardValueLengthSize];
     put_le32(lengthWord, size);
+    const CallerBytes value(stream, data);
     int failed = appendHeader(type, name, nameLength);
     if (failed != 0) {
-      code = 7 + failed;  // 8 type, 9 name size, 10 name
+      code = kBlobHeaderBase + failed;
     } else if (withLength && append_to(stream, lengthWord, sizeof lengthWord) != 0) {
-      code = 11;
-    } else if (append_to(stream, data, size) != 0) {
-      code = 12;
+      code = kBlobLengthFailed;
+    } else if (append_to(stream, value.at(stream), size) != 0) {
+      code = kBlobDataFailed;
     } else {
       return 0;
     }
@@ -189,15 +252,15 @@ int OutPostcardImpl::addBlobWithType(const char* name, eFieldType type, const vo
 int OutPostcardImpl::addString(const char* name, const char* value) {
   int code = 0;
   if (name == nullptr) {
-    code = 2;
+    code = kStringNullName;
   } else if (value == nullptr) {
-    code = 3;
+    code = kStringNullValue;
   } else {
     size_t length = strlen(value);
     // The stored length counts the NUL and must fit the 32-bit length word.
     if (length >= UINT32_MAX ||
         addBlobWithType(name, FT_STRING, value, static_cast<unsigned int>(length + 1), true) != 0) {
-      code = 4;
+      code = kStringFailed;
     } else {
       return 0;
     }
@@ -213,17 +276,17 @@ int OutPostcardImpl::addBlob(const char* name, const void* data, unsigned int si
 int OutPostcardImpl::addCard(const char* name, const OutPostcard* card) {
   int code = 0;
   if (name == nullptr) {
-    code = 2;
+    code = kCardNullName;
   } else if (card == nullptr) {
-    code = 3;
+    code = kCardNull;
   } else {
     // Writers come only from OutPostcard::createInstance.
     const OutPostcardImpl* source = static_cast<const OutPostcardImpl*>(card);
     if (source->state != STATE_FINALIZED) {
-      code = 4;
+      code = kCardNotFinalized;
     } else if (addBlobWithType(name, FT_CARD, source->stream->getBuffer(), size_of(source->stream),
                                false) != 0) {
-      code = 5;
+      code = kCardFailed;
     } else {
       return 0;
     }
@@ -237,25 +300,26 @@ int OutPostcardImpl::addArray(const char* name, eFieldType type, int count, cons
   unsigned int nameLength = 0;
   int code = 0;
   if (!isWritable()) {
-    code = 2;
+    code = kAddNotOpen;
   } else if ((code = checkName(name, &nameLength)) != 0) {
   } else if (values == nullptr) {
-    code = 6;
+    code = kArrayNullValues;
   } else if (count <= 0 || static_cast<unsigned int>(count) > UINT32_MAX / sizeof(T)) {
     // The byte count is a 32-bit word: a larger product would be cut.
-    code = 7;
+    code = kArrayBadCount;
   } else {
     unsigned int bytes = static_cast<unsigned int>(count) * static_cast<unsigned int>(sizeof(T));
     unsigned int before = size_of(stream);
     unsigned char lengthWord[kPostcardValueLengthSize];
     put_le32(lengthWord, bytes);
+    const CallerBytes elements(stream, values);
     int failed = appendHeader(type, name, nameLength);
     if (failed != 0) {
-      code = 7 + failed;  // 8 type, 9 name size, 10 name
+      code = kArrayHeaderBase + failed;
     } else if (append_to(stream, lengthWord, sizeof lengthWord) != 0) {
-      code = 11;
-    } else if (append_to(stream, values, bytes) != 0) {
-      code = 12;
+      code = kArrayLengthFailed;
+    } else if (append_to(stream, elements.at(stream), bytes) != 0) {
+      code = kArrayElementsFailed;
     } else {
       return 0;
     }

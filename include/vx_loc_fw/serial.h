@@ -53,7 +53,8 @@ class OutMemoryStream : public MemoryStreamBase {
 
   // The same bytes as getBuffer(), for patching bytes already written.
   virtual void* getWritableBuffer() = 0;
-  // Copies size bytes to the end of the stream. 0; 2 the buffer could not
+  // Copies size bytes to the end of the stream; data may be the stream's own
+  // bytes, even when the buffer grows under them. 0; 2 the buffer could not
   // grow (size 0, memory exhausted, or the stream would pass 4 GiB);
   // 3 data is null with a non-zero size. On failure nothing changes.
   virtual int append(const void* data, unsigned int size) = 0;
@@ -105,10 +106,14 @@ class InMemoryStream : public MemoryStreamBase {
   static InMemoryStream* createInstance(OutMemoryStream* source);
 
   // Reads *buffer (array-allocated) and releases it when done; sets *buffer
-  // to null. 0; 2 buffer is null; 3 the buffer was refused.
+  // to null. 0; 2 buffer is null; 3 the buffer was refused (see setBuffer),
+  // *buffer is then left as it was.
   virtual int setBufferOwnership(void** buffer, unsigned int size) = 0;
   // Reads the caller's buffer without owning it, from position 0; an owned
   // buffer is released first. The caller's bytes must outlive the reading.
+  // Bytes that lie in the owned buffer cannot outlive its release: its own
+  // start with at most its size (a rewind) keeps it owned; any other range
+  // that shares a byte with it is refused with 2, and nothing changes.
   virtual int setBuffer(const void* buffer, unsigned int size) = 0;
   // Copies size bytes from the get cursor (a null destination skips them).
   // 0; 3 size is 0; 4 no buffer; 5 fewer than size bytes left.
@@ -222,6 +227,8 @@ class OutPostcard : public PostcardBase {
   virtual const OutMemoryStream* getBuffer() const = 0;
   virtual OutMemoryStream* getMemoryStream() = 0;
 
+  // Every add copies its name and value once; they may be bytes the writer
+  // already holds (a copy of an earlier field).
   // Typed adds: 0; 2 not open; 3 null name; 4 empty name; 5 name longer than
   // 255 characters; 6 to 9 an append failed. A failed add leaves no trace.
   virtual int addDouble(const char* name, const double& value) = 0;
@@ -342,11 +349,15 @@ class InPostcard : public PostcardBase {
 
   // Reads the caller's bytes in place; they must outlive the reader and every
   // card taken from it. 0; 2 null buffer; 3 size 0; 4 no stream; 5 refused.
+  // Bytes that the reader's stream already holds (to rewind) are handed to
+  // that stream, so an owned buffer is kept: its own start is accepted, a
+  // range inside it is refused with 5 and the reader reads on as before.
   virtual int init(const void* buffer, unsigned int size) = 0;
   virtual InMemoryStream* getBuffer() const = 0;
 
   // Gets: 0; -1 no such field (never logged); other codes on bad arguments
-  // or damaged bytes. Outputs are written only on success.
+  // or damaged bytes, among them a value that runs past the card's end.
+  // Outputs are written only on success.
   virtual int getDouble(const char* name, double& value) = 0;
   virtual int getFloat(const char* name, float& value) = 0;
   virtual int getInt64(const char* name, long long& value) = 0;
@@ -447,7 +458,8 @@ class InPostcardImpl : public InPostcard {
 
   // Leaves the get cursor on the value of the index-th field of that type
   // and name. 0; -1 absent; 2 null name; 3 no bytes; 4 no length word;
-  // 5 empty name; 101 to 105 damaged bytes.
+  // 5 empty name; 101 to 105 damaged bytes (101 also for a found value that
+  // runs past the card's end).
   int findField(unsigned short type, const char* name, int index);
   // Moves the get cursor over one value. 0; 2 zero length; 3 value cut
   // short; 100, 101 bad type; 102 to 104 bad or missing length.

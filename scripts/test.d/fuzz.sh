@@ -12,7 +12,6 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
-
 # Every tests/fuzz/NAME_fuzzer.cpp is the target NAME (program fuzz_NAME).
 fuzz_targets="$(cd "$root/tests/fuzz" && for f in *_fuzzer.cpp; do printf '%s ' "${f%_fuzzer.cpp}"; done)"
 fuzz_targets="${fuzz_targets% }"

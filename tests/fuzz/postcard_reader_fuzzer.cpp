@@ -1,7 +1,12 @@
-// The postcard reader on arbitrary bytes: every get, with names taken from
-// the input as well as fixed ones, on the card and on the cards nested in it.
-// The bytes sit in a buffer of exactly their size, so any read past them is
-// caught.
+// The postcard reader on arbitrary bytes: every get on the card and on the
+// cards nested in it, each level with a name the input picks from fixed ones
+// and up to three taken from the input itself. The bytes sit in a buffer of
+// exactly their size, so any read past them is caught.
+//
+// Input: [extra names][card][a name per level][extra name count]. One name a
+// level keeps an input to a few dozen gets: running every get on every name
+// at every level made it some thousand, and the target ten times slower than
+// the others, with no more paths reached per input.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdint.h>
 #include <string.h>
@@ -13,13 +18,32 @@
 
 namespace {
 
+void check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
 const int kMaxDepth = 2;
 const int kArrayRoom = 64;
+
+// Where a value handed out in place may end: before the card's terminator,
+// and inside the stream.
+const unsigned char* value_limit(vx_loc_fw::InPostcard* card) {
+  const vx_loc_fw::InMemoryStream* stream = card->getBuffer();
+  const unsigned char* base = static_cast<const unsigned char*>(stream->getBuffer());
+  const uint64_t size = stream->getSize();
+  uint64_t end = size;
+  if (size >= 4) {
+    const uint64_t length = base[0] | (base[1] << 8) | (base[2] << 16) | (static_cast<uint64_t>(base[3]) << 24);
+    if (length + 3 < end) end = length + 3;
+  }
+  return base + end;
+}
 
 template <typename T, typename Get>
 void get_array(Get get) {
   int count = 0;
-  get(&count, static_cast<T*>(nullptr));  // the count alone
+  // The count alone; when that fails, so would the copies, by the same path.
+  if (get(&count, static_cast<T*>(nullptr)) != 0) return;
   T values[kArrayRoom];
   count = kArrayRoom;
   get(&count, values);
@@ -27,10 +51,10 @@ void get_array(Get get) {
   get(&count, values);
 }
 
-void read_everything(vx_loc_fw::InPostcard* card, const std::vector<std::string>& names, int depth) {
+void read_everything(vx_loc_fw::InPostcard* card, const std::vector<const char*>& names, int depth) {
   using namespace vx_loc_fw;
-  for (const std::string& n : names) {
-    const char* name = n.c_str();
+  {
+    const char* name = names[depth];
     double d;
     float f;
     long long i64;
@@ -65,8 +89,11 @@ void read_everything(vx_loc_fw::InPostcard* card, const std::vector<std::string>
     card->getOptionalUInt8(name, u8);
     card->getOptionalBool(name, b);
 
+    const unsigned char* limit = value_limit(card);
     const char* text = nullptr;
-    if (card->getString(name, &text) == 0) (void)strlen(text);
+    if (card->getString(name, &text) == 0) {
+      check(reinterpret_cast<const unsigned char*>(text) + strlen(text) + 1 <= limit);
+    }
     text = nullptr;
     if (card->getOptionalString(name, &text) == 0 && text != nullptr) (void)strlen(text);
     const char* copy = nullptr;
@@ -76,9 +103,8 @@ void read_everything(vx_loc_fw::InPostcard* card, const std::vector<std::string>
     }
     const void* blob = nullptr;
     unsigned int blobSize = 0;
-    if (card->getBlob(name, &blob, &blobSize) == 0 && blobSize > 0) {
-      volatile unsigned char last = static_cast<const unsigned char*>(blob)[blobSize - 1];
-      (void)last;
+    if (card->getBlob(name, &blob, &blobSize) == 0) {
+      check(blobSize > 0 && static_cast<const unsigned char*>(blob) + blobSize <= limit);
     }
 
     get_array<double>([&](int* c, double* v) { return card->getArrayDouble(name, c, v); });
@@ -105,6 +131,7 @@ void read_everything(vx_loc_fw::InPostcard* card, const std::vector<std::string>
     });
 
     if (depth < kMaxDepth) {
+      // -1 can never match: it walks the whole card and finds nothing.
       for (int index = -1; index < 2; ++index) {
         InPostcard* nested = nullptr;
         if (card->getCard(name, &nested, index) == 0 && nested != nullptr) {
@@ -120,14 +147,14 @@ void read_everything(vx_loc_fw::InPostcard* card, const std::vector<std::string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
-  // The last byte asks for up to three more names, taken from the front; the
-  // bytes between are the card.
   // The fixed names are those of the seed cards, so gets find their fields.
-  // Every get runs on every name, so the list is kept short: one name of
-  // each kind of field.
-  std::vector<std::string> names = {"name", "i32", "ok", "raw", "seen", "position", "lat", ""};
+  std::vector<std::string> known = {"name", "i32", "ok", "raw", "seen", "position", "lat", ""};
   const int extra = input.ConsumeIntegralInRange<int>(0, 3);
-  for (int i = 0; i < extra; ++i) names.push_back(input.ConsumeRandomLengthString(16));
+  std::vector<const char*> names(kMaxDepth + 1);
+  std::vector<size_t> picks(kMaxDepth + 1);
+  for (size_t& pick : picks) pick = input.ConsumeIntegralInRange<size_t>(0, known.size() + extra - 1);
+  for (int i = 0; i < extra; ++i) known.push_back(input.ConsumeRandomLengthString(16));
+  for (size_t level = 0; level < picks.size(); ++level) names[level] = known[picks[level]].c_str();
   std::vector<uint8_t> remaining = input.ConsumeRemainingBytes<uint8_t>();
   // Exactly the input's size, so one byte too far is caught too.
   static uint8_t no_bytes;

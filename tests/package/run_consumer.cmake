@@ -45,7 +45,7 @@ execute_process(COMMAND ${dump} --help RESULT_VARIABLE rc OUTPUT_VARIABLE output
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "postcard_dump --help exited with ${rc}")
 endif()
-expect("postcard_dump --help" "^usage: [^\n]*postcard_dump \\[FILE\\]")
+expect("postcard_dump --help" "^usage: [^\n]*postcard_dump \\[--trace | --modem | --summary\\] \\[FILE\\]")
 
 run("consumer configure" ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${consumer_build} -G ${GENERATOR}
     -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${prefix}

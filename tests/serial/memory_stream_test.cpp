@@ -155,4 +155,63 @@ TEST_F(MemoryStreamTest, OwnershipIsReleasedExactlyOnce) {
   EXPECT_EQ((std::vector<std::string>{"[MemoryStream] setBufferOwnership failed 2"}), log_texts());
 }
 
+TEST_F(MemoryStreamTest, AppendingItsOwnBytesCopiesThemAcrossGrowth) {
+  struct Case {
+    unsigned int used, from, count;
+  } cases[] = {
+      {40, 0, 40},   // grows: the old buffer is gone before the copy
+      {63, 0, 63},   // grows out of the first 64 bytes
+      {100, 50, 50}, // a buffer of exactly 100 grows to 200
+      {10, 2, 5},    // fits the free room
+      {64, 63, 1},   // the last byte, into a full buffer
+  };
+  for (const Case& c : cases) {
+    OutMemoryStream* out = OutMemoryStream::createInstance();
+    ASSERT_NE(nullptr, out);
+    unsigned char pattern[128];
+    for (unsigned int i = 0; i < sizeof pattern; ++i) pattern[i] = static_cast<unsigned char>(i * 7 + 1);
+    ASSERT_EQ(0, out->append(pattern, c.used));
+    const unsigned char* own = static_cast<const unsigned char*>(out->getBuffer());
+    ASSERT_EQ(0, out->append(own + c.from, c.count)) << c.used;
+    ASSERT_EQ(c.used + c.count, out->getSize());
+    const unsigned char* bytes = static_cast<const unsigned char*>(out->getBuffer());
+    EXPECT_EQ(0, memcmp(bytes, pattern, c.used)) << c.used;
+    EXPECT_EQ(0, memcmp(bytes + c.used, pattern + c.from, c.count)) << c.used;
+    delete out;
+  }
+  EXPECT_TRUE(log_texts().empty());
+}
+
+TEST_F(MemoryStreamTest, BytesInsideTheOwnedBufferAreRefused) {
+  InMemoryStream* in = InMemoryStream::createInstance();
+  void* owned = new unsigned char[10]{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const unsigned char* base = static_cast<const unsigned char*>(owned);
+  ASSERT_EQ(0, in->setBufferOwnership(&owned, 10));
+  // Skipping a header by pointing inside would free the bytes under the
+  // stream; so would a range that starts before them and runs in.
+  EXPECT_EQ(2, in->setBuffer(base + 2, 8));
+  EXPECT_EQ(2, in->setBuffer(base + 9, 1));
+  EXPECT_EQ(2, in->setBuffer(base, 11));
+  EXPECT_EQ(2, in->setBuffer(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(base) - 2), 3));
+  void* inside = const_cast<unsigned char*>(base + 1);
+  EXPECT_EQ(3, in->setBufferOwnership(&inside, 4));
+  EXPECT_EQ(base + 1, inside);  // still the caller's pointer
+  // The stream is as it was and its bytes are alive.
+  EXPECT_EQ(base, in->getBuffer());
+  EXPECT_EQ(10u, in->getSize());
+  unsigned char got[10];
+  ASSERT_EQ(0, in->extract(got, 10));
+  EXPECT_EQ(9, got[9]);
+  // Its own start with no more bytes is a rewind: it keeps owning.
+  ASSERT_EQ(0, in->setBuffer(base, 4));
+  ASSERT_EQ(0, in->extract(got, 4));
+  EXPECT_EQ(3, got[3]);
+  EXPECT_EQ((std::vector<std::string>{"[MemoryStream] setBuffer failed 2", "[MemoryStream] setBuffer failed 2",
+                                      "[MemoryStream] setBuffer failed 2", "[MemoryStream] setBuffer failed 2",
+                                      "[MemoryStream] setBuffer failed 2",
+                                      "[MemoryStream] setBufferOwnership failed 3"}),
+            log_texts());
+  delete in;  // releases the owned bytes once
+}
+
 }  // namespace

@@ -1,5 +1,10 @@
 // Writes a postcard with a field of every kind to DIR/sample.card, and the
-// same card cut short to DIR/sample-cut.card, for the dump tool's test.
+// same card cut short to DIR/sample-cut.card, for the dump tool's test; and
+// the hostile cards the tool must survive:
+//   deep.card          cards nested 15,000 deep, well-formed
+//   forged-name.card   an int32 whose name holds a newline and an escape
+//   nul-name.card      an int32 named "A\0B"
+//   huge-length.card   a length word of 0xffffffff before one field header
 #include <stdio.h>
 
 #include <string>
@@ -69,5 +74,16 @@ int main(int argc, char** argv) {
   delete position;
   // Cut inside the nested card: the fields before it print, then the damage.
   const serial_test::Bytes cut(bytes.begin(), bytes.end() - 12);
-  return write_file(dir + "/sample.card", bytes) && write_file(dir + "/sample-cut.card", cut) ? 0 : 1;
+  const serial_test::Bytes forged = {0x18, 0x00, 0x00, 0x00, 0x0c, 0x00, 0x0f, 0x00, 'x', '\n', 'f', 'o',
+                                     'r',  'g',  'e',  'd',  ' ',  ' ',  0x1b, '[',  '2', 'J',  0x00, 0x01,
+                                     0x00, 0x00, 0x00, 0x00};
+  const serial_test::Bytes nul_name = {0x0d, 0x00, 0x00, 0x00, 0x0c, 0x00, 0x04, 0x00, 'A',
+                                       0x00, 'B',  0x00, 0x01, 0x00, 0x00, 0x00, 0x00};
+  const serial_test::Bytes huge = {0xff, 0xff, 0xff, 0xff, 0x0c, 0x00};
+  return write_file(dir + "/sample.card", bytes) && write_file(dir + "/sample-cut.card", cut) &&
+                 write_file(dir + "/deep.card", serial_test::nested_cards(15000)) &&
+                 write_file(dir + "/forged-name.card", forged) && write_file(dir + "/nul-name.card", nul_name) &&
+                 write_file(dir + "/huge-length.card", huge)
+             ? 0
+             : 1;
 }

@@ -635,4 +635,134 @@ TEST_F(PostcardTest, FlippedBytesNeverCrashTheReader) {
   }
 }
 
+TEST_F(PostcardTest, NamesAndValuesFromTheWritersOwnBytes) {
+  // A string field fills the buffer to every length around its first
+  // growth; then names and values are taken from that field's characters,
+  // in place. Each must come out as if the caller had passed a copy.
+  for (unsigned int fill = 1; fill < 80; ++fill) {
+    const std::string text(fill, 'q');
+    OutPostcard* w = open_writer();
+    OutPostcard* copy = open_writer();
+    ASSERT_EQ(0, w->addString("s", text.c_str()));
+    ASSERT_EQ(0, copy->addString("s", text.c_str()));
+    // The characters lie behind the 4-byte length word, the field header
+    // (type, name size, "s" and its NUL) and the string's length word.
+    const char* own = static_cast<const char*>(w->getBuffer()->getBuffer()) + 4 + 6 + 4;
+    const std::string name = text.substr(0, fill < 255 ? fill : 255);
+    ASSERT_EQ(0, w->addString(own, own));
+    ASSERT_EQ(0, copy->addString(name.c_str(), text.c_str()));
+    own = static_cast<const char*>(w->getBuffer()->getBuffer()) + 4 + 6 + 4;
+    ASSERT_EQ(0, w->addBlob("b", own, fill));
+    ASSERT_EQ(0, copy->addBlob("b", text.data(), fill));
+    own = static_cast<const char*>(w->getBuffer()->getBuffer()) + 4 + 6 + 4;
+    ASSERT_EQ(0, w->addArrayInt8(own, static_cast<int>(fill), own));
+    ASSERT_EQ(0, copy->addArrayInt8(name.c_str(), static_cast<int>(fill), text.data()));
+    own = static_cast<const char*>(w->getBuffer()->getBuffer()) + 4 + 6 + 4;
+    ASSERT_EQ(0, w->addInt8("n", *own));  // the value is bound by reference
+    ASSERT_EQ(0, copy->addInt8("n", text[0]));
+    EXPECT_EQ(hex(bytes_of(copy)), hex(bytes_of(w))) << fill;
+    delete w;
+    delete copy;
+  }
+  EXPECT_TRUE(log_texts().empty());
+}
+
+TEST_F(PostcardTest, ReinitOverItsOwnBytes) {
+  OutPostcard* w = open_writer();
+  const int one = 1;
+  w->addInt32("A", one);
+  w->finalize();
+  InPostcard* r = InPostcard::createInstance(w);
+  const unsigned char* own = static_cast<const unsigned char*>(r->getBuffer()->getBuffer());
+  const unsigned int size = r->getBuffer()->getSize();
+  int v = 0;
+  // A rewind over the same bytes keeps them.
+  ASSERT_EQ(0, r->init(own, size));
+  ASSERT_EQ(0, r->getInt32("A", v));
+  EXPECT_EQ(1, v);
+  // Bytes inside them cannot be kept alive apart from the rest: refused, and
+  // the reader reads on as before.
+  clear_log();
+  EXPECT_EQ(5, r->init(own + 1, size - 1));
+  EXPECT_EQ((std::vector<std::string>{"[MemoryStream] setBuffer failed 2", "[InPostcard] init failed 5"}),
+            log_texts());
+  v = 0;
+  ASSERT_EQ(0, r->getInt32("A", v));
+  EXPECT_EQ(1, v);
+  // A nested card's reader borrows: re-reading its own bytes is fine.
+  delete r;
+  delete w;
+
+  r = reader_over(kExample2);
+  InPostcard* card = nullptr;
+  ASSERT_EQ(0, r->getCard("C", &card, 0));
+  ASSERT_EQ(0, card->init(card->getBuffer()->getBuffer(), card->getBuffer()->getSize()));
+  char x = 0;
+  EXPECT_EQ(0, card->getInt8("x", x));
+  EXPECT_EQ(5, x);
+  delete card;
+  delete r;
+}
+
+TEST_F(PostcardTest, ValueRunningPastTheCardsEndIsDamage) {
+  // Each card's length word ends it one byte early or more, so its last
+  // value runs into bytes that are not the card's, though inside the buffer.
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    int result;
+  } cases[] = {
+      {"int32 A at 10..13 of a card ending at 12",
+       {0x08, 0x00, 0x00, 0x00, 0x0c, 0x00, 0x02, 0x00, 0x41, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00}, 3},
+      {"int32 A over the terminator",
+       {0x0a, 0x00, 0x00, 0x00, 0x0c, 0x00, 0x02, 0x00, 0x41, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00}, 3},
+      {"string A of 3 bytes, card ending inside it",
+       {0x0b, 0x00, 0x00, 0x00, 0x13, 0x00, 0x02, 0x00, 0x41, 0x00, 0x03, 0x00, 0x00, 0x00, 0x68, 0x69,
+        0x00, 0x00},
+       4},
+      {"string A whose length word runs past the card",
+       {0x07, 0x00, 0x00, 0x00, 0x13, 0x00, 0x02, 0x00, 0x41, 0x00, 0x03, 0x00, 0x00, 0x00, 0x68, 0x69,
+        0x00, 0x00},
+       4},
+  };
+  for (const Case& c : cases) {
+    InPostcard* r = reader_over(c.bytes);
+    clear_log();
+    int v = 7;
+    const char* s = "stale";
+    const int result = c.bytes[4] == FT_INT32 ? r->getInt32("A", v) : r->getString("A", &s);
+    EXPECT_EQ(c.result, result) << c.what;
+    EXPECT_EQ(7, v) << c.what;
+    ASSERT_FALSE(log_texts().empty()) << c.what;
+    EXPECT_EQ("[InPostcard] findName failed 101, field index 0", log_texts()[0]) << c.what;
+    delete r;
+  }
+  // Ending exactly before the terminator is whole.
+  InPostcard* r = reader_over(kExample1);
+  int v = 0;
+  EXPECT_EQ(0, r->getInt32("A", v));
+  delete r;
+}
+
+TEST_F(PostcardTest, CardsNestedDeeplyAreWalkedLevelByLevel) {
+  const unsigned int kDepth = 100000;
+  const Bytes bytes = serial_test::nested_cards(kDepth);
+  InPostcard* r = reader_over(bytes);
+  ASSERT_NE(nullptr, r);
+  unsigned int levels = 0;
+  for (;;) {
+    InPostcard* inner = nullptr;
+    const int result = r->getCard("c", &inner, 0);
+    delete r;  // the nested reader borrows the bytes, not the outer reader
+    if (result != 0) {
+      EXPECT_EQ(-1, result);
+      break;
+    }
+    r = inner;
+    ++levels;
+  }
+  EXPECT_EQ(kDepth, levels);
+  EXPECT_TRUE(log_texts().empty());
+}
+
 }  // namespace

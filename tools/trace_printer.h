@@ -1,0 +1,25 @@
+// The trace side of postcard_dump: a file of postcards back to back, as the
+// adaptor captures its exchange with the modem (exchange_trace_format.h).
+#ifndef OMBRIX_TOOLS_TRACE_PRINTER_H
+#define OMBRIX_TOOLS_TRACE_PRINTER_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+namespace postcard_dump {
+
+// Prints every card of bytes[0, size) with its index and offset, each as a
+// tree; with modem, the records inside are decoded below their card. Stops at
+// the first damaged card, reported as print_tree reports it. Returns 0 when
+// every card is well-formed, 1 at damage.
+int print_trace(const unsigned char* bytes, uint64_t size, bool modem, FILE* out, FILE* err);
+
+// One line per exchange: the request's time from the first card, its id, the
+// answer's status, for a fix its latitude, longitude and uncertainty, and the
+// round trip; events and error callbacks with their time. Returns 0, or 1
+// when the trace is damaged (the reason goes to err).
+int print_trace_summary(const unsigned char* bytes, uint64_t size, FILE* out, FILE* err);
+
+}  // namespace postcard_dump
+
+#endif  // OMBRIX_TOOLS_TRACE_PRINTER_H
