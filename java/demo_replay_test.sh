@@ -4,31 +4,14 @@
 # (OMBRIX_SIM_REPLAY), and checks that the replay hands Java the same fixes,
 # field by field, and that a request the trace does not hold is refused and
 # reported once.
-set -uo pipefail
-java=$1 classpath=$2 library_path=$3
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-
-# demo NAME ARGS...: one run; stdout in NAME.out, stderr in NAME.err.
-demo() {
-  local name=$1
-  shift
-  "$java" -Xcheck:jni -Djava.library.path="$library_path" -cp "$classpath" \
-    com.vantorix.location.ombrix.demo.KelAdaptorDemo "$@" >"$dir/$name.out" 2>"$dir/$name.err"
-}
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/demo_test_support.sh"
 
 # What Java received: every fix line and every result line of getKelFix.
 fixes() { grep -E '^  fix: |^getKelFix' "$dir/$1.out"; }
 
-OMBRIX_TRACE="$dir/demo.trace" demo capture --fixes 3 || fail "the capture run exits $?"
+OMBRIX_TRACE="$dir/demo.trace" demo_run capture --fixes 3 || fail "the capture run exits $?"
 [ -s "$dir/demo.trace" ] || fail "the capture run wrote no trace"
-OMBRIX_SIM_REPLAY="$dir/demo.trace" demo replay --fixes 3 || fail "the replay run exits $?"
+OMBRIX_SIM_REPLAY="$dir/demo.trace" demo_run replay --fixes 3 || fail "the replay run exits $?"
 if [ "$(fixes capture | grep -c '^  fix: ')" -ne 3 ]; then
   fail "the capture run did not report 3 fixes"
 elif ! diff <(fixes capture) <(fixes replay); then
@@ -40,7 +23,7 @@ fi
 
 # One fix more than the trace holds: that request is refused and reported
 # once, with the file and the card index, and the others still match.
-OMBRIX_SIM_REPLAY="$dir/demo.trace" demo longer --fixes 4
+OMBRIX_SIM_REPLAY="$dir/demo.trace" demo_run longer --fixes 4
 if [ "$(grep -c 'ombrix_modem_sim: replay' "$dir/longer.err")" -ne 1 ] ||
    ! grep -q "ombrix_modem_sim: replay $dir/demo.trace: card [0-9]*: expected request 57, got request 1[03][31]" "$dir/longer.err"; then
   fail "a request beyond the trace is not reported once: $(grep 'ombrix_modem_sim' "$dir/longer.err")"
