@@ -1,11 +1,19 @@
-// The simulator's reading of a captured exchange: arbitrary bytes as a trace,
-// then requests of the ids the trace names and of others, and its events.
+// The readers of a captured exchange: arbitrary bytes as a trace, through
+// the dump tool's trace printer (every card, the modem records, the summary)
+// and the simulator's replay plan, with requests of the ids the trace names
+// and of others, and its events.
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 
 #include "sim_replay.h"
+#include "trace_printer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static FILE* sink = fopen("/dev/null", "w");
+  postcard_dump::print_trace(data, size, true, sink, sink);
+  postcard_dump::print_trace_summary(data, size, sink, sink);
+
   ReplayPlan plan;
   char why[256];
   if (plan.parse(data, size, why, sizeof why) != 0) return 0;
