@@ -1,23 +1,23 @@
 // Puts the log's lines on standard output, each whole in one write, without
 // making a thread wait for another thread's write.
 //
-// The thread that arrives while no line is being written writes its own line
-// and then every line handed over meanwhile, in the order they came; a thread
-// that arrives during a write hands its line over and returns at once. When
-// standard output stalls (a full pipe nobody reads), only the writing thread
-// waits, inside its write. The lines handed over meanwhile wait in a fixed
-// buffer; once it is full, further lines are dropped and counted, and a line
-// saying how many follows when the output moves again. The log's own records
-// in the Android log are not affected.
+// The thread that arrives while no line is being written writes the lines
+// waiting in the backlog, then its own, then every line handed over
+// meanwhile, in the order they came; a thread that arrives during a write
+// hands its line over and returns at once. When standard output stalls (a
+// full pipe nobody reads), only the writing thread waits, inside its write.
+// The lines handed over meanwhile wait in a fixed buffer; once it is full,
+// further lines are dropped and counted, and a line saying how many follows
+// when the output moves again. The log's own records in the Android log are
+// not affected.
 //
-// A thread that must never wait on the output (a modem callback, whose
-// stall would stall every pending request) marks itself with
-// StdoutHandOverOnly: it hands its lines over even while nobody writes. They
-// wait in the backlog until a thread that may wait comes by: the next
-// unmarked line, whose thread first writes the lines waiting before its own,
-// or a native method's caller on its way out (StdoutBacklogAtExit). Lines
-// keep the order in which they came, so one thread's lines stay in order
-// whether it was marked or not.
+// A thread that must never wait on the output (a modem callback, whose stall
+// would stall every pending request, or a thread that others wait for)
+// marks itself with StdoutHandOverOnly: it hands its lines over even while
+// nobody writes. They wait in the backlog until a thread that may wait comes
+// by: the next unmarked line, or a native method's caller on its way out
+// (StdoutBacklogAtExit). As lines keep the order in which they came, one
+// thread's lines stay in order whether it was marked or not.
 #ifndef VX_LOC_FW_LOG_STDOUT_LINES_H
 #define VX_LOC_FW_LOG_STDOUT_LINES_H
 
