@@ -14,6 +14,7 @@
 #include "exchange_trace_format.h"
 #include "loc_api_channel.h"
 #include "loc_service_messages.h"
+#include "log/stdout_lines.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
 #include "vx_loc_fw/timestamp.h"
@@ -92,6 +93,9 @@ void append_card(const vx_loc_fw::OutPostcard* card) {
   const vx_loc_fw::OutMemoryStream* stream = card->getBuffer();
   const uint8_t* bytes = static_cast<const uint8_t*>(stream->getBuffer());
   const uint32_t size = stream->getSize();
+  // The modem callbacks take file_mutex too: no line waits on standard
+  // output while it is held.
+  vx_loc_fw::StdoutHandOverOnly hand_over_only;
   pthread_mutex_lock(&file_mutex);
   if (state.load(std::memory_order_acquire) == kCapturing) {
     if (bytes_in_file + size > max_bytes) {
@@ -134,6 +138,7 @@ void start_from_environment() {
   if (state.load(std::memory_order_acquire) != kIdle) return;
   const char* path = getenv(kTraceFileVariable);
   if (path == nullptr || *path == '\0') return;
+  vx_loc_fw::StdoutHandOverOnly hand_over_only;  // as in append_card
   pthread_mutex_lock(&file_mutex);
   if (state.load(std::memory_order_relaxed) == kIdle) {
     max_bytes = cap_from_environment();

@@ -4,6 +4,7 @@
 #include "kel_fix_type.h"
 #include "loc_api_channel.h"
 #include "loc_service_messages.h"
+#include "log/stdout_lines.h"
 #include "unix_clock.h"
 #include "vx_loc_fw/log.h"
 
@@ -62,6 +63,7 @@ jboolean java_bool(uint8_t byte) { return byte != 0 ? JNI_TRUE : JNI_FALSE; }
 
 extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(JNIEnv* env, jobject thiz,
                                                                              jint requestWord) {
+  vx_loc_fw::StdoutBacklogAtExit write_backlog;
   const bool best = settle_kel_fix_type() == kKelFixTypeBestPosition;
   const uint32_t requestId = best ? kMsgBestPosition : kMsgWwanPosition;
 

@@ -2,6 +2,7 @@
 #include <stdint.h>
 
 #include "loc_api_channel.h"
+#include "log/stdout_lines.h"
 #include "unix_clock.h"
 #include "vx_loc_fw/log.h"
 #include "wifi_record_builder.h"
@@ -99,6 +100,7 @@ HeldScan::~HeldScan() {
 extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_sendWiFiFix(
     JNIEnv* env, jobject, jboolean hasPosition, jdouble latitude, jdouble longitude, jfloat hepe,
     jintArray macs, jintArray rssis, jintArray channels) {
+  vx_loc_fw::StdoutBacklogAtExit write_backlog;
   const bool withPosition = hasPosition != JNI_FALSE;
   CoarsePositionReq coarse;
   build_coarse_position(withPosition, latitude, longitude, hepe,

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "loc_api_channel.h"
+#include "log/stdout_lines.h"
 #include "shared_attempt.h"
 #include "vx_loc_fw/config.h"
 #include "vx_loc_fw/log.h"
@@ -57,7 +58,12 @@ int32_t settle_kel_fix_type() {
     case SharedAttempt::kRun:
       break;
   }
-  setting = read_kel_fix_type();
+  {
+    // The other first callers wait for this reading: its log lines must not
+    // wait on standard output. This call writes them on its way out.
+    vx_loc_fw::StdoutHandOverOnly hand_over_only;
+    setting = read_kel_fix_type();
+  }
   kel_fix_type.store(setting, std::memory_order_release);
   gReading.finish(setting);
   return setting;

@@ -4,6 +4,7 @@
 
 #include "exchange_trace.h"
 #include "loc_service_messages.h"
+#include "log/stdout_lines.h"
 #include "shared_attempt.h"
 #include "vx_loc_fw/log.h"
 
@@ -42,11 +43,14 @@ LocAPIChannel* channel_of(const void* cookie) {
 }  // namespace
 
 // The callbacks registered with the client library, run on its threads. The
-// cookie is the channel given to locClientOpen.
+// cookie is the channel given to locClientOpen. Every pending request waits
+// for these threads, so they never wait on standard output: their log lines
+// are handed over, and the callers of the native methods write them.
 extern "C" {
 
 static void vek_resp_callback(uint32_t handle, uint32_t respId, const void* payload,
                               const void* cookie) {
+  vx_loc_fw::StdoutHandOverOnly hand_over_only;
   if (cookie == nullptr) {
     vx_loc_fw::log_error(LocAPIChannel::TAG, "vek_resp_callback: null cookie");
     return;
@@ -56,6 +60,7 @@ static void vek_resp_callback(uint32_t handle, uint32_t respId, const void* payl
 
 static void vek_event_ind_callback(uint32_t handle, uint32_t eventId, const void* payload,
                                    const void* cookie) {
+  vx_loc_fw::StdoutHandOverOnly hand_over_only;
   if (cookie == nullptr) {
     vx_loc_fw::log_error(LocAPIChannel::TAG, "vek_event_ind_callback: null cookie");
     return;
@@ -64,6 +69,7 @@ static void vek_event_ind_callback(uint32_t handle, uint32_t eventId, const void
 }
 
 static void vek_error_callback(uint32_t handle, int32_t error, const void* cookie) {
+  vx_loc_fw::StdoutHandOverOnly hand_over_only;
   if (cookie == nullptr) {
     vx_loc_fw::log_error(LocAPIChannel::TAG, "vek_error_callback: null cookie");
     return;
@@ -152,6 +158,7 @@ int open_channel(LocAPIChannel& channel) {
 extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_connect(JNIEnv* /*env*/,
                                                                            jobject /*thiz*/) {
   using namespace vx_loc_fw;
+  StdoutBacklogAtExit write_backlog;
   log_warning(LocAPIChannel::TAG, "connect enter");
   exchange_trace::start_from_environment();
   LocAPIChannel& channel = gLocApiChannel;

@@ -60,16 +60,47 @@ void StdoutLines::put(char* line, size_t length) {
 
 void StdoutLines::write(char* line, size_t length) {
   if (length > kMaxLine) length = kMaxLine;
+  const bool hand_over_only = t_stdout_hand_over_only;
   lock();
-  if (writing) {
+  if (writing || hand_over_only) {
     if (!hand_over(line, length)) ++dropped;
+    if (!writing) __atomic_store_n(&waiting, true, __ATOMIC_RELAXED);
     unlock();
     return;
   }
   writing = true;
+  __atomic_store_n(&waiting, false, __ATOMIC_RELAXED);
+  const size_t earlier = used;
   unlock();
+  write_earlier(earlier);
   put(line, length);
   write_handed_over();
+}
+
+void StdoutLines::write_backlog() {
+  if (!__atomic_load_n(&waiting, __ATOMIC_RELAXED) || t_stdout_hand_over_only) return;
+  lock();
+  if (writing || !__atomic_load_n(&waiting, __ATOMIC_RELAXED)) {
+    unlock();
+    return;
+  }
+  writing = true;
+  __atomic_store_n(&waiting, false, __ATOMIC_RELAXED);
+  unlock();
+  write_handed_over();
+}
+
+// Only the writing thread takes lines out, so the oldest bytes are still the
+// lines that were there when it began.
+void StdoutLines::write_earlier(size_t bytes) {
+  char line[kMaxLine + 1];
+  while (bytes != 0) {
+    lock();
+    const size_t length = take(line);
+    unlock();
+    bytes -= sizeof(uint16_t) + length;
+    put(line, length);
+  }
 }
 
 void StdoutLines::write_handed_over() {
@@ -96,5 +127,7 @@ void StdoutLines::write_handed_over() {
     put(line, length > 0 && length < static_cast<int>(sizeof line) ? length : sizeof line - 1);
   }
 }
+
+void write_stdout_backlog() { stdout_lines.write_backlog(); }
 
 }  // namespace vx_loc_fw

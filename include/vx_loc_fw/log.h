@@ -18,8 +18,10 @@
 // writers may be called while holding any lock and from any callback. A
 // stalled standard output holds up only the thread that is writing to it;
 // the lines of other threads wait in a bounded backlog (lines beyond it are
-// dropped, and a line says how many). The setters take the log lock, the
-// innermost lock of the framework.
+// dropped, and a line says how many). The library's modem callbacks never
+// write standard output themselves: their lines wait in the backlog until
+// the next line of another thread, or the end of a native method, writes
+// them. The setters take the log lock, the innermost lock of the framework.
 #ifndef VX_LOC_FW_LOG_H
 #define VX_LOC_FW_LOG_H
 

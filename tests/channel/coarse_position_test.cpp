@@ -8,6 +8,7 @@
 
 #include "channel_fixture.h"
 #include "loc_service_messages.h"
+#include "log/stdout_lines.h"
 
 using test_support::log_texts;
 using test_support::logged;
@@ -38,6 +39,11 @@ struct Records {
 std::string failed(int code) { return "[LocAPIChannel] sendCoarsePosition failed " + std::to_string(code); }
 
 }  // namespace
+
+// The channel source asks the log to write its backlog, through a function
+// the library keeps to itself. This program's copy of the channel marks only
+// its own callbacks, so the library's log never keeps a line waiting for it.
+void vx_loc_fw::write_stdout_backlog() {}
 
 TEST_F(ChannelTest, SendCoarsePositionBeforeConnectSendsNothing) {
   Records r(1, 1);
