@@ -165,7 +165,7 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_connect(JNI
   // A connect that finds an open under way waits for it and takes its
   // outcome; one that finds the channel open opens nothing.
   int code = kConnected;
-  const SharedAttempt::Role role = gOpening.enter([&channel] { return channel.openHandle() != 0; }, &code);
+  const SharedAttempt::Role role = gOpening.enter([] { return gLocApiChannel.openHandle() != 0; }, &code);
   if (role == SharedAttempt::kRun) {
     code = open_channel(channel);
     gOpening.finish(code);
