@@ -71,23 +71,31 @@ unsigned int size_of(const OutMemoryStreamImpl* stream) {
   return stream->OutMemoryStreamImpl::getPutCursor();
 }
 
+const unsigned char* buffer_of(const OutMemoryStreamImpl* stream) {
+  return static_cast<const unsigned char*>(stream->OutMemoryStreamImpl::getBuffer());
+}
+
+// The writer's bytes as they stand before a field is added.
+struct OwnBytes {
+  const unsigned char* base;
+  uint32_t length;
+};
+
 // A caller's name or value may be bytes of the card being written (copied
 // out of an earlier field, say). Each piece of a field is its own append, and
 // one that grows the buffer moves those bytes; the new buffer holds them at
 // the same offset, so a later piece finds them there.
 class CallerBytes {
  public:
-  CallerBytes(const OutMemoryStreamImpl* stream, const void* data)
+  CallerBytes(const OwnBytes& own, const void* data)
       : data(static_cast<const unsigned char*>(data)), offset(kNotOwn) {
-    const unsigned char* own = static_cast<const unsigned char*>(stream->OutMemoryStreamImpl::getBuffer());
     // Compared as numbers: a pointer below the buffer wraps to a large offset.
-    const uintptr_t at = reinterpret_cast<uintptr_t>(data) - reinterpret_cast<uintptr_t>(own);
-    if (own != nullptr && at < size_of(stream)) offset = at;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(data) - reinterpret_cast<uintptr_t>(own.base);
+    if (own.base != nullptr && at < own.length) offset = at;
   }
 
   const void* at(const OutMemoryStreamImpl* stream) const {
-    if (offset == kNotOwn) return data;
-    return static_cast<const unsigned char*>(stream->OutMemoryStreamImpl::getBuffer()) + offset;
+    return offset == kNotOwn ? data : buffer_of(stream) + offset;
   }
 
  private:
@@ -95,6 +103,19 @@ class CallerBytes {
   const unsigned char* data;
   uintptr_t offset;
 };
+
+// Appends type, name size and name; 0, or the kHeader code of the append
+// that failed.
+int append_header(OutMemoryStreamImpl* stream, uint16_t type, const CallerBytes& name,
+                  unsigned int nameLength) {
+  unsigned char word[2];
+  put_le16(word, type);
+  if (append_to(stream, word, sizeof word) != 0) return kHeaderTypeFailed;
+  put_le16(word, static_cast<uint16_t>(nameLength + 1));
+  if (append_to(stream, word, sizeof word) != 0) return kHeaderNameSizeFailed;
+  if (append_to(stream, name.at(stream), nameLength + 1) != 0) return kHeaderNameFailed;
+  return 0;
+}
 }  // namespace
 
 template <unsigned short TYPE, typename T>
@@ -185,14 +206,8 @@ int OutPostcardImpl::checkName(const char* name, unsigned int* nameLength) const
 }
 
 int OutPostcardImpl::appendHeader(uint16_t type, const char* name, unsigned int nameLength) {
-  const CallerBytes nameBytes(stream, name);
-  unsigned char word[2];
-  put_le16(word, type);
-  if (append_to(stream, word, sizeof word) != 0) return kHeaderTypeFailed;
-  put_le16(word, static_cast<uint16_t>(nameLength + 1));
-  if (append_to(stream, word, sizeof word) != 0) return kHeaderNameSizeFailed;
-  if (append_to(stream, nameBytes.at(stream), nameLength + 1) != 0) return kHeaderNameFailed;
-  return 0;
+  const OwnBytes own = {buffer_of(stream), size_of(stream)};
+  return append_header(stream, type, CallerBytes(own, name), nameLength);
 }
 
 template <typename Node>
@@ -203,8 +218,9 @@ int OutPostcardImpl::add(const char* name, const Node& node) {
     code = kAddNotOpen;
   } else if ((code = checkName(name, &nameLength)) == 0) {
     unsigned int before = size_of(stream);
-    const CallerBytes value(stream, &node.value);
-    int failed = appendHeader(Node::field_type, name, nameLength);
+    const OwnBytes own = {buffer_of(stream), before};
+    const CallerBytes value(own, &node.value);
+    int failed = append_header(stream, Node::field_type, CallerBytes(own, name), nameLength);
     if (failed != 0) {
       code = kSimpleHeaderBase + failed;
     } else if (append_to(stream, value.at(stream), sizeof node.value) != 0) {
@@ -232,8 +248,9 @@ int OutPostcardImpl::addBlobWithType(const char* name, eFieldType type, const vo
     unsigned int before = size_of(stream);
     unsigned char lengthWord[kPostcardValueLengthSize];
     put_le32(lengthWord, size);
-    const CallerBytes value(stream, data);
-    int failed = appendHeader(type, name, nameLength);
+    const OwnBytes own = {buffer_of(stream), before};
+    const CallerBytes value(own, data);
+    int failed = append_header(stream, type, CallerBytes(own, name), nameLength);
     if (failed != 0) {
       code = kBlobHeaderBase + failed;
     } else if (withLength && append_to(stream, lengthWord, sizeof lengthWord) != 0) {
@@ -312,8 +329,9 @@ int OutPostcardImpl::addArray(const char* name, eFieldType type, int count, cons
     unsigned int before = size_of(stream);
     unsigned char lengthWord[kPostcardValueLengthSize];
     put_le32(lengthWord, bytes);
-    const CallerBytes elements(stream, values);
-    int failed = appendHeader(type, name, nameLength);
+    const OwnBytes own = {buffer_of(stream), before};
+    const CallerBytes elements(own, values);
+    int failed = append_header(stream, type, CallerBytes(own, name), nameLength);
     if (failed != 0) {
       code = kArrayHeaderBase + failed;
     } else if (append_to(stream, lengthWord, sizeof lengthWord) != 0) {
