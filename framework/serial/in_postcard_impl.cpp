@@ -93,9 +93,7 @@ void copy_elements<bool>(bool* values, const void* data, unsigned int count) {
   const unsigned char* bytes = static_cast<const unsigned char*>(data);
   for (unsigned int i = 0; i < count; ++i) values[i] = bytes[i] == 1;
 }
-}  // namespace
 
-namespace {
 // True when the size bytes at buffer share a byte with the stream's own.
 // Compared as numbers, so that the distance from the later start wraps to a
 // large value when it is the earlier one.
@@ -292,9 +290,7 @@ inline int skip_value(FieldCursor& cursor, unsigned short type) {
   log_error(kTag, "skipValueByType failed %d, type %u", code, static_cast<unsigned int>(type));
   return code;
 }
-}  // namespace
 
-namespace {
 // False when the value of that type at the cursor is known to run past
 // offset limit. Reads without moving the cursor or logging: a value that is
 // otherwise unreadable (cut short by the stream's end, a length of 0, an
@@ -312,9 +308,7 @@ bool ends_before(const FieldCursor& cursor, unsigned short type, uint64_t limit)
   }
   return start + width <= limit;
 }
-}  // namespace
 
-namespace {
 // The field walk proper, from the length word on: 0 with the cursor on the
 // value, kAbsent, or a failure of findField. fieldIndex counts the fields
 // passed. The cursor is the caller's local, so that its position can stay in

@@ -205,6 +205,8 @@ int OutPostcardImpl::checkName(const char* name, unsigned int* nameLength) const
   return 0;
 }
 
+// The adds call append_header with the writer's bytes noted once per field;
+// this member does the same for a name on its own.
 int OutPostcardImpl::appendHeader(uint16_t type, const char* name, unsigned int nameLength) {
   const OwnBytes own = {buffer_of(stream), size_of(stream)};
   return append_header(stream, type, CallerBytes(own, name), nameLength);
