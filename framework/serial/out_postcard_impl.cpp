@@ -87,10 +87,10 @@ struct OwnBytes {
 // the same offset, so a later piece finds them there.
 class CallerBytes {
  public:
-  CallerBytes(const OwnBytes& own, const void* data)
-      : data(static_cast<const unsigned char*>(data)), offset(kNotOwn) {
+  CallerBytes(const OwnBytes& own, const void* bytes)
+      : data(static_cast<const unsigned char*>(bytes)), offset(kNotOwn) {
     // Compared as numbers: a pointer below the buffer wraps to a large offset.
-    const uintptr_t at = reinterpret_cast<uintptr_t>(data) - reinterpret_cast<uintptr_t>(own.base);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(bytes) - reinterpret_cast<uintptr_t>(own.base);
     if (own.base != nullptr && at < own.length) offset = at;
   }
 
