@@ -23,11 +23,13 @@ const int kNameNull = 3;
 const int kNameEmpty = 4;
 const int kNameTooLong = 5;
 const int kAddNotOpen = 2;
-// appendHeader's report of the piece that failed, 0 when none did; each add
-// adds it to its own base to give the codes of type, name size and name.
+// The piece of a field whose append failed, 0 when none did; each add adds a
+// header piece to its own base to give the codes of type, name size and name.
 const int kHeaderTypeFailed = 1;
 const int kHeaderNameSizeFailed = 2;
 const int kHeaderNameFailed = 3;
+const int kPieceLengthFailed = 4;
+const int kPieceValueFailed = 5;
 const int kSimpleHeaderBase = 5;  // 6 type, 7 name size, 8 name
 const int kSimpleValueFailed = 9;
 const int kBlobNullData = 6;
@@ -115,6 +117,33 @@ int append_header(OutMemoryStreamImpl* stream, uint16_t type, const CallerBytes&
   if (append_to(stream, word, sizeof word) != 0) return kHeaderNameSizeFailed;
   if (append_to(stream, name.at(stream), nameLength + 1) != 0) return kHeaderNameFailed;
   return 0;
+}
+
+// Appends a whole field piece by piece: the header, a length word when
+// withLength, then size bytes of value. 0, or the piece that failed; the
+// stream is then cut back to where the field began. The one body of every
+// add, so that the eleven typed and eleven array instances share it.
+int append_field(OutMemoryStreamImpl* stream, uint16_t type, const char* name, unsigned int nameLength,
+                 bool withLength, const void* value, uint32_t size) {
+  const unsigned int before = size_of(stream);
+  const OwnBytes own = {buffer_of(stream), before};
+  const CallerBytes valueBytes(own, value);
+  unsigned char lengthWord[kPostcardValueLengthSize];
+  put_le32(lengthWord, size);
+  int failed = append_header(stream, type, CallerBytes(own, name), nameLength);
+  if (failed == 0 && withLength && append_to(stream, lengthWord, sizeof lengthWord) != 0) {
+    failed = kPieceLengthFailed;
+  }
+  if (failed == 0 && append_to(stream, valueBytes.at(stream), size) != 0) failed = kPieceValueFailed;
+  // No half-written field stays behind.
+  if (failed != 0) stream->truncate(before);
+  return failed;
+}
+
+// The code of an add whose piece failed, from its own numbers.
+int piece_code(int failed, int headerBase, int lengthCode, int valueCode) {
+  if (failed <= kHeaderNameFailed) return headerBase + failed;
+  return failed == kPieceLengthFailed ? lengthCode : valueCode;
 }
 }  // namespace
 
@@ -219,19 +248,10 @@ int OutPostcardImpl::add(const char* name, const Node& node) {
   if (!isWritable()) {
     code = kAddNotOpen;
   } else if ((code = checkName(name, &nameLength)) == 0) {
-    unsigned int before = size_of(stream);
-    const OwnBytes own = {buffer_of(stream), before};
-    const CallerBytes value(own, &node.value);
-    int failed = append_header(stream, Node::field_type, CallerBytes(own, name), nameLength);
-    if (failed != 0) {
-      code = kSimpleHeaderBase + failed;
-    } else if (append_to(stream, value.at(stream), sizeof node.value) != 0) {
-      code = kSimpleValueFailed;
-    } else {
-      return 0;
-    }
-    // No half-written field stays behind.
-    stream->truncate(before);
+    const int failed = append_field(stream, Node::field_type, name, nameLength, false, &node.value,
+                                    sizeof node.value);
+    if (failed == 0) return 0;
+    code = piece_code(failed, kSimpleHeaderBase, kSimpleValueFailed, kSimpleValueFailed);
   }
   log_error(kTag, "add simple failed %d", code);
   return code;
@@ -247,22 +267,9 @@ int OutPostcardImpl::addBlobWithType(const char* name, eFieldType type, const vo
   } else if (data == nullptr) {
     code = kBlobNullData;
   } else {
-    unsigned int before = size_of(stream);
-    unsigned char lengthWord[kPostcardValueLengthSize];
-    put_le32(lengthWord, size);
-    const OwnBytes own = {buffer_of(stream), before};
-    const CallerBytes value(own, data);
-    int failed = append_header(stream, type, CallerBytes(own, name), nameLength);
-    if (failed != 0) {
-      code = kBlobHeaderBase + failed;
-    } else if (withLength && append_to(stream, lengthWord, sizeof lengthWord) != 0) {
-      code = kBlobLengthFailed;
-    } else if (append_to(stream, value.at(stream), size) != 0) {
-      code = kBlobDataFailed;
-    } else {
-      return 0;
-    }
-    stream->truncate(before);
+    const int failed = append_field(stream, type, name, nameLength, withLength, data, size);
+    if (failed == 0) return 0;
+    code = piece_code(failed, kBlobHeaderBase, kBlobLengthFailed, kBlobDataFailed);
   }
   log_error(kTag, "addBlobWithType failed %d", code);
   return code;
@@ -328,22 +335,9 @@ int OutPostcardImpl::addArray(const char* name, eFieldType type, int count, cons
     code = kArrayBadCount;
   } else {
     unsigned int bytes = static_cast<unsigned int>(count) * static_cast<unsigned int>(sizeof(T));
-    unsigned int before = size_of(stream);
-    unsigned char lengthWord[kPostcardValueLengthSize];
-    put_le32(lengthWord, bytes);
-    const OwnBytes own = {buffer_of(stream), before};
-    const CallerBytes elements(own, values);
-    int failed = append_header(stream, type, CallerBytes(own, name), nameLength);
-    if (failed != 0) {
-      code = kArrayHeaderBase + failed;
-    } else if (append_to(stream, lengthWord, sizeof lengthWord) != 0) {
-      code = kArrayLengthFailed;
-    } else if (append_to(stream, elements.at(stream), bytes) != 0) {
-      code = kArrayElementsFailed;
-    } else {
-      return 0;
-    }
-    stream->truncate(before);
+    const int failed = append_field(stream, type, name, nameLength, true, values, bytes);
+    if (failed == 0) return 0;
+    code = piece_code(failed, kArrayHeaderBase, kArrayLengthFailed, kArrayElementsFailed);
   }
   log_error(kTag, "add array failed %d", code);
   return code;
