@@ -123,9 +123,9 @@ int append_header(OutMemoryStreamImpl* stream, uint16_t type, const CallerBytes&
 // withLength, then size bytes of value. 0, or the piece that failed; the
 // stream is then cut back to where the field began. The one body of every
 // add, so that the eleven typed and eleven array instances share it.
-int append_field(OutMemoryStreamImpl* stream, uint16_t type, const char* name, unsigned int nameLength,
-                 bool withLength, const void* value, uint32_t size) {
-  const unsigned int before = size_of(stream);
+// before is the stream's length now.
+int append_field(OutMemoryStreamImpl* stream, unsigned int before, uint16_t type, const char* name,
+                 unsigned int nameLength, bool withLength, const void* value, uint32_t size) {
   const OwnBytes own = {buffer_of(stream), before};
   const CallerBytes valueBytes(own, value);
   unsigned char lengthWord[kPostcardValueLengthSize];
@@ -134,7 +134,9 @@ int append_field(OutMemoryStreamImpl* stream, uint16_t type, const char* name, u
   if (failed == 0 && withLength && append_to(stream, lengthWord, sizeof lengthWord) != 0) {
     failed = kPieceLengthFailed;
   }
-  if (failed == 0 && append_to(stream, valueBytes.at(stream), size) != 0) failed = kPieceValueFailed;
+  if (failed == 0 && append_to(stream, valueBytes.at(stream), size) != 0) {
+    failed = kPieceValueFailed;
+  }
   // No half-written field stays behind.
   if (failed != 0) stream->truncate(before);
   return failed;
@@ -174,11 +176,20 @@ const OutMemoryStream* OutPostcardImpl::getBuffer() const { return stream; }
 
 OutMemoryStream* OutPostcardImpl::getMemoryStream() { return stream; }
 
-bool OutPostcardImpl::isWritable() const {
+namespace {
+// OutPostcardImpl::isWritable, telling the stream's length as well, which
+// the adds go on with.
+bool writable(int state, const OutMemoryStreamImpl* stream, unsigned int* length) {
   // A reader that took the bytes over leaves the stream without its length
   // word; writing on would make finalize overwrite field bytes.
-  return state == STATE_OPEN && stream != nullptr &&
-         size_of(stream) >= kPostcardLengthWordSize;
+  return state == OutPostcardImpl::STATE_OPEN && stream != nullptr &&
+         (*length = size_of(stream)) >= kPostcardLengthWordSize;
+}
+}  // namespace
+
+bool OutPostcardImpl::isWritable() const {
+  unsigned int length = 0;
+  return writable(state, stream, &length);
 }
 
 int OutPostcardImpl::init() {
@@ -244,12 +255,13 @@ int OutPostcardImpl::appendHeader(uint16_t type, const char* name, unsigned int 
 template <typename Node>
 int OutPostcardImpl::add(const char* name, const Node& node) {
   unsigned int nameLength = 0;
+  unsigned int before = 0;
   int code = 0;
-  if (!isWritable()) {
+  if (!writable(state, stream, &before)) {
     code = kAddNotOpen;
   } else if ((code = checkName(name, &nameLength)) == 0) {
-    const int failed = append_field(stream, Node::field_type, name, nameLength, false, &node.value,
-                                    sizeof node.value);
+    const int failed = append_field(stream, before, Node::field_type, name, nameLength, false,
+                                    &node.value, sizeof node.value);
     if (failed == 0) return 0;
     code = piece_code(failed, kSimpleHeaderBase, kSimpleValueFailed, kSimpleValueFailed);
   }
@@ -260,14 +272,15 @@ int OutPostcardImpl::add(const char* name, const Node& node) {
 int OutPostcardImpl::addBlobWithType(const char* name, eFieldType type, const void* data,
                                      unsigned int size, bool withLength) {
   unsigned int nameLength = 0;
+  unsigned int before = 0;
   int code = 0;
-  if (!isWritable()) {
+  if (!writable(state, stream, &before)) {
     code = kAddNotOpen;
   } else if ((code = checkName(name, &nameLength)) != 0) {
   } else if (data == nullptr) {
     code = kBlobNullData;
   } else {
-    const int failed = append_field(stream, type, name, nameLength, withLength, data, size);
+    const int failed = append_field(stream, before, type, name, nameLength, withLength, data, size);
     if (failed == 0) return 0;
     code = piece_code(failed, kBlobHeaderBase, kBlobLengthFailed, kBlobDataFailed);
   }
@@ -324,8 +337,9 @@ int OutPostcardImpl::addCard(const char* name, const OutPostcard* card) {
 template <typename T>
 int OutPostcardImpl::addArray(const char* name, eFieldType type, int count, const T* values) {
   unsigned int nameLength = 0;
+  unsigned int before = 0;
   int code = 0;
-  if (!isWritable()) {
+  if (!writable(state, stream, &before)) {
     code = kAddNotOpen;
   } else if ((code = checkName(name, &nameLength)) != 0) {
   } else if (values == nullptr) {
@@ -335,7 +349,7 @@ int OutPostcardImpl::addArray(const char* name, eFieldType type, int count, cons
     code = kArrayBadCount;
   } else {
     unsigned int bytes = static_cast<unsigned int>(count) * static_cast<unsigned int>(sizeof(T));
-    const int failed = append_field(stream, type, name, nameLength, true, values, bytes);
+    const int failed = append_field(stream, before, type, name, nameLength, true, values, bytes);
     if (failed == 0) return 0;
     code = piece_code(failed, kArrayHeaderBase, kArrayLengthFailed, kArrayElementsFailed);
   }
