@@ -23,8 +23,9 @@
 namespace {
 
 // No more than this is read: a length word may promise up to 4 GiB, and an
-// endless input (a device, a pipe) must not be taken in whole.
-const uint32_t kReadLimit = 256u << 20;
+// endless input (a device, a pipe) must not be taken in whole. Far above any
+// card the framework writes, and well within a 32-bit process.
+const uint32_t kReadLimit = 64u << 20;
 
 uint32_t le32(const unsigned char* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |

@@ -93,9 +93,7 @@ void copy_elements<bool>(bool* values, const void* data, unsigned int count) {
   const unsigned char* bytes = static_cast<const unsigned char*>(data);
   for (unsigned int i = 0; i < count; ++i) values[i] = bytes[i] == 1;
 }
-}  // namespace
 
-namespace {
 // True when the size bytes at buffer share a byte with the stream's own.
 // Compared as numbers, so that the distance from the later start wraps to a
 // large value when it is the earlier one.
@@ -185,11 +183,13 @@ namespace {
 // virtual extract for each word costs more than the rest of a get; this does
 // the same checks in place and reports a failure in the stream's own words.
 struct FieldCursor {
+  FieldCursor() : bytes(nullptr), size(0), position(0), walked(false) {}
   // A missing stream reads as one without bytes.
-  explicit FieldCursor(const InMemoryStream* stream)
+  FieldCursor(const InMemoryStream* stream, uint32_t start)
       : bytes(stream != nullptr ? static_cast<const unsigned char*>(stream->getBuffer()) : nullptr),
         size(stream != nullptr ? stream->getBufferSize() : 0),
-        position(stream != nullptr ? stream->getGetCursor() : 0) {}
+        position(start),
+        walked(stream != nullptr) {}
 
   // As InMemoryStream::extract: 0; 3 count is 0; 4 no bytes; 5 fewer than
   // count bytes left. On failure nothing is copied and the cursor stays.
@@ -212,9 +212,41 @@ struct FieldCursor {
     log_error(kStreamTag, "extract error %d", code);
   }
 
+  // Leaves the stream's get cursor where its own extracts would have left
+  // it, once the cursor has walked it.
+  void hand_back(InMemoryStream* stream) const {
+    if (walked) stream->setGetCursor(position);
+  }
+
   const unsigned char* bytes;
   uint32_t size;
   uint32_t position;
+  bool walked;
+};
+
+// How the walk passes a value of each type code up to the last one: a fixed
+// width, a length word first, or not at all.
+enum SkipKind : unsigned char { kSkipFixed, kSkipCounted, kSkipByteCount, kSkipBadType };
+struct SkipRule {
+  SkipKind kind;
+  unsigned char width;  // for kSkipFixed
+};
+const SkipRule kSkipRules[FT_ARRAY_FLOAT + 1] = {
+    {kSkipBadType, 0},                                                       // 0
+    {kSkipCounted, 0},                                                       // 1 card
+    {kSkipBadType, 0}, {kSkipBadType, 0}, {kSkipBadType, 0}, {kSkipBadType, 0},  // 2 to 5
+    {kSkipBadType, 0}, {kSkipBadType, 0}, {kSkipBadType, 0}, {kSkipBadType, 0},  // 6 to 9
+    {kSkipFixed, 8}, {kSkipFixed, 8}, {kSkipFixed, 4}, {kSkipFixed, 4},      // 10 to 13
+    {kSkipFixed, 2}, {kSkipFixed, 2},                                        // 14, 15
+    {kSkipFixed, 1}, {kSkipFixed, 1}, {kSkipFixed, 1},                       // 16 to 18
+    {kSkipCounted, 0}, {kSkipByteCount, 0},                                  // 19 string, 20 blob
+    {kSkipFixed, 8}, {kSkipFixed, 4},                                        // 21 double, 22 float
+    {kSkipBadType, 0}, {kSkipBadType, 0}, {kSkipBadType, 0}, {kSkipBadType, 0},  // 23 to 26
+    {kSkipBadType, 0}, {kSkipBadType, 0}, {kSkipBadType, 0},                 // 27 to 29
+    {kSkipByteCount, 0}, {kSkipByteCount, 0}, {kSkipByteCount, 0},           // 30 to 32 arrays
+    {kSkipByteCount, 0}, {kSkipByteCount, 0}, {kSkipByteCount, 0},           // 33 to 35
+    {kSkipByteCount, 0}, {kSkipByteCount, 0}, {kSkipByteCount, 0},           // 36 to 38
+    {kSkipByteCount, 0}, {kSkipByteCount, 0},                                // 39, 40
 };
 
 // Moves the cursor over one value of that type; the codes and the report of
@@ -223,152 +255,139 @@ inline int skip_value(FieldCursor& cursor, unsigned short type) {
   int code = 0;
   uint32_t skip = 0;
   unsigned char word[kPostcardValueLengthSize];
-  if (type > FT_ARRAY_FLOAT) {
-    code = kSkipUnknownType;
-  } else if (type == 0) {
-    code = kSkipTypeZero;
-  } else if ((type >= 2 && type <= 9) || (type >= 23 && type <= 29)) {
-    code = kSkipUnknownType;
-  } else {
-    switch (type) {
-      case FT_INT64: case FT_UINT64: case FT_DOUBLE: skip = 8; break;
-      case FT_INT32: case FT_UINT32: case FT_FLOAT: skip = 4; break;
-      case FT_INT16: case FT_UINT16: skip = 2; break;
-      case FT_INT8: case FT_UINT8: case FT_BOOL: skip = 1; break;
-      case FT_CARD: case FT_STRING:
-        if (cursor.extract(word, sizeof word) != 0) {
-          code = kSkipNoLength;
-        } else if ((skip = get_le32(word)) == 0) {
-          code = kSkipZeroLength;
-        }
-        break;
-      default:  // blob and arrays
-        if (cursor.extract(word, sizeof word) != 0) {
-          code = kSkipNoByteCount;
-        } else {
-          skip = get_le32(word);
-        }
-        break;
-    }
-    if (code == 0) {
-      if (skip == 0) {
-        code = kSkipNothing;
-      } else if (cursor.extract(nullptr, skip) != 0) {
-        code = kSkipCutShort;
-      } else {
-        return 0;
+  const SkipRule rule = type <= FT_ARRAY_FLOAT ? kSkipRules[type] : SkipRule{kSkipBadType, 0};
+  switch (rule.kind) {
+    case kSkipFixed:
+      skip = rule.width;
+      break;
+    case kSkipCounted:  // card and string: a length of 0 is damage
+      if (cursor.extract(word, sizeof word) != 0) {
+        code = kSkipNoLength;
+      } else if ((skip = get_le32(word)) == 0) {
+        code = kSkipZeroLength;
       }
+      break;
+    case kSkipByteCount:  // blob and arrays
+      if (cursor.extract(word, sizeof word) != 0) {
+        code = kSkipNoByteCount;
+      } else {
+        skip = get_le32(word);
+      }
+      break;
+    case kSkipBadType:
+      code = type == 0 ? kSkipTypeZero : kSkipUnknownType;
+      break;
+  }
+  if (code == 0) {
+    if (skip == 0) {
+      code = kSkipNothing;
+    } else if (cursor.extract(nullptr, skip) != 0) {
+      code = kSkipCutShort;
+    } else {
+      return 0;
     }
   }
   log_error(kTag, "skipValueByType failed %d, type %u", code, static_cast<unsigned int>(type));
   return code;
 }
-}  // namespace
 
-namespace {
 // False when the value of that type at the cursor is known to run past
 // offset limit. Reads without moving the cursor or logging: a value that is
 // otherwise unreadable (cut short by the stream's end, a length of 0, an
 // unknown type) is left to the get that reads it, which reports it.
 bool ends_before(const FieldCursor& cursor, unsigned short type, uint64_t limit) {
   const uint64_t start = cursor.position;
-  uint64_t width = 0;
-  switch (type) {
-    case FT_INT64: case FT_UINT64: case FT_DOUBLE: width = 8; break;
-    case FT_INT32: case FT_UINT32: case FT_FLOAT: width = 4; break;
-    case FT_INT16: case FT_UINT16: width = 2; break;
-    case FT_INT8: case FT_UINT8: case FT_BOOL: width = 1; break;
-    default:
-      if (type != FT_CARD && (type < FT_STRING || type > FT_BLOB) &&
-          (type < FT_ARRAY_INT64 || type > FT_ARRAY_FLOAT)) {
-        return true;
-      }
-      if (start + kPostcardValueLengthSize > limit) return false;
-      if (cursor.size - cursor.position < kPostcardValueLengthSize) return true;
-      // For a card this is the nested length word, which does not count itself.
-      width = kPostcardValueLengthSize + static_cast<uint64_t>(get_le32(cursor.bytes + start));
-      break;
+  const SkipRule rule = type <= FT_ARRAY_FLOAT ? kSkipRules[type] : SkipRule{kSkipBadType, 0};
+  uint64_t width = rule.width;
+  if (rule.kind == kSkipBadType) return true;
+  if (rule.kind != kSkipFixed) {
+    if (start + kPostcardValueLengthSize > limit) return false;
+    if (cursor.size - cursor.position < kPostcardValueLengthSize) return true;
+    // For a card this is the nested length word, which does not count itself.
+    width = kPostcardValueLengthSize + static_cast<uint64_t>(get_le32(cursor.bytes + start));
   }
   return start + width <= limit;
 }
-}  // namespace
 
-int InPostcardImpl::findField(unsigned short type, const char* name, int index) {
+// The field walk proper, from the length word on: 0 with the cursor on the
+// value, kAbsent, or a failure of findField. fieldIndex counts the fields
+// passed. The cursor is the caller's local, so that its position can stay in
+// a register through the walk.
+inline int walk_fields(FieldCursor& cursor, unsigned short type, const char* name, int index,
+                       int* fieldIndex) {
+  unsigned char word[kPostcardLengthWordSize];
+  const size_t nameLength = strlen(name);
+  if (cursor.extract(word, kPostcardLengthWordSize) != 0) return kFindNoLengthWord;
+  if (nameLength == 0) return kFindEmptyName;
+  // 64 bits, so that a damaged length word near 4 GiB cannot wrap.
+  const uint64_t end = static_cast<uint64_t>(get_le32(word)) + kPostcardLengthWordSize;
+  int matches = 0;
+  for (;; ++*fieldIndex) {
+    const uint64_t position = cursor.position;
+    if (position >= end) return kFindPastCardEnd;
+    if (end - position == 1) return kAbsent;  // only the terminator is left
+    uint16_t fieldType;
+    uint16_t nameSize;
+    if (cursor.size - cursor.position >= kPostcardTypeCodeSize + kPostcardNameSizeSize) {
+      // Both words are there: one bound check for the two.
+      fieldType = get_le16(cursor.bytes + cursor.position);
+      nameSize = get_le16(cursor.bytes + cursor.position + kPostcardTypeCodeSize);
+      cursor.position += kPostcardTypeCodeSize + kPostcardNameSizeSize;
+    } else {
+      if (cursor.extract(word, kPostcardTypeCodeSize) != 0) return kFindNoType;
+      fieldType = get_le16(word);
+      if (cursor.extract(word, kPostcardNameSizeSize) != 0) return kFindNoNameSize;
+      nameSize = get_le16(word);
+    }
+    // The name bytes are compared only where they lie inside the stream.
+    const bool matched = fieldType == type && nameSize == nameLength + 1 &&
+                         cursor.size - cursor.position >= nameSize &&
+                         memcmp(cursor.bytes + cursor.position, name, nameLength) == 0;
+    if (cursor.extract(nullptr, nameSize) != 0) return kFindNoName;
+    if (matched && matches++ == index) {
+      // The value must end before the terminator, like every field the walk
+      // passes; bytes past the card are not the field's.
+      return ends_before(cursor, fieldType, end - 1) ? 0 : kFindPastCardEnd;
+    }
+    if (skip_value(cursor, fieldType) != 0) return kFindBadValue;
+  }
+}
+
+// The walk of InPostcardImpl::findField on a cursor the caller goes on with:
+// on 0 it stands on the value. Leaves the stream's own get cursor alone
+// (the caller hands the cursor back when it is done with it).
+int find_field(InMemoryStream* stream, FieldCursor* found, unsigned short type, const char* name,
+               int index) {
   int code = 0;
   int fieldIndex = 0;
-  unsigned char word[kPostcardLengthWordSize];
   if (name == nullptr) {
     code = kFindNullName;
   } else if (stream == nullptr || stream->setGetCursor(0) != 0) {
     code = kFindNoStream;
   } else {
-    FieldCursor cursor(stream);
-    uint64_t end = 0;
-    const size_t nameLength = strlen(name);
-    if (cursor.extract(word, kPostcardLengthWordSize) != 0) {
-      code = kFindNoLengthWord;
-    } else if (nameLength == 0) {
-      code = kFindEmptyName;
-    } else {
-      // 64 bits, so that a damaged length word near 4 GiB cannot wrap.
-      end = static_cast<uint64_t>(get_le32(word)) + kPostcardLengthWordSize;
-    }
-    int matches = 0;
-    while (code == 0) {
-      const uint64_t position = cursor.position;
-      if (position >= end) {
-        code = kFindPastCardEnd;
-        break;
-      }
-      if (end - position == 1) {  // only the terminator is left
-        stream->setGetCursor(cursor.position);
-        return kAbsent;
-      }
-      if (cursor.extract(word, kPostcardTypeCodeSize) != 0) {
-        code = kFindNoType;
-        break;
-      }
-      const uint16_t fieldType = get_le16(word);
-      if (cursor.extract(word, kPostcardNameSizeSize) != 0) {
-        code = kFindNoNameSize;
-        break;
-      }
-      const uint16_t nameSize = get_le16(word);
-      // The name bytes are compared only where they lie inside the stream.
-      const bool matched = fieldType == type && nameSize == nameLength + 1 &&
-                           cursor.size - cursor.position >= nameSize &&
-                           memcmp(cursor.bytes + cursor.position, name, nameLength) == 0;
-      if (cursor.extract(nullptr, nameSize) != 0) {
-        code = kFindNoName;
-        break;
-      }
-      if (matched && matches++ == index) {
-        // The value must end before the terminator, like every field the
-        // walk passes; bytes past the card are not the field's.
-        if (!ends_before(cursor, fieldType, end - 1)) {
-          code = kFindPastCardEnd;
-          break;
-        }
-        stream->setGetCursor(cursor.position);
-        return 0;
-      }
-      if (skip_value(cursor, fieldType) != 0) {
-        code = kFindBadValue;
-        break;
-      }
-      ++fieldIndex;
-    }
-    // Where the stream's own extracts would have left it.
-    stream->setGetCursor(cursor.position);
+    FieldCursor cursor(stream, 0);
+    code = walk_fields(cursor, type, name, index, &fieldIndex);
+    *found = cursor;
+    if (code == 0 || code == kAbsent) return code;
+    // The failures before the first field report field index 0.
+    if (code == kFindNoLengthWord || code == kFindEmptyName) fieldIndex = 0;
   }
   log_error(kTag, "findName failed %d, field index %d", code, fieldIndex);
   return code;
 }
+}  // namespace
+
+int InPostcardImpl::findField(unsigned short type, const char* name, int index) {
+  FieldCursor cursor;
+  const int result = find_field(stream, &cursor, type, name, index);
+  cursor.hand_back(stream);
+  return result;
+}
 
 int InPostcardImpl::skipValueByType(unsigned short type) {
-  FieldCursor cursor(stream);
+  FieldCursor cursor(stream, stream != nullptr ? stream->getGetCursor() : 0);
   int code = skip_value(cursor, type);
-  if (stream != nullptr) stream->setGetCursor(cursor.position);
+  cursor.hand_back(stream);
   return code;
 }
 
@@ -386,24 +405,29 @@ int InPostcardImpl::getBlobByType(const char* name, eFieldType type, const void*
   } else {
     *data = nullptr;
     *size = 0;
-    int found = findField(type, name, index);
-    if (found == kAbsent) return kAbsent;
+    FieldCursor cursor;
+    const int found = find_field(stream, &cursor, type, name, index);
+    if (found == kAbsent) {
+      cursor.hand_back(stream);
+      return kAbsent;
+    }
     if (found != 0) {
       code = kBlobNotFound;
     } else {
-      const unsigned int valueStart = stream->getGetCursor();
+      const uint32_t valueStart = cursor.position;
       uint32_t length = 0;
-      if (stream->extract(word, sizeof word) != 0) {
+      if (cursor.extract(word, sizeof word) != 0) {
         code = kBlobNoLength;
-      } else if (stream->extract(nullptr, (length = get_le32(word))) != 0) {
+      } else if (cursor.extract(nullptr, (length = get_le32(word))) != 0) {
         code = kBlobCutShort;
       } else {
-        const unsigned char* bytes = static_cast<const unsigned char*>(stream->getBuffer());
         *size = length;
-        *data = bytes + valueStart + (hasLength ? kPostcardValueLengthSize : 0);
+        *data = cursor.bytes + valueStart + (hasLength ? kPostcardValueLengthSize : 0);
+        cursor.hand_back(stream);
         return 0;
       }
     }
+    cursor.hand_back(stream);
   }
   log_error(kTag, "get blob failed %d", code);
   return code;
@@ -416,11 +440,14 @@ int InPostcardImpl::getSimple(unsigned short type, const char* name, void* value
   if (name == nullptr) {
     code = kSimpleNullName;
   } else {
-    int found = findField(type, name, 0);
+    FieldCursor cursor;
+    const int found = find_field(stream, &cursor, type, name, 0);
+    const int read = found == 0 ? cursor.extract(bytes, width) : 0;
+    cursor.hand_back(stream);
     if (found == kAbsent) return kAbsent;
     if (found != 0) {
       code = kSimpleNotFound;
-    } else if (stream->extract(bytes, width) != 0) {
+    } else if (read != 0) {
       code = kSimpleCutShort;
     } else {
       memcpy(value, bytes, width);

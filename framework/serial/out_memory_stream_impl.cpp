@@ -88,8 +88,10 @@ int OutMemoryStreamImpl::append(const void* data, unsigned int size) {
   }
   // The data may lie in the buffer that expand is about to replace (a copy of
   // what the stream holds appended to itself): the new buffer holds the same
-  // bytes at the same offset, so the copy is taken from there. Compared as
-  // numbers, so that a pointer below the buffer wraps to a large offset.
+  // bytes at the same offset, so the copy is taken from there, and never from
+  // the released buffer (beyond the data, the room holds no bytes of the
+  // stream's to keep). Compared as numbers, so that a pointer below the
+  // buffer wraps to a large offset.
   const uintptr_t offset = reinterpret_cast<uintptr_t>(data) - reinterpret_cast<uintptr_t>(buffer);
   const bool own = buffer != nullptr && data != nullptr && offset < capacity;
   int code = 0;

@@ -23,11 +23,13 @@ const int kNameNull = 3;
 const int kNameEmpty = 4;
 const int kNameTooLong = 5;
 const int kAddNotOpen = 2;
-// appendHeader's report of the piece that failed, 0 when none did; each add
-// adds it to its own base to give the codes of type, name size and name.
+// The piece of a field whose append failed, 0 when none did; each add adds a
+// header piece to its own base to give the codes of type, name size and name.
 const int kHeaderTypeFailed = 1;
 const int kHeaderNameSizeFailed = 2;
 const int kHeaderNameFailed = 3;
+const int kPieceLengthFailed = 4;
+const int kPieceValueFailed = 5;
 const int kSimpleHeaderBase = 5;  // 6 type, 7 name size, 8 name
 const int kSimpleValueFailed = 9;
 const int kBlobNullData = 6;
@@ -71,23 +73,31 @@ unsigned int size_of(const OutMemoryStreamImpl* stream) {
   return stream->OutMemoryStreamImpl::getPutCursor();
 }
 
+const unsigned char* buffer_of(const OutMemoryStreamImpl* stream) {
+  return static_cast<const unsigned char*>(stream->OutMemoryStreamImpl::getBuffer());
+}
+
+// The writer's bytes as they stand before a field is added.
+struct OwnBytes {
+  const unsigned char* base;
+  uint32_t length;
+};
+
 // A caller's name or value may be bytes of the card being written (copied
 // out of an earlier field, say). Each piece of a field is its own append, and
 // one that grows the buffer moves those bytes; the new buffer holds them at
 // the same offset, so a later piece finds them there.
 class CallerBytes {
  public:
-  CallerBytes(const OutMemoryStreamImpl* stream, const void* data)
-      : data(static_cast<const unsigned char*>(data)), offset(kNotOwn) {
-    const unsigned char* own = static_cast<const unsigned char*>(stream->OutMemoryStreamImpl::getBuffer());
+  CallerBytes(const OwnBytes& own, const void* bytes)
+      : data(static_cast<const unsigned char*>(bytes)), offset(kNotOwn) {
     // Compared as numbers: a pointer below the buffer wraps to a large offset.
-    const uintptr_t at = reinterpret_cast<uintptr_t>(data) - reinterpret_cast<uintptr_t>(own);
-    if (own != nullptr && at < size_of(stream)) offset = at;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(bytes) - reinterpret_cast<uintptr_t>(own.base);
+    if (own.base != nullptr && at < own.length) offset = at;
   }
 
   const void* at(const OutMemoryStreamImpl* stream) const {
-    if (offset == kNotOwn) return data;
-    return static_cast<const unsigned char*>(stream->OutMemoryStreamImpl::getBuffer()) + offset;
+    return offset == kNotOwn ? data : buffer_of(stream) + offset;
   }
 
  private:
@@ -95,6 +105,48 @@ class CallerBytes {
   const unsigned char* data;
   uintptr_t offset;
 };
+
+// Appends type, name size and name; 0, or the kHeader code of the append
+// that failed.
+int append_header(OutMemoryStreamImpl* stream, uint16_t type, const CallerBytes& name,
+                  unsigned int nameLength) {
+  unsigned char word[2];
+  put_le16(word, type);
+  if (append_to(stream, word, sizeof word) != 0) return kHeaderTypeFailed;
+  put_le16(word, static_cast<uint16_t>(nameLength + 1));
+  if (append_to(stream, word, sizeof word) != 0) return kHeaderNameSizeFailed;
+  if (append_to(stream, name.at(stream), nameLength + 1) != 0) return kHeaderNameFailed;
+  return 0;
+}
+
+// Appends a whole field piece by piece: the header, a length word when
+// withLength, then size bytes of value. 0, or the piece that failed; the
+// stream is then cut back to where the field began. The one body of every
+// add, so that the eleven typed and eleven array instances share it.
+// before is the stream's length now.
+int append_field(OutMemoryStreamImpl* stream, unsigned int before, uint16_t type, const char* name,
+                 unsigned int nameLength, bool withLength, const void* value, uint32_t size) {
+  const OwnBytes own = {buffer_of(stream), before};
+  const CallerBytes valueBytes(own, value);
+  unsigned char lengthWord[kPostcardValueLengthSize];
+  put_le32(lengthWord, size);
+  int failed = append_header(stream, type, CallerBytes(own, name), nameLength);
+  if (failed == 0 && withLength && append_to(stream, lengthWord, sizeof lengthWord) != 0) {
+    failed = kPieceLengthFailed;
+  }
+  if (failed == 0 && append_to(stream, valueBytes.at(stream), size) != 0) {
+    failed = kPieceValueFailed;
+  }
+  // No half-written field stays behind.
+  if (failed != 0) stream->truncate(before);
+  return failed;
+}
+
+// The code of an add whose piece failed, from its own numbers.
+int piece_code(int failed, int headerBase, int lengthCode, int valueCode) {
+  if (failed <= kHeaderNameFailed) return headerBase + failed;
+  return failed == kPieceLengthFailed ? lengthCode : valueCode;
+}
 }  // namespace
 
 template <unsigned short TYPE, typename T>
@@ -124,11 +176,20 @@ const OutMemoryStream* OutPostcardImpl::getBuffer() const { return stream; }
 
 OutMemoryStream* OutPostcardImpl::getMemoryStream() { return stream; }
 
-bool OutPostcardImpl::isWritable() const {
+namespace {
+// OutPostcardImpl::isWritable, telling the stream's length as well, which
+// the adds go on with.
+bool writable(int state, const OutMemoryStreamImpl* stream, unsigned int* length) {
   // A reader that took the bytes over leaves the stream without its length
   // word; writing on would make finalize overwrite field bytes.
-  return state == STATE_OPEN && stream != nullptr &&
-         size_of(stream) >= kPostcardLengthWordSize;
+  return state == OutPostcardImpl::STATE_OPEN && stream != nullptr &&
+         (*length = size_of(stream)) >= kPostcardLengthWordSize;
+}
+}  // namespace
+
+bool OutPostcardImpl::isWritable() const {
+  unsigned int length = 0;
+  return writable(state, stream, &length);
 }
 
 int OutPostcardImpl::init() {
@@ -184,36 +245,25 @@ int OutPostcardImpl::checkName(const char* name, unsigned int* nameLength) const
   return 0;
 }
 
+// The adds call append_header with the writer's bytes noted once per field;
+// this member does the same for a name on its own.
 int OutPostcardImpl::appendHeader(uint16_t type, const char* name, unsigned int nameLength) {
-  const CallerBytes nameBytes(stream, name);
-  unsigned char word[2];
-  put_le16(word, type);
-  if (append_to(stream, word, sizeof word) != 0) return kHeaderTypeFailed;
-  put_le16(word, static_cast<uint16_t>(nameLength + 1));
-  if (append_to(stream, word, sizeof word) != 0) return kHeaderNameSizeFailed;
-  if (append_to(stream, nameBytes.at(stream), nameLength + 1) != 0) return kHeaderNameFailed;
-  return 0;
+  const OwnBytes own = {buffer_of(stream), size_of(stream)};
+  return append_header(stream, type, CallerBytes(own, name), nameLength);
 }
 
 template <typename Node>
 int OutPostcardImpl::add(const char* name, const Node& node) {
   unsigned int nameLength = 0;
+  unsigned int before = 0;
   int code = 0;
-  if (!isWritable()) {
+  if (!writable(state, stream, &before)) {
     code = kAddNotOpen;
   } else if ((code = checkName(name, &nameLength)) == 0) {
-    unsigned int before = size_of(stream);
-    const CallerBytes value(stream, &node.value);
-    int failed = appendHeader(Node::field_type, name, nameLength);
-    if (failed != 0) {
-      code = kSimpleHeaderBase + failed;
-    } else if (append_to(stream, value.at(stream), sizeof node.value) != 0) {
-      code = kSimpleValueFailed;
-    } else {
-      return 0;
-    }
-    // No half-written field stays behind.
-    stream->truncate(before);
+    const int failed = append_field(stream, before, Node::field_type, name, nameLength, false,
+                                    &node.value, sizeof node.value);
+    if (failed == 0) return 0;
+    code = piece_code(failed, kSimpleHeaderBase, kSimpleValueFailed, kSimpleValueFailed);
   }
   log_error(kTag, "add simple failed %d", code);
   return code;
@@ -222,28 +272,17 @@ int OutPostcardImpl::add(const char* name, const Node& node) {
 int OutPostcardImpl::addBlobWithType(const char* name, eFieldType type, const void* data,
                                      unsigned int size, bool withLength) {
   unsigned int nameLength = 0;
+  unsigned int before = 0;
   int code = 0;
-  if (!isWritable()) {
+  if (!writable(state, stream, &before)) {
     code = kAddNotOpen;
   } else if ((code = checkName(name, &nameLength)) != 0) {
   } else if (data == nullptr) {
     code = kBlobNullData;
   } else {
-    unsigned int before = size_of(stream);
-    unsigned char lengthWord[kPostcardValueLengthSize];
-    put_le32(lengthWord, size);
-    const CallerBytes value(stream, data);
-    int failed = appendHeader(type, name, nameLength);
-    if (failed != 0) {
-      code = kBlobHeaderBase + failed;
-    } else if (withLength && append_to(stream, lengthWord, sizeof lengthWord) != 0) {
-      code = kBlobLengthFailed;
-    } else if (append_to(stream, value.at(stream), size) != 0) {
-      code = kBlobDataFailed;
-    } else {
-      return 0;
-    }
-    stream->truncate(before);
+    const int failed = append_field(stream, before, type, name, nameLength, withLength, data, size);
+    if (failed == 0) return 0;
+    code = piece_code(failed, kBlobHeaderBase, kBlobLengthFailed, kBlobDataFailed);
   }
   log_error(kTag, "addBlobWithType failed %d", code);
   return code;
@@ -298,8 +337,9 @@ int OutPostcardImpl::addCard(const char* name, const OutPostcard* card) {
 template <typename T>
 int OutPostcardImpl::addArray(const char* name, eFieldType type, int count, const T* values) {
   unsigned int nameLength = 0;
+  unsigned int before = 0;
   int code = 0;
-  if (!isWritable()) {
+  if (!writable(state, stream, &before)) {
     code = kAddNotOpen;
   } else if ((code = checkName(name, &nameLength)) != 0) {
   } else if (values == nullptr) {
@@ -309,21 +349,9 @@ int OutPostcardImpl::addArray(const char* name, eFieldType type, int count, cons
     code = kArrayBadCount;
   } else {
     unsigned int bytes = static_cast<unsigned int>(count) * static_cast<unsigned int>(sizeof(T));
-    unsigned int before = size_of(stream);
-    unsigned char lengthWord[kPostcardValueLengthSize];
-    put_le32(lengthWord, bytes);
-    const CallerBytes elements(stream, values);
-    int failed = appendHeader(type, name, nameLength);
-    if (failed != 0) {
-      code = kArrayHeaderBase + failed;
-    } else if (append_to(stream, lengthWord, sizeof lengthWord) != 0) {
-      code = kArrayLengthFailed;
-    } else if (append_to(stream, elements.at(stream), bytes) != 0) {
-      code = kArrayElementsFailed;
-    } else {
-      return 0;
-    }
-    stream->truncate(before);
+    const int failed = append_field(stream, before, type, name, nameLength, true, values, bytes);
+    if (failed == 0) return 0;
+    code = piece_code(failed, kArrayHeaderBase, kArrayLengthFailed, kArrayElementsFailed);
   }
   log_error(kTag, "add array failed %d", code);
   return code;

@@ -227,8 +227,8 @@ class OutPostcard : public PostcardBase {
   virtual const OutMemoryStream* getBuffer() const = 0;
   virtual OutMemoryStream* getMemoryStream() = 0;
 
-  // Every add copies its name and value once; they may be bytes the writer
-  // already holds (a copy of an earlier field).
+  // Every add copies its name and value once; they may lie in the bytes the
+  // writer already holds (its stream's first getSize() bytes).
   // Typed adds: 0; 2 not open; 3 null name; 4 empty name; 5 name longer than
   // 255 characters; 6 to 9 an append failed. A failed add leaves no trace.
   virtual int addDouble(const char* name, const double& value) = 0;
