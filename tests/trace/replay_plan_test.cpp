@@ -9,7 +9,7 @@
 
 namespace {
 
-using trace_test::CardSpec;
+using trace_test::CardFields;
 
 const int64_t kNsPerMs = 1000000;
 

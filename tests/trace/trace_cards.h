@@ -14,7 +14,7 @@
 
 namespace trace_test {
 
-struct CardSpec {
+struct CardFields {
   uint32_t kind;
   uint32_t id;
   int64_t timeMs;  // on the boot-time clock
@@ -24,19 +24,19 @@ struct CardSpec {
 };
 
 // One finished card's bytes; empty when the writer failed.
-inline std::vector<uint8_t> card(const CardSpec& spec) {
+inline std::vector<uint8_t> card(const CardFields& fields) {
   vx_loc_fw::OutPostcard* out = vx_loc_fw::OutPostcard::createInstance();
-  timespec time = {static_cast<time_t>(spec.timeMs / 1000), static_cast<long>(spec.timeMs % 1000) * 1000000};
+  timespec time = {static_cast<time_t>(fields.timeMs / 1000), static_cast<long>(fields.timeMs % 1000) * 1000000};
   vx_loc_fw::Timestamp stamp(vx_loc_fw::Timestamp::kClockBoottime, time);
-  bool ok = out != nullptr && out->init() == 0 && out->addUInt32(kTraceFieldKind, spec.kind) == 0 &&
-            (spec.kind == kTraceError || out->addUInt32(kTraceFieldId, spec.id) == 0) &&
+  bool ok = out != nullptr && out->init() == 0 && out->addUInt32(kTraceFieldKind, fields.kind) == 0 &&
+            (fields.kind == kTraceError || out->addUInt32(kTraceFieldId, fields.id) == 0) &&
             stamp.insert_into_postcard(out, kTraceFieldTime) == 0 &&
-            (spec.bytes.empty() ||
-             out->addBlob(kTraceFieldBytes, spec.bytes.data(), static_cast<unsigned>(spec.bytes.size())) == 0);
-  if (ok && spec.kind == kTraceAnswer) {
-    ok = out->addInt32(kTraceFieldStatus, spec.status) == 0 && out->addBool(kTraceFieldWaiting, spec.waiting) == 0;
+            (fields.bytes.empty() ||
+             out->addBlob(kTraceFieldBytes, fields.bytes.data(), static_cast<unsigned>(fields.bytes.size())) == 0);
+  if (ok && fields.kind == kTraceAnswer) {
+    ok = out->addInt32(kTraceFieldStatus, fields.status) == 0 && out->addBool(kTraceFieldWaiting, fields.waiting) == 0;
   }
-  if (ok && spec.kind == kTraceError) ok = out->addInt32(kTraceFieldError, spec.status) == 0;
+  if (ok && fields.kind == kTraceError) ok = out->addInt32(kTraceFieldError, fields.status) == 0;
   std::vector<uint8_t> bytes;
   if (ok && out->finalize() == 0) {
     const uint8_t* data = static_cast<const uint8_t*>(out->getBuffer()->getBuffer());
@@ -47,10 +47,10 @@ inline std::vector<uint8_t> card(const CardSpec& spec) {
 }
 
 // Cards back to back, as in a trace file.
-inline std::vector<uint8_t> trace(const std::vector<CardSpec>& specs) {
+inline std::vector<uint8_t> trace(const std::vector<CardFields>& cards) {
   std::vector<uint8_t> bytes;
-  for (const CardSpec& spec : specs) {
-    std::vector<uint8_t> one = card(spec);
+  for (const CardFields& fields : cards) {
+    std::vector<uint8_t> one = card(fields);
     bytes.insert(bytes.end(), one.begin(), one.end());
   }
   return bytes;

@@ -14,7 +14,7 @@
 
 namespace {
 
-using trace_test::CardSpec;
+using trace_test::CardFields;
 
 struct ToolRun {
   int status;
