@@ -4,10 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <stdio.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +18,7 @@
 #include <vector>
 
 #include "log_capture.h"
+#include "stalled_child.h"
 #include "vx_loc_fw/log.h"
 
 using namespace vx_loc_fw;
@@ -167,42 +165,12 @@ int run_with_stalled_output(int out_fd, int done_fd) {
   return 0;
 }
 
-std::string read_all(int fd) {
-  std::string all;
-  char chunk[65536];
-  ssize_t n;
-  while ((n = read(fd, chunk, sizeof chunk)) > 0) all.append(chunk, static_cast<size_t>(n));
-  return all;
-}
-
 TEST_F(LogConcurrencyTest, StalledOutputHoldsUpOnlyTheWritingThread) {
-  int out[2], done[2];
-  ASSERT_EQ(0, pipe(out));
-  ASSERT_EQ(0, pipe(done));
-  fflush(stdout);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(out[0]);
-    close(done[0]);
-    _exit(run_with_stalled_output(out[1], done[1]));
-  }
-  close(out[1]);
-  close(done[1]);
-
-  pollfd ready = {done[0], POLLIN, 0};
-  const int polled = poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(kBound).count()));
-  char signal_byte = 0;
-  const bool flowed = polled == 1 && read(done[0], &signal_byte, 1) == 1;
-  if (!flowed) kill(child, SIGKILL);
-  const std::string output = read_all(out[0]);
-  int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
-  close(out[0]);
-  close(done[0]);
-  ASSERT_TRUE(flowed) << "the other threads were held up by the stalled output";
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(0, WEXITSTATUS(status));
+  const test_support::StalledChild child = test_support::run_stalled_child(run_with_stalled_output, kBound);
+  ASSERT_TRUE(child.reported) << "the other threads were held up by the stalled output";
+  ASSERT_TRUE(child.exited);
+  ASSERT_EQ(0, child.exit_code);
+  const std::string& output = child.output;
 
   // Every line is whole, each writer's lines keep their order, and the lines
   // dropped while the output was stalled are counted by the notice.

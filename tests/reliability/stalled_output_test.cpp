@@ -10,10 +10,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <stdio.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,6 +26,7 @@
 #include "kel_fix_support.h"
 #include "loc_sim_control.h"
 #include "log_capture.h"
+#include "stalled_child.h"
 #include "vx_loc_fw/log.h"
 
 using test_support::count_logged_containing;
@@ -140,43 +138,13 @@ int run_with_stalled_output(int out_fd, int done_fd) {
   return code;
 }
 
-std::string read_all(int fd) {
-  std::string all;
-  char chunk[65536];
-  ssize_t n;
-  while ((n = read(fd, chunk, sizeof chunk)) > 0) all.append(chunk, static_cast<size_t>(n));
-  return all;
-}
-
 TEST(StalledOutputTest, FixesAndCallbacksKeepFlowing) {
-  int out[2], done[2];
-  ASSERT_EQ(0, pipe(out));
-  ASSERT_EQ(0, pipe(done));
-  fflush(stdout);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(out[0]);
-    close(done[0]);
-    _exit(run_with_stalled_output(out[1], done[1]));
-  }
-  close(out[1]);
-  close(done[1]);
-
   // Until the child reports, nobody reads the pipe.
-  pollfd ready = {done[0], POLLIN, 0};
-  const int polled = poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(kBound).count()) * 2);
-  char report = 0;
-  const bool reported = polled == 1 && read(done[0], &report, 1) == 1;
-  if (!reported) kill(child, SIGKILL);
-  const std::string output = read_all(out[0]);
-  int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
-  close(out[0]);
-  close(done[0]);
-  ASSERT_TRUE(reported) << "the child was held up by the stalled output";
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(kChildDone, WEXITSTATUS(status)) << "report " << report;
+  const test_support::StalledChild child = test_support::run_stalled_child(run_with_stalled_output, 2 * kBound);
+  ASSERT_TRUE(child.reported) << "the child was held up by the stalled output";
+  ASSERT_TRUE(child.exited);
+  ASSERT_EQ(kChildDone, child.exit_code) << "report " << child.report;
+  const std::string& output = child.output;
 
   // Every line is one of the adaptor's, whole.
   const std::string channel = "\\[OmbrixLP-KEL-LocAPIChannel\\] ";
