@@ -25,7 +25,7 @@ namespace {
 enum State { kIdle = 0, kCapturing = 1, kStopped = 2 };
 
 // kIdle until a connect finds the variable set; kStopped for good after the
-// cap, a failure, or stop(). Read without the lock on every event.
+// cap or a failure. Read without the lock on every event.
 std::atomic<int> state{kIdle};
 
 // Serialises writers, so that cards never interleave in the file.
@@ -194,14 +194,6 @@ void event_received(uint32_t id) {
 void error_received(int32_t error) {
   if (!capturing()) return;
   record(kTraceError, nullptr, nullptr, 0, nullptr, nullptr, &error);
-}
-
-void stop() {
-  pthread_mutex_lock(&file_mutex);
-  if (fd >= 0) close(fd);
-  fd = -1;
-  state.store(kIdle, std::memory_order_release);
-  pthread_mutex_unlock(&file_mutex);
 }
 
 }  // namespace exchange_trace

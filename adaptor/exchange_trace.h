@@ -30,10 +30,6 @@ void answer_received(uint32_t id, const void* record);
 void event_received(uint32_t id);
 void error_received(int32_t error);
 
-// Stops capture and closes the file; a later start_from_environment may
-// start it again (tests).
-void stop();
-
 }  // namespace exchange_trace
 
 #endif  // OMBRIX_ADAPTOR_EXCHANGE_TRACE_H

@@ -4,13 +4,12 @@
 #include <inttypes.h>
 #include <string.h>
 
-#include <vector>
-
 #include "exchange_trace_format.h"
 #include "loc_service_messages.h"
 #include "modem_records.h"
 #include "postcard_printer.h"
 #include "sim_replay.h"
+#include "vx_loc_fw/serial.h"
 
 namespace postcard_dump {
 
@@ -18,7 +17,7 @@ namespace {
 
 const double kNsPerMs = 1e6;
 const double kNsPerSec = 1e9;
-const uint64_t kLengthWordSize = 4;
+const uint64_t kLengthWordSize = vx_loc_fw::kPostcardLengthWordSize;
 
 uint64_t le32(const unsigned char* p) {
   return static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[1]) << 8 | static_cast<uint64_t>(p[2]) << 16 |
@@ -35,11 +34,12 @@ bool fix_of(const ReplayStep& answer, PositionFixFields* fix) {
   return false;
 }
 
-void summarise(const ReplayPlan& trace, FILE* out) {
+// Pairs each request with its answer the way the replay does (the next unused
+// answer of its id), so the summary and a replay agree on every round trip.
+void summarise(ReplayPlan& trace, FILE* out) {
   const size_t count = trace.stepCount();
   if (count == 0) return;
   const int64_t start = trace.step(0).timeNs;
-  std::vector<bool> answered(count, false);
   for (size_t i = 0; i < count; ++i) {
     const ReplayStep& step = trace.step(i);
     const double at = static_cast<double>(step.timeNs - start) / kNsPerSec;
@@ -47,25 +47,26 @@ void summarise(const ReplayPlan& trace, FILE* out) {
       fprintf(out, "%10.3f s  event %" PRIu32 "\n", at, step.id);
     } else if (step.kind == kTraceError) {
       fprintf(out, "%10.3f s  error %" PRId32 "\n", at, step.error);
-    } else if (step.kind == kTraceAnswer && !answered[i]) {
+    } else if (step.kind == kTraceAnswer && !step.used) {
+      // Its request, if any, came before it and would have taken it.
       fprintf(out, "%10.3f s  answer %" PRIu32 " status %" PRId32 " that no request of the trace asked for\n", at,
               step.id, step.status);
     } else if (step.kind == kTraceRequest) {
-      size_t a = i + 1;
-      while (a < count && !(trace.step(a).kind == kTraceAnswer && trace.step(a).id == step.id && !answered[a])) ++a;
-      if (a == count) {
+      const ReplayStep* answer = nullptr;
+      int64_t roundTripNs = 0;
+      uint32_t expected = 0, card = 0;
+      trace.nextRequest(step.id, &answer, &roundTripNs, &expected, &card);
+      if (answer == nullptr) {
         fprintf(out, "%10.3f s  request %" PRIu32 "  no answer\n", at, step.id);
         continue;
       }
-      answered[a] = true;
-      const ReplayStep& answer = trace.step(a);
-      fprintf(out, "%10.3f s  request %" PRIu32 "  status %" PRId32, at, step.id, answer.status);
+      fprintf(out, "%10.3f s  request %" PRIu32 "  status %" PRId32, at, step.id, answer->status);
       PositionFixFields fix;
-      if (fix_of(answer, &fix)) {
+      if (fix_of(*answer, &fix)) {
         fprintf(out, "  fix %.7f %.7f %.1f m", fix.latitude, fix.longitude, static_cast<double>(fix.uncertainty));
       }
-      fprintf(out, "  round trip %.1f ms%s\n", static_cast<double>(answer.timeNs - step.timeNs) / kNsPerMs,
-              answer.waiting ? "" : " (too late: nobody waited)");
+      fprintf(out, "  round trip %.1f ms%s\n", static_cast<double>(roundTripNs) / kNsPerMs,
+              answer->waiting ? "" : " (too late: nobody waited)");
     }
   }
 }

@@ -262,15 +262,14 @@ int ReplayPlan::nextRequest(uint32_t id, const ReplayStep** answer, int64_t* del
   return 0;
 }
 
-bool ReplayPlan::event(size_t i, const ReplayStep** step, int64_t* offsetNs) const {
-  size_t seen = 0;
-  for (size_t k = 0; k < count_; ++k) {
+bool ReplayPlan::nextEvent(size_t* from, const ReplayStep** step, int64_t* offsetNs) const {
+  for (size_t k = *from; k < count_; ++k) {
     if (steps_[k].kind != kTraceEvent && steps_[k].kind != kTraceError) continue;
-    if (seen++ == i) {
-      *step = &steps_[k];
-      *offsetNs = steps_[k].timeNs > steps_[0].timeNs ? steps_[k].timeNs - steps_[0].timeNs : 0;
-      return true;
-    }
+    *step = &steps_[k];
+    *offsetNs = steps_[k].timeNs > steps_[0].timeNs ? steps_[k].timeNs - steps_[0].timeNs : 0;
+    *from = k + 1;
+    return true;
   }
+  *from = count_;
   return false;
 }

@@ -48,9 +48,10 @@ class ReplayPlan {
   // or 0 when the trace holds no further request) and *cardIndex names it.
   int nextRequest(uint32_t id, const ReplayStep** answer, int64_t* delayNs, uint32_t* expectedId,
                   uint32_t* cardIndex);
-  // The trace's events and error callbacks, with their offsets from the
-  // first card, in order: call with i = 0, 1, ... until it returns false.
-  bool event(size_t i, const ReplayStep** step, int64_t* offsetNs) const;
+  // The trace's next event or error callback at or after step *from, with its
+  // offset from the first card; *from moves past it. Start with *from = 0 and
+  // call until it returns false.
+  bool nextEvent(size_t* from, const ReplayStep** step, int64_t* offsetNs) const;
 
  private:
   bool append(const ReplayStep& step);

@@ -412,7 +412,7 @@ int SimService::replayRequest_locked(uint32_t reqId) {
 void SimService::replayEvents_locked() {
   const ReplayStep* step = nullptr;
   int64_t offsetNs = 0;
-  for (size_t i = 0; replay_->event(i, &step, &offsetNs); ++i) {
+  for (size_t at = 0; replay_->nextEvent(&at, &step, &offsetNs);) {
     int kind = step->kind == kTraceEvent ? kEvent : kError;
     queueJobNs_locked(kind, step->id, step->error, offsetNs, nullptr, 0);
   }

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const ReplayStep* step = nullptr;
   int64_t offset = 0;
-  for (size_t i = 0; plan.event(i, &step, &offset); ++i) {
+  for (size_t at = 0; plan.nextEvent(&at, &step, &offset);) {
   }
   return 0;
 }

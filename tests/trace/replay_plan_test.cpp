@@ -51,14 +51,15 @@ TEST(ReplayPlan, AnswersEachRequestWithItsRecordedAnswerAndDelay) {
 
   const ReplayStep* step = nullptr;
   int64_t offset = 0;
-  ASSERT_TRUE(plan.event(0, &step, &offset));
+  size_t at = 0;
+  ASSERT_TRUE(plan.nextEvent(&at, &step, &offset));
   EXPECT_EQ(static_cast<uint32_t>(kTraceEvent), step->kind);
   EXPECT_EQ(7u, step->id);
   EXPECT_EQ(200 * kNsPerMs, offset);
-  ASSERT_TRUE(plan.event(1, &step, &offset));
+  ASSERT_TRUE(plan.nextEvent(&at, &step, &offset));
   EXPECT_EQ(-3, step->error);
   EXPECT_EQ(300 * kNsPerMs, offset);
-  EXPECT_FALSE(plan.event(2, &step, &offset));
+  EXPECT_FALSE(plan.nextEvent(&at, &step, &offset));
 }
 
 TEST(ReplayPlan, AnotherRequestThanTheTracesNextIsRefusedWithoutLosingItsPlace) {
