@@ -16,9 +16,33 @@
 // | "WAITING" | bool   | answer         | a request of that id was still waiting for it    |
 // | "ERROR"   | int32  | error          | the error callback's code                        |
 //
-// A request is answered by the next answer card of the same id; the delay
-// between their times is the round trip. Readers skip fields they do not
-// know, so later versions may add fields.
+// The second version of the format adds, without changing the fields above:
+//
+// | Field     | Type   | In cards of    | Content                                          |
+// |-----------|--------|----------------|--------------------------------------------------|
+// | "THREAD"  | uint32 | all            | kernel id of the calling or callback thread      |
+// | "SEQ"     | uint64 | request        | per-process number of the request, from 1        |
+// |           |        | outcome        | the request this outcome closes                  |
+// |           |        | answer         | the request this answer completed; absent when   |
+// |           |        |                | no request was waiting (late or unsolicited)     |
+// | "VERSION" | uint32 | header         | kTraceFormatVersion of the writer                |
+// | "LIBRARY" | string | header         | the library's version                            |
+// | "PID"     | uint32 | header         | the capturing process                            |
+// | "WALL_NS" | int64  | header         | CLOCK_REALTIME in ns, read together with ...     |
+// | "BOOT_NS" | int64  | header         | ... CLOCK_BOOTTIME in ns (maps TIME to logcat)   |
+// | "FIX_SETTING" | int32 | header      | the fix request setting in force, -1 not yet read|
+// | "MAX_BYTES" | uint64 | header       | the file's cap                                   |
+// | "REASON"  | uint32 | header         | a TraceStartReason below                         |
+// | "RESULT"  | uint32 | outcome        | a TraceResult below                              |
+// | "SEND_RC" | int32  | outcome        | what the send returned                           |
+// | "METHOD"  | string | outcome        | the native method that sent it ("getKelFix", ...)|
+// | "CODE"    | int32  | outcome        | the code that method returns to Java             |
+//
+// A header card opens every capture session and every file after a rotation.
+// In a first-version trace (no header, no SEQ) a request is answered by the
+// next answer card of the same id that arrives before the request's time-out;
+// the delay between their times is the round trip. Readers skip fields and
+// kinds they do not know, so later versions may add them.
 #ifndef OMBRIX_MODEM_CLIENT_EXCHANGE_TRACE_FORMAT_H
 #define OMBRIX_MODEM_CLIENT_EXCHANGE_TRACE_FORMAT_H
 
@@ -29,7 +53,22 @@ enum TraceKind : uint32_t {
   kTraceAnswer = 2,   // the response callback delivered an indication
   kTraceEvent = 3,    // the event indication callback ran
   kTraceError = 4,    // the error callback ran
+  kTraceHeader = 5,   // a capture session or a rotated file begins
+  kTraceOutcome = 6,  // a request's send returned
 };
+
+enum TraceResult : uint32_t {
+  kTraceResultAnswered = 1,
+  kTraceResultTimedOut = 2,
+  kTraceResultFailed = 3,
+};
+
+enum TraceStartReason : uint32_t {
+  kTraceStartFirstConnect = 1,
+  kTraceStartRotation = 2,
+};
+
+constexpr uint32_t kTraceFormatVersion = 2;
 
 constexpr const char* kTraceFieldKind = "KIND";
 constexpr const char* kTraceFieldId = "ID";
@@ -38,6 +77,20 @@ constexpr const char* kTraceFieldBytes = "BYTES";
 constexpr const char* kTraceFieldStatus = "STATUS";
 constexpr const char* kTraceFieldWaiting = "WAITING";
 constexpr const char* kTraceFieldError = "ERROR";
+constexpr const char* kTraceFieldThread = "THREAD";
+constexpr const char* kTraceFieldSeq = "SEQ";
+constexpr const char* kTraceFieldVersion = "VERSION";
+constexpr const char* kTraceFieldLibrary = "LIBRARY";
+constexpr const char* kTraceFieldPid = "PID";
+constexpr const char* kTraceFieldWallNs = "WALL_NS";
+constexpr const char* kTraceFieldBootNs = "BOOT_NS";
+constexpr const char* kTraceFieldFixSetting = "FIX_SETTING";
+constexpr const char* kTraceFieldMaxBytes = "MAX_BYTES";
+constexpr const char* kTraceFieldReason = "REASON";
+constexpr const char* kTraceFieldResult = "RESULT";
+constexpr const char* kTraceFieldSendRc = "SEND_RC";
+constexpr const char* kTraceFieldMethod = "METHOD";
+constexpr const char* kTraceFieldCode = "CODE";
 
 // The environment variables that steer capture and replay.
 constexpr const char* kTraceFileVariable = "OMBRIX_TRACE";
@@ -46,5 +99,10 @@ constexpr const char* kTraceReplayVariable = "OMBRIX_SIM_REPLAY";
 
 // The cap of a trace file when OMBRIX_TRACE_MAX_BYTES does not set one.
 constexpr uint64_t kTraceDefaultMaxBytes = 4u * 1024u * 1024u;
+
+// The largest cap capture accepts, and so the largest file every reader of
+// traces must read; readers refuse a larger file up front. Rotation keeps at
+// most two files of this size.
+constexpr uint64_t kTraceLargestMaxBytes = 1024u * 1024u * 1024u;
 
 #endif  // OMBRIX_MODEM_CLIENT_EXCHANGE_TRACE_FORMAT_H
