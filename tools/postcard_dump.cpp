@@ -5,18 +5,33 @@
 //   postcard_dump --trace [FILE]    cards back to back, each with its index
 //   postcard_dump --modem [FILE]    a trace, with the modem records decoded
 //   postcard_dump --summary [FILE]  a trace, one line per exchange
+//   postcard_dump --explain [N] [FILE]  a paragraph per call, or for call N
+//   postcard_dump --json | --csv | --geojson [FILE]  exports for scripts and maps
+//   postcard_dump --html PAGE [FILE]    a self-contained page drawing the trace
+//
+// The exchange modes stream the trace card by card, so a trace of any size
+// is read in one pass with memory bounded by its largest card.
 //
 // Exit status: 0 the postcard is well-formed, 1 it is damaged (the offset
 // and the reason go to standard error, after the fields read up to there),
 // 2 the input could not be read or the output could not be written.
 #include <errno.h>
+#include <inttypes.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include <memory>
 #include <vector>
 
+#include "explain_printer.h"
+#include "geojson_export.h"
+#include "html_report.h"
+#include "json_export.h"
 #include "postcard_printer.h"
+#include "summary_printer.h"
+#include "trace_pairing.h"
 #include "trace_printer.h"
 #include "vx_loc_fw/serial.h"
 
@@ -61,20 +76,83 @@ bool count_rest(FILE* in, uint64_t limit, uint64_t* count) {
   return ferror(in) == 0;
 }
 
+// "123" as a call number; false for anything else, 0 included.
+bool call_number(const char* text, uint64_t* call) {
+  if (text[0] < '1' || text[0] > '9' || strlen(text) > 18) return false;
+  for (const char* p = text; *p != 0; ++p) {
+    if (*p < '0' || *p > '9') return false;
+  }
+  *call = strtoull(text, nullptr, 10);
+  return true;
+}
+
+enum Mode { kCard, kTrace, kModem, kSummary, kExplain, kJson, kCsv, kGeoJson, kHtml };
+
+// The modes that pair the trace's exchanges, streamed from in.
+int run_exchanges(Mode mode, uint64_t only_call, const char* page, const char* path, FILE* in) {
+  FILE* out = stdout;
+  if (mode == kHtml) {
+    out = fopen(page, "w");
+    if (out == nullptr) {
+      fprintf(stderr, "%s: cannot create: %s\n", page, strerror(errno));
+      return 2;
+    }
+  }
+  trace_tools::SummaryPrinter summary(out, stderr);
+  trace_tools::ExplainPrinter explain(only_call, out, stderr);
+  trace_tools::JsonExport json(out);
+  trace_tools::ExchangeSink* sink = &summary;
+  std::unique_ptr<trace_tools::ExchangeSink> owned;
+  if (mode == kExplain) {
+    sink = &explain;
+  } else if (mode == kJson) {
+    sink = &json;
+  } else if (mode == kCsv) {
+    owned.reset(new trace_tools::CsvExport(out));
+  } else if (mode == kGeoJson) {
+    owned.reset(new trace_tools::GeoJsonExport(out, stderr));
+  } else if (mode == kHtml) {
+    owned.reset(new trace_tools::HtmlReport(out, stderr, strcmp(path, "-") == 0 ? "standard input" : path));
+  }
+  if (owned != nullptr) sink = owned.get();
+  int rc = trace_tools::pair_trace(in, sink);
+  if (rc == 2) fprintf(stderr, "%s: read error: %s\n", path, strerror(errno));
+  if (mode == kExplain && only_call != 0 && !explain.found() && rc == 0) {
+    fprintf(stderr, "the trace holds no call %" PRIu64 "\n", only_call);
+    rc = 1;
+  }
+  // Output that did not reach its reader is no success (a full disk, a
+  // closed pipe).
+  if (fflush(out) != 0 || ferror(out) != 0 || (out != stdout && fclose(out) != 0)) {
+    fprintf(stderr, "write error: %s\n", strerror(errno));
+    rc = 2;
+  }
+  return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   static const char kUsage[] =
-      "usage: %s [--trace | --modem | --summary] [FILE]   (no FILE or \"-\": standard input)\n"
+      "usage: %s [--trace | --modem | --summary | --explain [N] | --json | --csv |\n"
+      "        --geojson | --html PAGE] [FILE]   (no FILE or \"-\": standard input)\n"
       "Prints the postcard's fields as a tree: name, type, value.\n"
       "  --trace    FILE holds postcards back to back (a captured modem exchange):\n"
       "             each is printed with its index and offset\n"
       "  --modem    as --trace, with the records of requests 57 and 71 and of\n"
       "             indications 103 and 131 decoded field by field\n"
       "  --summary  one line per exchange of a trace: time, id, status, fix, round trip\n"
+      "  --explain [N]  a paragraph per call (or call N only): method and code, request,\n"
+      "             answer or time-out, late answers, settings, wall-clock times\n"
+      "  --json     one JSON object per line: exchanges, late answers, callbacks\n"
+      "  --csv      one row per exchange, after a header row\n"
+      "  --geojson  fixes and injected positions as a GeoJSON FeatureCollection\n"
+      "  --html PAGE  writes PAGE: timeline per thread, round trips, positions\n"
       "Exit status: 0 well-formed, 1 damaged (offset and reason on standard error),\n"
       "2 the input could not be read or the output not written.\n";
-  enum Mode { kCard, kTrace, kModem, kSummary } mode = kCard;
+  Mode mode = kCard;
+  uint64_t only_call = 0;
+  const char* page = nullptr;
   int arg = 1;
   for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] != '\0'; ++arg) {
     if (strcmp(argv[arg], "--help") == 0 || strcmp(argv[arg], "-h") == 0) {
@@ -88,6 +166,18 @@ int main(int argc, char** argv) {
       mode = kModem;
     } else if (strcmp(argv[arg], "--summary") == 0) {
       mode = kSummary;
+    } else if (strcmp(argv[arg], "--explain") == 0) {
+      mode = kExplain;
+      if (arg + 1 < argc && call_number(argv[arg + 1], &only_call)) ++arg;
+    } else if (strcmp(argv[arg], "--json") == 0) {
+      mode = kJson;
+    } else if (strcmp(argv[arg], "--csv") == 0) {
+      mode = kCsv;
+    } else if (strcmp(argv[arg], "--geojson") == 0) {
+      mode = kGeoJson;
+    } else if (strcmp(argv[arg], "--html") == 0 && arg + 1 < argc) {
+      mode = kHtml;
+      page = argv[++arg];
     } else {
       break;
     }
@@ -103,6 +193,11 @@ int main(int argc, char** argv) {
     fprintf(stderr, "%s: cannot open: %s\n", path, strerror(errno));
     return 2;
   }
+  if (mode >= kSummary) {
+    int rc = run_exchanges(mode, only_call, page, path, in);
+    if (!from_stdin) fclose(in);
+    return rc;
+  }
   std::vector<unsigned char> bytes;
   // A trace is read whole, within the limit; a single card only as far as
   // its length word declares.
@@ -113,8 +208,7 @@ int main(int argc, char** argv) {
   if (!read_ok) {
     fprintf(stderr, "%s: read error: %s\n", path, strerror(read_error));
   } else if (mode != kCard) {
-    rc = mode == kSummary ? postcard_dump::print_trace_summary(bytes.data(), size, stdout, stderr)
-                          : postcard_dump::print_trace(bytes.data(), size, mode == kModem, stdout, stderr);
+    rc = postcard_dump::print_trace(bytes.data(), size, mode == kModem, stdout, stderr);
     if (size == kReadLimit) fprintf(stderr, "%s: reading stopped at %u bytes\n", path, kReadLimit);
   } else {
     rc = postcard_dump::print_tree(bytes.data(), size, stdout, stderr);

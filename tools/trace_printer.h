@@ -14,12 +14,6 @@ namespace postcard_dump {
 // every card is well-formed, 1 at damage.
 int print_trace(const unsigned char* bytes, uint64_t size, bool modem, FILE* out, FILE* err);
 
-// One line per exchange: the request's time from the first card, its id, the
-// answer's status, for a fix its latitude, longitude and uncertainty, and the
-// round trip; events and error callbacks with their time. Returns 0, or 1
-// when the trace is damaged (the reason goes to err).
-int print_trace_summary(const unsigned char* bytes, uint64_t size, FILE* out, FILE* err);
-
 }  // namespace postcard_dump
 
 #endif  // OMBRIX_TOOLS_TRACE_PRINTER_H

@@ -1,14 +1,16 @@
-// postcard_dump on a captured exchange: --trace, --modem and --summary on a
-// trace of fixed times and records, and on damaged traces.
+// postcard_dump on a captured exchange: every mode on traces of fixed times
+// and records, and on damaged traces.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "field_trace.h"
 #include "loc_service_messages.h"
 #include "trace_cards.h"
 
@@ -63,16 +65,81 @@ std::vector<uint8_t> sample_trace() {
   });
 }
 
+// An answer after its request's time-out is late, and an answer whose
+// position is not flagged valid is no fix.
 TEST(TraceDump, SummaryHasOneLinePerExchange) {
   ToolRun run = dump("--summary", sample_trace());
   EXPECT_EQ(0, run.status) << run.out;
   EXPECT_EQ(
       "     0.000 s  request 103  status 0  fix 48.1372640 11.5754970 25.0 m  round trip 3.0 ms\n"
-      "     0.500 s  request 131  status 0  fix 0.0000000 0.0000000 0.0 m  round trip 1200.0 ms (too late: nobody "
-      "waited)\n"
       "     0.600 s  event 9\n"
+      "     0.500 s  request 131  no answer (timed out)\n"
+      "     1.700 s  answer 131 status 0  late: after call 2 timed out; nobody got it\n"
       "     2.000 s  error -4\n",
       run.out);
+  run = dump("--summary", trace_test::field_trace());
+  EXPECT_EQ(0, run.status) << run.out;
+  for (const char* line : {"     2.300 s  request 131  status 4  no valid position (latitude valid 0, longitude valid 0)"
+                           "  round trip 2.0 ms  -> getKelFix 2\n",
+                           "     2.200 s  answer 131 status 0  late: after call 2 timed out; nobody got it\n",
+                           "     3.000 s  request 131  status 0  fix 48.1370000 11.5755000 18.0 m  round trip 20.0 ms"
+                           "  -> getKelFix 0\n"}) {
+    EXPECT_NE(std::string::npos, run.out.find(line)) << line << "\n" << run.out;
+  }
+}
+
+TEST(TraceDump, ExplainSaysWhatHappenedToACall) {
+  ToolRun run = dump("--explain 2", trace_test::field_trace());
+  EXPECT_EQ(0, run.status) << run.out;
+  EXPECT_EQ(
+      "call 2: getKelFix sent request 131 (available WWAN position, request word 0) as request #2 on thread 11 at "
+      "11.000 s boot time (2026-12-30T12:00:01.000Z), card at offset 889.\n"
+      "  No answer came within the 1000 ms time-out.\n"
+      "  The send timed out (it returned 1); getKelFix returned 2 to Java: the request failed (channel not open, no "
+      "answer in time, or a non-zero status).\n"
+      "  Settings: fix request setting 0 (request 131), cap 4194304 bytes, process 4242.\n\n"
+      "answer 131 with status 0 at 12.200 s boot time (2026-12-30T12:00:02.200Z), card at offset 1209: late, after "
+      "call 2 had timed out; nobody got it.\n\n",
+      run.out);
+  run = dump("--explain 9", trace_test::field_trace());
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ("the trace holds no call 9\n", run.out);
+}
+
+// The exports carry the same pairing: one line or row per exchange, and the
+// map's features in RFC 7946 order (longitude first).
+TEST(TraceDump, ExportsHaveOneRecordPerExchange) {
+  struct Case {
+    const char* mode;
+    size_t lines;
+    std::vector<const char*> has;
+  } cases[] = {
+      {"--json", 10,
+       {"{\"type\":\"exchange\",\"call\":2,\"id\":131,\"method\":\"getKelFix\",\"seq\":2,\"thread\":11,"
+        "\"request_ns\":11000000000,\"wall_time\":\"2026-12-30T12:00:01.000Z\",\"request_offset\":889,"
+        "\"answered\":false,",
+        "\"timed_out\":true,\"outcome_missing\":false,\"result\":\"timed out\",\"send_rc\":1,\"code\":2}\n",
+        "{\"type\":\"late_answer\",\"id\":131,\"time_ns\":12200000000,", "\"after_call\":2}\n",
+        "\"access_points\":[{\"mac\":\"00:11:22:33:44:55\",\"rssi_dbm\":-60,\"channel\":6},",
+        "{\"type\":\"end\",\"cards\":20,\"damage\":null,\"offset\":null,\"torn\":false}\n"}},
+      {"--csv", 7,
+       {"call,seq,thread,id,method,request_ns,wall_time,answered,round_trip_ms,status,latitude,longitude,"
+        "uncertainty_m,position_valid,timed_out,result,code\n",
+        "\n2,2,11,131,getKelFix,11000000000,2026-12-30T12:00:01.000Z,0,,,,,,0,1,timed out,2\n",
+        "\n3,3,12,131,getKelFix,12300000000,2026-12-30T12:00:02.300Z,1,2.000,4,,,,0,0,answered,2\n"}},
+      {"--geojson", 7,
+       {"{\"type\":\"FeatureCollection\",\"features\":[\n",
+        "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[11.5754970,48.1372640]},",
+        "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"kind\":\"fix\",\"call\":3,",
+        "\"kind\":\"injection\",\"call\":4,\"position_valid\":true,\"hepe_m\":40,", "}}\n]}\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ToolRun run = dump(c.mode, trace_test::field_trace());
+    EXPECT_EQ(0, run.status) << run.out;
+    EXPECT_EQ(c.lines, static_cast<size_t>(std::count(run.out.begin(), run.out.end(), '\n'))) << run.out;
+    for (const char* text : c.has) EXPECT_NE(std::string::npos, run.out.find(text)) << text << "\n" << run.out;
+  }
 }
 
 TEST(TraceDump, ModemDecodesTheRecordsBelowEachCard) {
@@ -86,13 +153,23 @@ TEST(TraceDump, ModemDecodesTheRecordsBelowEachCard) {
   }
 }
 
+// A torn last card is damage, but the whole cards before it are still
+// reported, with the torn card placed by its offset in the file.
 TEST(TraceDump, DamagedTracesKeepTheCardReporting) {
   std::vector<uint8_t> cut = sample_trace();
+  const size_t last = cut.size() - trace_test::card({kTraceError, 0, 12000, {}, -4}).size();
   cut.resize(cut.size() - 3);
+  const std::string torn = "the last card, at offset " + std::to_string(last) + ", is cut short; the 5 whole cards";
   struct Case {
     const char* mode;
-    const char* says;
-  } cases[] = {{"--trace", "damaged at offset"}, {"--modem", "damaged at offset"}, {"--summary", "damaged trace"}};
+    std::string says;
+  } cases[] = {{"--trace", "damaged at offset"},
+               {"--modem", "damaged at offset"},
+               {"--summary", "     0.000 s  request 103  status 0  fix 48.1372640 11.5754970 25.0 m"},
+               {"--summary", torn},
+               {"--explain", torn},
+               {"--json", "{\"type\":\"end\",\"cards\":5,\"damage\":\"the last card is cut short\",\"offset\":" +
+                              std::to_string(last) + ",\"torn\":true}"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     ToolRun run = dump(c.mode, cut);

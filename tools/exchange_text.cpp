@@ -1,0 +1,163 @@
+// Shared wording and record views of the field tools; see exchange_text.h.
+#include "exchange_text.h"
+
+#include <math.h>
+#include <string.h>
+#include <time.h>
+
+#include "exchange_trace_format.h"
+#include "loc_service_messages.h"
+
+namespace trace_tools {
+
+const char* method_of(uint32_t id) {
+  if (id == kMsgBestPosition || id == kMsgWwanPosition) return "getKelFix";
+  if (id == kMsgCoarsePosition || id == kMsgWifiApInfo) return "sendWiFiFix";
+  return "?";
+}
+
+const char* method_of(const Exchange& e) { return e.method.empty() ? method_of(e.id) : e.method.c_str(); }
+
+const char* request_name(uint32_t id) {
+  switch (id) {
+    case kMsgBestPosition: return "best available position";
+    case kMsgWwanPosition: return "available WWAN position";
+    case kMsgCoarsePosition: return "coarse position injection";
+    case kMsgWifiApInfo: return "access-point information injection";
+    default: return "unknown request";
+  }
+}
+
+const char* code_meaning(const char* method, int32_t code) {
+  if (code == 0) return strcmp(method, "getKelFix") == 0 ? "the fix was reported to Java" : "success";
+  if (strcmp(method, "getKelFix") == 0) {
+    if (code == 2) return "the request failed (channel not open, no answer in time, or a non-zero status)";
+    if (code == 3) return "init had not found location_report: nothing reported";
+  } else if (strcmp(method, "sendWiFiFix") == 0) {
+    switch (code) {
+      case 2: return "the MAC array's length is not a multiple of 6";
+      case 3: return "the arrays' lengths disagree";
+      case 4: return "an array's elements could not be had";
+      case 5: return "a position value is not a number or off the globe";
+      case 10: return "the injection failed (channel not open, or a request failed or timed out)";
+      default: break;
+    }
+  }
+  return "a code this tool does not know";
+}
+
+const char* result_name(uint32_t result) {
+  switch (result) {
+    case kTraceResultAnswered: return "answered";
+    case kTraceResultTimedOut: return "timed out";
+    case kTraceResultFailed: return "failed";
+    default: return "?";
+  }
+}
+
+bool fix_of(const Exchange& e, FixView* fix) {
+  const bool best = e.id == kMsgBestPosition && e.answer.size() == sizeof(BestPositionInd);
+  const bool wwan = e.id == kMsgWwanPosition && e.answer.size() == sizeof(WwanPositionInd);
+  if (!e.answered || (!best && !wwan)) return false;
+  PositionFixFields f;
+  memcpy(&f, e.answer.data(), sizeof f);
+  fix->latitude_valid = f.latitudeValid == 1;
+  fix->longitude_valid = f.longitudeValid == 1;
+  fix->uncertainty_valid = f.uncertaintyValid == 1;
+  fix->timestamp_valid = f.timestampValid == 1;
+  fix->latitude = f.latitude;
+  fix->longitude = f.longitude;
+  fix->uncertainty = f.uncertainty;
+  fix->timestamp_ms = f.timestampMs;
+  fix->has_tech = best;
+  fix->tech_valid = false;
+  fix->tech = 0;
+  if (best) {
+    BestPositionInd b;
+    memcpy(&b, e.answer.data(), sizeof b);
+    fix->tech_valid = b.techValid == 1;
+    fix->tech = b.tech;
+  }
+  fix->position_valid = fix->latitude_valid && fix->longitude_valid && isfinite(f.latitude) && isfinite(f.longitude) &&
+                        fabs(f.latitude) <= 90 && fabs(f.longitude) <= 180;
+  return true;
+}
+
+bool injection_of(const Exchange& e, InjectionView* view) {
+  if (e.id != kMsgWifiApInfo || e.request.size() != sizeof(WifiApInfoReq)) return false;
+  WifiApInfoReq r;
+  memcpy(&r, e.request.data(), sizeof r);
+  view->latitude = r.latitudeScaled / wifi_injection::kLatitudeScale;
+  view->longitude = r.longitudeScaled / wifi_injection::kLongitudeScale;
+  view->position_valid = r.positionValid == 1 && isfinite(view->latitude) && isfinite(view->longitude) &&
+                         fabs(view->latitude) <= 90 && fabs(view->longitude) <= 180;
+  view->hepe = r.hepe;
+  view->ap_count = r.apListValid == 1 && r.apCount > 0
+                       ? (r.apCount < WifiApInfoReq::kMaxAccessPoints ? r.apCount : WifiApInfoReq::kMaxAccessPoints)
+                       : 0;
+  view->record = e.request.data();
+  return true;
+}
+
+void access_point(const InjectionView& view, int index, char mac[18], int32_t* rssi, uint32_t* channel) {
+  WifiApEntry entry;
+  memcpy(&entry, view.record + offsetof(WifiApInfoReq, apList) + static_cast<size_t>(index) * sizeof entry,
+         sizeof entry);
+  snprintf(mac, 18, "%02x:%02x:%02x:%02x:%02x:%02x", entry.mac[0], entry.mac[1], entry.mac[2], entry.mac[3],
+           entry.mac[4], entry.mac[5]);
+  *rssi = entry.rssi;
+  *channel = entry.channel;
+}
+
+bool request_word_of(const Exchange& e, int32_t* word) {
+  if ((e.id != kMsgBestPosition && e.id != kMsgWwanPosition) || e.request.size() != sizeof(PositionReq)) return false;
+  memcpy(word, e.request.data(), sizeof *word);
+  return true;
+}
+
+bool wall_text(const TraceSession* session, int64_t boot_ns, char* text, size_t size) {
+  if (session == nullptr || !session->has_clocks) return false;
+  const int64_t wall = session->wall_ns + (boot_ns - session->boot_ns);
+  if (wall < 0) return false;
+  const time_t seconds = static_cast<time_t>(wall / 1000000000);
+  struct tm parts;
+  if (gmtime_r(&seconds, &parts) == nullptr || strftime(text, size, "%Y-%m-%dT%H:%M:%S", &parts) == 0) return false;
+  const size_t used = strlen(text);
+  snprintf(text + used, size - used, ".%03dZ", static_cast<int>(wall / 1000000 % 1000));
+  return true;
+}
+
+void put_json(const char* text, FILE* out) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    if (*p == '"' || *p == '\\') {
+      fprintf(out, "\\%c", *p);
+    } else if (*p < 0x20 || *p >= 0x7f) {
+      // Bytes beyond ASCII are not taken for UTF-8: the text came from a file.
+      fprintf(out, "\\u%04x", *p);
+    } else {
+      fputc(*p, out);
+    }
+  }
+}
+
+void put_html(const char* text, FILE* out) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    if (*p == '<' || *p == '>' || *p == '&' || *p == '"' || *p == '\'' || *p < 0x20 || *p >= 0x7f) {
+      fprintf(out, "&#%u;", *p);
+    } else {
+      fputc(*p, out);
+    }
+  }
+}
+
+void put_escaped(const char* text, FILE* out) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    if (*p < 0x20 || *p >= 0x7f || *p == '\\') {
+      fprintf(out, "\\x%02x", *p);
+    } else {
+      fputc(*p, out);
+    }
+  }
+}
+
+}  // namespace trace_tools

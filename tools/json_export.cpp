@@ -1,0 +1,182 @@
+// Line-oriented JSON and CSV of a trace's exchanges; see json_export.h.
+#include "json_export.h"
+
+#include <inttypes.h>
+#include <ctype.h>
+#include <math.h>
+
+#include "exchange_text.h"
+#include "exchange_trace_format.h"
+
+namespace trace_tools {
+
+namespace {
+
+const double kNsPerMs = 1e6;
+
+void put_string(const char* text, FILE* out) {
+  fputc('"', out);
+  put_json(text, out);
+  fputc('"', out);
+}
+
+void put_wall(const TraceSession* session, int64_t ns, FILE* out) {
+  char wall[48];
+  if (wall_text(session, ns, wall, sizeof wall)) {
+    put_string(wall, out);
+  } else {
+    fputs("null", out);
+  }
+}
+
+}  // namespace
+
+void put_json_number(double value, int decimals, FILE* out) {
+  if (isfinite(value)) {
+    fprintf(out, "%.*f", decimals, value);
+  } else {
+    fputs("null", out);
+  }
+}
+
+void JsonExport::header(const TraceSession& s) {
+  fprintf(out, "{\"type\":\"header\",\"offset\":%" PRIu64 ",\"version\":%" PRIu32 ",\"library\":", s.offset, s.version);
+  put_string(s.library.c_str(), out);
+  fprintf(out, ",\"pid\":%" PRIu32 ",\"fix_setting\":%" PRId32 ",\"max_bytes\":%" PRIu64 ",\"reason\":\"%s\"", s.pid,
+          s.fix_setting, s.max_bytes, s.reason == kTraceStartRotation ? "rotation" : "first connect");
+  if (s.has_clocks) {
+    fprintf(out, ",\"wall_ns\":%" PRId64 ",\"boot_ns\":%" PRId64 "}\n", s.wall_ns, s.boot_ns);
+  } else {
+    fputs(",\"wall_ns\":null,\"boot_ns\":null}\n", out);
+  }
+}
+
+void JsonExport::exchange(const Exchange& e) {
+  fprintf(out, "{\"type\":\"exchange\",\"call\":%" PRIu64 ",\"id\":%" PRIu32 ",\"method\":", e.call, e.id);
+  put_string(method_of(e), out);
+  if (e.has_seq) fprintf(out, ",\"seq\":%" PRIu64, e.seq); else fputs(",\"seq\":null", out);
+  if (e.has_thread) fprintf(out, ",\"thread\":%" PRIu32, e.thread); else fputs(",\"thread\":null", out);
+  fprintf(out, ",\"request_ns\":%" PRId64 ",\"wall_time\":", e.request_ns);
+  put_wall(e.session, e.request_ns, out);
+  fprintf(out, ",\"request_offset\":%" PRIu64 ",\"answered\":%s", e.request_offset, e.answered ? "true" : "false");
+  if (e.answered) {
+    fprintf(out, ",\"answer_offset\":%" PRIu64 ",\"round_trip_ms\":%.3f,\"status\":%" PRId32, e.answer_offset,
+            static_cast<double>(e.answer_ns - e.request_ns) / kNsPerMs, e.status);
+  } else {
+    fputs(",\"answer_offset\":null,\"round_trip_ms\":null,\"status\":null", out);
+  }
+  FixView fix;
+  if (fix_of(e, &fix)) {
+    fputs(",\"fix\":{\"latitude\":", out);
+    put_json_number(fix.latitude, 7, out);
+    fputs(",\"longitude\":", out);
+    put_json_number(fix.longitude, 7, out);
+    fputs(",\"uncertainty_m\":", out);
+    put_json_number(fix.uncertainty, 1, out);
+    fprintf(out,
+            ",\"latitude_valid\":%s,\"longitude_valid\":%s,\"uncertainty_valid\":%s,\"position_valid\":%s,"
+            "\"timestamp_valid\":%s,\"timestamp_ms\":%" PRIu64,
+            fix.latitude_valid ? "true" : "false", fix.longitude_valid ? "true" : "false",
+            fix.uncertainty_valid ? "true" : "false", fix.position_valid ? "true" : "false",
+            fix.timestamp_valid ? "true" : "false", fix.timestamp_ms);
+    if (fix.has_tech) fprintf(out, ",\"tech_valid\":%s,\"tech\":%" PRIu32, fix.tech_valid ? "true" : "false", fix.tech);
+    fputs("}", out);
+  } else {
+    fputs(",\"fix\":null", out);
+  }
+  InjectionView injected;
+  if (injection_of(e, &injected)) {
+    fputs(",\"injection\":{\"latitude\":", out);
+    put_json_number(injected.latitude, 7, out);
+    fputs(",\"longitude\":", out);
+    put_json_number(injected.longitude, 7, out);
+    fprintf(out, ",\"position_valid\":%s,\"hepe_m\":%" PRIu32 ",\"access_points\":[",
+            injected.position_valid ? "true" : "false", injected.hepe);
+    for (int i = 0; i < injected.ap_count; ++i) {
+      char mac[18];
+      int32_t rssi = 0;
+      uint32_t channel = 0;
+      access_point(injected, i, mac, &rssi, &channel);
+      fprintf(out, "%s{\"mac\":\"%s\",\"rssi_dbm\":%" PRId32 ",\"channel\":%" PRIu32 "}", i == 0 ? "" : ",", mac, rssi,
+              channel);
+    }
+    fputs("]}", out);
+  } else {
+    fputs(",\"injection\":null", out);
+  }
+  fprintf(out, ",\"timed_out\":%s,\"outcome_missing\":%s", e.timed_out ? "true" : "false",
+          e.outcome_missing ? "true" : "false");
+  if (e.has_outcome) {
+    fprintf(out, ",\"result\":\"%s\",\"send_rc\":%" PRId32, result_name(e.result), e.send_rc);
+  } else {
+    fputs(",\"result\":null,\"send_rc\":null", out);
+  }
+  if (e.has_code) fprintf(out, ",\"code\":%" PRId32 "}\n", e.code); else fputs(",\"code\":null}\n", out);
+}
+
+void JsonExport::lateAnswer(const LateAnswer& late) {
+  const TraceCard& c = *late.card;
+  fprintf(out, "{\"type\":\"late_answer\",\"id\":%" PRIu32 ",\"time_ns\":%" PRId64 ",\"wall_time\":", c.id, c.time_ns);
+  put_wall(late.session, c.time_ns, out);
+  fprintf(out, ",\"offset\":%" PRIu64 ",\"status\":%" PRId32, c.offset, c.status);
+  if (late.for_call != 0) fprintf(out, ",\"after_call\":%" PRIu64 "}\n", late.for_call);
+  else fputs(",\"after_call\":null}\n", out);
+}
+
+void JsonExport::callback(const TraceCard& c, const TraceSession& session) {
+  if (c.kind == kTraceEvent) {
+    fprintf(out, "{\"type\":\"event\",\"id\":%" PRIu32, c.id);
+  } else {
+    fprintf(out, "{\"type\":\"error\",\"error\":%" PRId32, c.error);
+  }
+  fprintf(out, ",\"time_ns\":%" PRId64 ",\"wall_time\":", c.time_ns);
+  put_wall(&session, c.time_ns, out);
+  fprintf(out, ",\"offset\":%" PRIu64 "}\n", c.offset);
+}
+
+void JsonExport::end(uint64_t cards, const char* damage, uint64_t offset, bool torn) {
+  fprintf(out, "{\"type\":\"end\",\"cards\":%" PRIu64 ",\"damage\":", cards);
+  if (damage != nullptr) {
+    put_string(damage, out);
+    fprintf(out, ",\"offset\":%" PRIu64 ",\"torn\":%s}\n", offset, torn ? "true" : "false");
+  } else {
+    fputs("null,\"offset\":null,\"torn\":false}\n", out);
+  }
+}
+
+CsvExport::CsvExport(FILE* out) : out(out) {
+  fputs("call,seq,thread,id,method,request_ns,wall_time,answered,round_trip_ms,status,latitude,longitude,"
+        "uncertainty_m,position_valid,timed_out,result,code\n",
+        out);
+}
+
+void CsvExport::exchange(const Exchange& e) {
+  char wall[48];
+  fprintf(out, "%" PRIu64 ",", e.call);
+  if (e.has_seq) fprintf(out, "%" PRIu64, e.seq);
+  fputc(',', out);
+  if (e.has_thread) fprintf(out, "%" PRIu32, e.thread);
+  // The method is the only text from the file: every byte that could end the
+  // cell or the row is written as \xNN.
+  fprintf(out, ",%" PRIu32 ",", e.id);
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(method_of(e)); *p != 0; ++p) {
+    if (isalnum(*p) || *p == '_') fputc(*p, out); else fprintf(out, "\\x%02x", *p);
+  }
+  fprintf(out, ",%" PRId64 ",%s,%d,", e.request_ns, wall_text(e.session, e.request_ns, wall, sizeof wall) ? wall : "",
+          e.answered ? 1 : 0);
+  if (e.answered) fprintf(out, "%.3f,%" PRId32, static_cast<double>(e.answer_ns - e.request_ns) / kNsPerMs, e.status);
+  else fputc(',', out);
+  FixView fix;
+  if (fix_of(e, &fix) && fix.position_valid) {
+    fprintf(out, ",%.7f,%.7f,", fix.latitude, fix.longitude);
+    if (isfinite(fix.uncertainty)) fprintf(out, "%.1f", static_cast<double>(fix.uncertainty));
+    fputs(",1", out);
+  } else {
+    fputs(",,,,0", out);
+  }
+  fprintf(out, ",%d,%s,", e.timed_out ? 1 : 0, e.has_outcome ? result_name(e.result) : "");
+  if (e.has_code) fprintf(out, "%" PRId32, e.code);
+  fputc('\n', out);
+}
+
+}  // namespace trace_tools

@@ -1,0 +1,41 @@
+// postcard_dump --json: one JSON object per line, one line per exchange,
+// late answer, callback and session header, and a last line for the end of
+// the trace; the schema is in the README. --csv: one row per exchange under
+// a header row, for spreadsheets.
+#ifndef OMBRIX_TOOLS_JSON_EXPORT_H
+#define OMBRIX_TOOLS_JSON_EXPORT_H
+
+#include <stdio.h>
+
+#include "trace_pairing.h"
+
+namespace trace_tools {
+
+class JsonExport : public ExchangeSink {
+ public:
+  explicit JsonExport(FILE* out) : out(out) {}
+  void header(const TraceSession& session) override;
+  void exchange(const Exchange& e) override;
+  void lateAnswer(const LateAnswer& late) override;
+  void callback(const TraceCard& card, const TraceSession& session) override;
+  void end(uint64_t cards, const char* damage, uint64_t offset, bool torn) override;
+
+ private:
+  FILE* out;
+};
+
+class CsvExport : public ExchangeSink {
+ public:
+  explicit CsvExport(FILE* out);
+  void exchange(const Exchange& e) override;
+
+ private:
+  FILE* out;
+};
+
+// A double as JSON: null when it is not finite.
+void put_json_number(double value, int decimals, FILE* out);
+
+}  // namespace trace_tools
+
+#endif  // OMBRIX_TOOLS_JSON_EXPORT_H
