@@ -30,6 +30,7 @@
 #include "html_report.h"
 #include "json_export.h"
 #include "postcard_printer.h"
+#include "serial/byte_order.h"
 #include "summary_printer.h"
 #include "trace_pairing.h"
 #include "trace_printer.h"
@@ -41,11 +42,6 @@ namespace {
 // endless input (a device, a pipe) must not be taken in whole. Far above any
 // card the framework writes, and well within a 32-bit process.
 const uint32_t kReadLimit = 64u << 20;
-
-uint32_t le32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Appends up to want bytes from in to bytes; false on a read error.
 bool read_up_to(FILE* in, uint64_t want, std::vector<unsigned char>* bytes) {
@@ -64,7 +60,8 @@ bool read_up_to(FILE* in, uint64_t want, std::vector<unsigned char>* bytes) {
 bool read_postcard(FILE* in, std::vector<unsigned char>* bytes) {
   if (!read_up_to(in, vx_loc_fw::kPostcardLengthWordSize, bytes)) return false;
   if (bytes->size() < vx_loc_fw::kPostcardLengthWordSize) return true;
-  const uint64_t declared = static_cast<uint64_t>(le32(bytes->data())) + vx_loc_fw::kPostcardLengthWordSize;
+  const uint64_t declared =
+      static_cast<uint64_t>(vx_loc_fw::load_le32(bytes->data())) + vx_loc_fw::kPostcardLengthWordSize;
   return read_up_to(in, declared < kReadLimit ? declared : kReadLimit, bytes);
 }
 
@@ -212,7 +209,7 @@ int main(int argc, char** argv) {
     if (size == kReadLimit) fprintf(stderr, "%s: reading stopped at %u bytes\n", path, kReadLimit);
   } else {
     rc = postcard_dump::print_tree(bytes.data(), size, stdout, stderr);
-    if (size == kReadLimit && le32(bytes.data()) > kReadLimit - vx_loc_fw::kPostcardLengthWordSize) {
+    if (size == kReadLimit && vx_loc_fw::load_le32(bytes.data()) > kReadLimit - vx_loc_fw::kPostcardLengthWordSize) {
       fprintf(stderr, "%s: reading stopped at %u bytes\n", path, kReadLimit);
     }
     uint64_t rest = 0;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "serial/postcard_cursor.h"
 #include "vx_loc_fw/serial.h"
 
 namespace postcard_dump {
@@ -15,76 +16,38 @@ namespace {
 
 using namespace vx_loc_fw;
 
-const unsigned int kFieldHeaderSize = kPostcardTypeCodeSize + kPostcardNameSizeSize;
 // Arrays and blobs longer than this are shown with their first elements only.
 const uint32_t kMaxShownElements = 16;
 
-uint32_t le(const unsigned char* p, unsigned int width) {
-  uint32_t value = 0;
-  for (unsigned int i = 0; i < width; ++i) value |= static_cast<uint32_t>(p[i]) << (8 * i);
-  return value;
-}
-
-uint64_t le64(const unsigned char* p) {
-  return static_cast<uint64_t>(le(p, 4)) | (static_cast<uint64_t>(le(p + 4, 4)) << 32);
-}
-
-struct TypeInfo {
-  uint16_t code;
-  const char* name;
-  unsigned int width;  // of the value or of one array element; 0: length-prefixed
-  bool is_array;
-};
-
-const TypeInfo kTypes[] = {
-    {FT_CARD, "card", 0, false},
-    {FT_INT64, "int64", 8, false},
-    {FT_UINT64, "uint64", 8, false},
-    {FT_INT32, "int32", 4, false},
-    {FT_UINT32, "uint32", 4, false},
-    {FT_INT16, "int16", 2, false},
-    {FT_UINT16, "uint16", 2, false},
-    {FT_INT8, "int8", 1, false},
-    {FT_UINT8, "uint8", 1, false},
-    {FT_BOOL, "bool", 1, false},
-    {FT_STRING, "string", 0, false},
-    {FT_BLOB, "blob", 0, false},
-    {FT_DOUBLE, "double", 8, false},
-    {FT_FLOAT, "float", 4, false},
-    {FT_ARRAY_INT64, "int64[]", 8, true},
-    {FT_ARRAY_UINT64, "uint64[]", 8, true},
-    {FT_ARRAY_INT32, "int32[]", 4, true},
-    {FT_ARRAY_UINT32, "uint32[]", 4, true},
-    {FT_ARRAY_INT16, "int16[]", 2, true},
-    {FT_ARRAY_UINT16, "uint16[]", 2, true},
-    {FT_ARRAY_INT8, "int8[]", 1, true},
-    {FT_ARRAY_UINT8, "uint8[]", 1, true},
-    {FT_ARRAY_BOOL, "bool[]", 1, true},
-    {FT_ARRAY_DOUBLE, "double[]", 8, true},
-    {FT_ARRAY_FLOAT, "float[]", 4, true},
-};
-
-const TypeInfo* find_type(uint16_t code) {
-  for (const TypeInfo& t : kTypes) {
-    if (t.code == code) return &t;
-  }
-  return nullptr;
-}
-
-// Element type of an array code, for formatting its elements.
-uint16_t element_code(uint16_t array_code) {
-  switch (array_code) {
-    case FT_ARRAY_INT64: return FT_INT64;
-    case FT_ARRAY_UINT64: return FT_UINT64;
-    case FT_ARRAY_INT32: return FT_INT32;
-    case FT_ARRAY_UINT32: return FT_UINT32;
-    case FT_ARRAY_INT16: return FT_INT16;
-    case FT_ARRAY_UINT16: return FT_UINT16;
-    case FT_ARRAY_INT8: return FT_INT8;
-    case FT_ARRAY_UINT8: return FT_UINT8;
-    case FT_ARRAY_BOOL: return FT_BOOL;
-    case FT_ARRAY_DOUBLE: return FT_DOUBLE;
-    default: return FT_FLOAT;
+// The name a type is shown with; null for a code the format does not define.
+const char* type_name(uint16_t code) {
+  switch (code) {
+    case FT_CARD: return "card";
+    case FT_INT64: return "int64";
+    case FT_UINT64: return "uint64";
+    case FT_INT32: return "int32";
+    case FT_UINT32: return "uint32";
+    case FT_INT16: return "int16";
+    case FT_UINT16: return "uint16";
+    case FT_INT8: return "int8";
+    case FT_UINT8: return "uint8";
+    case FT_BOOL: return "bool";
+    case FT_STRING: return "string";
+    case FT_BLOB: return "blob";
+    case FT_DOUBLE: return "double";
+    case FT_FLOAT: return "float";
+    case FT_ARRAY_INT64: return "int64[]";
+    case FT_ARRAY_UINT64: return "uint64[]";
+    case FT_ARRAY_INT32: return "int32[]";
+    case FT_ARRAY_UINT32: return "uint32[]";
+    case FT_ARRAY_INT16: return "int16[]";
+    case FT_ARRAY_UINT16: return "uint16[]";
+    case FT_ARRAY_INT8: return "int8[]";
+    case FT_ARRAY_UINT8: return "uint8[]";
+    case FT_ARRAY_BOOL: return "bool[]";
+    case FT_ARRAY_DOUBLE: return "double[]";
+    case FT_ARRAY_FLOAT: return "float[]";
+    default: return nullptr;
   }
 }
 
@@ -92,12 +55,12 @@ uint16_t element_code(uint16_t array_code) {
 std::string format_number(uint16_t code, const unsigned char* p) {
   char text[64];
   switch (code) {
-    case FT_INT64: snprintf(text, sizeof text, "%lld", static_cast<long long>(le64(p))); break;
-    case FT_UINT64: snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(le64(p))); break;
-    case FT_INT32: snprintf(text, sizeof text, "%d", static_cast<int32_t>(le(p, 4))); break;
-    case FT_UINT32: snprintf(text, sizeof text, "%u", le(p, 4)); break;
-    case FT_INT16: snprintf(text, sizeof text, "%d", static_cast<int16_t>(le(p, 2))); break;
-    case FT_UINT16: snprintf(text, sizeof text, "%u", le(p, 2)); break;
+    case FT_INT64: snprintf(text, sizeof text, "%lld", static_cast<long long>(load_le64(p))); break;
+    case FT_UINT64: snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(load_le64(p))); break;
+    case FT_INT32: snprintf(text, sizeof text, "%d", static_cast<int32_t>(load_le32(p))); break;
+    case FT_UINT32: snprintf(text, sizeof text, "%u", load_le32(p)); break;
+    case FT_INT16: snprintf(text, sizeof text, "%d", static_cast<int16_t>(load_le16(p))); break;
+    case FT_UINT16: snprintf(text, sizeof text, "%u", static_cast<unsigned int>(load_le16(p))); break;
     case FT_INT8: snprintf(text, sizeof text, "%d", static_cast<int8_t>(p[0])); break;
     case FT_UINT8: snprintf(text, sizeof text, "%u", p[0]); break;
     case FT_BOOL:
@@ -109,14 +72,14 @@ std::string format_number(uint16_t code, const unsigned char* p) {
       }
       break;
     case FT_DOUBLE: {
-      uint64_t bits = le64(p);
+      uint64_t bits = load_le64(p);
       double d;
       memcpy(&d, &bits, sizeof d);
       snprintf(text, sizeof text, "%.17g", d);
       break;
     }
     default: {
-      uint32_t bits = le(p, 4);
+      uint32_t bits = load_le32(p);
       float f;
       memcpy(&f, &bits, sizeof f);
       snprintf(text, sizeof text, "%.9g", static_cast<double>(f));
@@ -162,7 +125,7 @@ class Printer {
     if (limit - start < kPostcardLengthWordSize) {
       return damaged(start, "no room for the length word");
     }
-    const uint32_t length = le(&bytes[start], 4);
+    const uint32_t length = load_le32(&bytes[start]);
     if (length == 0) return damaged(start, "length word is 0 (a card holds at least its terminator)");
     const uint32_t available = limit - start - kPostcardLengthWordSize;
     if (length > available) {
@@ -178,9 +141,9 @@ class Printer {
     }
     const uint32_t terminator = start + kPostcardLengthWordSize + length - 1;
     const uint32_t end = length > available ? limit : terminator;
-    uint32_t pos = start + kPostcardLengthWordSize;
-    while (pos < end) {
-      if (!field(&pos, end, depth)) return false;
+    PostcardCursor cursor(bytes, end, start + kPostcardLengthWordSize);
+    while (cursor.left() > 0) {
+      if (!field(&cursor, depth)) return false;
     }
     if (length > available) return damaged(limit, "the terminator is missing");
     if (bytes[terminator] != 0) return damaged(terminator, "terminator is not 0");
@@ -188,70 +151,81 @@ class Printer {
   }
 
  private:
-  bool field(uint32_t* pos, uint32_t end, int depth) {
-    const uint32_t at = *pos;
-    if (end - at < kFieldHeaderSize) return damaged(at, "field header cut short");
-    const uint16_t code = static_cast<uint16_t>(le(&bytes[at], 2));
-    const uint16_t name_size = static_cast<uint16_t>(le(&bytes[at + 2], 2));
-    uint32_t cursor = at + kFieldHeaderSize;
-    if (name_size < 2) return damaged(at + 2, "name size " + std::to_string(name_size) + " is below 2");
-    if (name_size > end - cursor) return damaged(at + 2, "name runs past the end of the card");
-    if (bytes[cursor + name_size - 1] != 0) return damaged(cursor, "name does not end in 0");
-    const void* nul = memchr(&bytes[cursor], 0, name_size - 1u);
-    if (nul != nullptr) {
-      const uint32_t inside = static_cast<uint32_t>(static_cast<const unsigned char*>(nul) - bytes);
-      return damaged(inside, "name holds a 0 byte before its end");
+  // Prints the field at the cursor and moves the cursor past it; false after
+  // reporting damage.
+  bool field(PostcardCursor* cursor, int depth) {
+    FieldHeader header;
+    CursorStep step = cursor->read_header(&header, kNamesTerminated);
+    if (step.fault != kCursorOk) return bad_header(step.fault, header);
+    const std::string name = escaped(&bytes[header.name], header.name_size - 1u);
+    FieldValue value;
+    step = cursor->read_value(header.type, &value);
+    if (step.fault == kCursorUndefinedType) {
+      return damaged(header.start, "unknown field type " + std::to_string(header.type));
     }
-    const std::string name = escaped(&bytes[cursor], name_size - 1u);
-    cursor += name_size;
-    const TypeInfo* type = find_type(code);
-    if (type == nullptr) return damaged(at, "unknown field type " + std::to_string(code));
-
-    std::string line = std::string(2 * (depth + 1), ' ') + name + "  " + type->name;
-    if (type->width != 0 && !type->is_array) {
-      if (end - cursor < type->width) return damaged(cursor, "value cut short");
-      print(line + "  " + format_number(code, &bytes[cursor]));
-      *pos = cursor + type->width;
+    const FieldLayout layout = field_layout(header.type);
+    const std::string line = std::string(2 * (depth + 1), ' ') + name + "  " + type_name(header.type);
+    if (layout.shape == kShapeFixed) {
+      if (step.fault != kCursorOk) return damaged(value.start, "value cut short");
+      print(line + "  " + format_number(header.type, &bytes[value.start]));
       return true;
     }
-    if (code == FT_CARD) {
-      if (end - cursor < kPostcardLengthWordSize) return damaged(cursor, "card length cut short");
-      const uint32_t nested = le(&bytes[cursor], 4);
-      if (nested > end - cursor - kPostcardLengthWordSize) {
-        return damaged(cursor, "card of " + std::to_string(nested) + " bytes runs past the end of the card");
+    if (layout.shape == kShapeCard) {
+      if (step.fault == kCursorNoLength) return damaged(value.start, "card length cut short");
+      if (step.fault == kCursorValueCutShort) {
+        return damaged(value.start,
+                       "card of " + std::to_string(value.length) + " bytes runs past the end of the card");
       }
-      print(line + "  (" + std::to_string(nested + kPostcardLengthWordSize) + " bytes)");
-      if (!card(cursor, cursor + kPostcardLengthWordSize + nested, depth + 1)) return false;
-      *pos = cursor + kPostcardLengthWordSize + nested;
-      return true;
+      // A nested length word of 0 is that card's own damage, reported there.
+      print(line + "  (" + std::to_string(value.length + kPostcardLengthWordSize) + " bytes)");
+      return card(value.start, value.data + value.length, depth + 1);
     }
-    if (end - cursor < kPostcardValueLengthSize) return damaged(cursor, "value length cut short");
-    const uint32_t length = le(&bytes[cursor], 4);
-    const uint32_t value = cursor + kPostcardValueLengthSize;
-    if (length == 0) return damaged(cursor, "value length is 0");
-    if (length > end - value) {
-      return damaged(cursor, "value of " + std::to_string(length) + " bytes runs past the end of the card");
+    if (step.fault == kCursorNoLength) return damaged(value.start, "value length cut short");
+    if (step.fault == kCursorZeroLength) return damaged(value.start, "value length is 0");
+    if (step.fault == kCursorValueCutShort) {
+      return damaged(value.start,
+                     "value of " + std::to_string(value.length) + " bytes runs past the end of the card");
     }
-    if (code == FT_STRING) {
-      if (bytes[value + length - 1] != 0) return damaged(value, "string does not end in 0");
-      print(line + "  " + quoted(&bytes[value], length - 1));
-    } else if (code == FT_BLOB) {
-      print(line + " [" + std::to_string(length) + "]  " + hex(value, length));
+    const uint32_t length = value.length;
+    if (layout.shape == kShapeString) {
+      if (bytes[value.data + length - 1] != 0) return damaged(value.data, "string does not end in 0");
+      print(line + "  " + quoted(&bytes[value.data], length - 1));
+    } else if (layout.shape == kShapeBlob) {
+      print(line + " [" + std::to_string(length) + "]  " + hex(value.data, length));
     } else {
-      if (length % type->width != 0) {
-        return damaged(cursor, "array of " + std::to_string(length) + " bytes is not a whole number of " +
-                                   std::to_string(type->width) + "-byte elements");
+      if (length % layout.width != 0) {
+        return damaged(value.start, "array of " + std::to_string(length) + " bytes is not a whole number of " +
+                                        std::to_string(layout.width) + "-byte elements");
       }
-      const uint32_t count = length / type->width;
+      const uint32_t count = length / layout.width;
       std::string values;
       for (uint32_t i = 0; i < count && i < kMaxShownElements; ++i) {
-        values += (i == 0 ? "" : " ") + format_number(element_code(code), &bytes[value + i * type->width]);
+        values += (i == 0 ? "" : " ") + format_number(layout.element, &bytes[value.data + i * layout.width]);
       }
       if (count > kMaxShownElements) values += " ...";
       print(line + " [" + std::to_string(count) + "]  " + values);
     }
-    *pos = value + length;
     return true;
+  }
+
+  bool bad_header(CursorFault fault, const FieldHeader& header) const {
+    const uint32_t name_size_at = header.start + kPostcardTypeCodeSize;
+    switch (fault) {
+      case kCursorBadNameSize:
+        return damaged(name_size_at, "name size " + std::to_string(header.name_size) + " is below " +
+                                         std::to_string(kPostcardMinNameSize));
+      case kCursorNoName:
+        return damaged(name_size_at, "name runs past the end of the card");
+      case kCursorNameUnterminated:
+        return damaged(header.name, "name does not end in 0");
+      case kCursorNameHoldsNul: {
+        const void* nul = memchr(&bytes[header.name], 0, header.name_size - 1u);
+        return damaged(static_cast<uint32_t>(static_cast<const unsigned char*>(nul) - bytes),
+                       "name holds a 0 byte before its end");
+      }
+      default:
+        return damaged(header.start, "field header cut short");
+    }
   }
 
   std::string hex(uint32_t from, uint32_t length) const {
@@ -285,7 +259,7 @@ int print_tree(const unsigned char* bytes, uint32_t size, FILE* out, FILE* err) 
   fprintf(out, "postcard  (%u bytes)\n", size);
   Printer printer(bytes, out, err);
   if (!printer.card(0, size, 0)) return 1;
-  const uint64_t used = static_cast<uint64_t>(le(bytes, 4)) + kPostcardLengthWordSize;
+  const uint64_t used = static_cast<uint64_t>(load_le32(bytes)) + kPostcardLengthWordSize;
   if (used < size) print_ignored(size - used, false, out);
   return 0;
 }

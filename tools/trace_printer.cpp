@@ -8,6 +8,7 @@
 #include "loc_service_messages.h"
 #include "modem_records.h"
 #include "postcard_printer.h"
+#include "serial/byte_order.h"
 #include "sim_replay.h"
 #include "vx_loc_fw/serial.h"
 
@@ -16,11 +17,6 @@ namespace postcard_dump {
 namespace {
 
 const uint64_t kLengthWordSize = vx_loc_fw::kPostcardLengthWordSize;
-
-uint64_t le32(const unsigned char* p) {
-  return static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[1]) << 8 | static_cast<uint64_t>(p[2]) << 16 |
-         static_cast<uint64_t>(p[3]) << 24;
-}
 
 }  // namespace
 
@@ -31,7 +27,7 @@ int print_trace(const unsigned char* bytes, uint64_t size, bool modem, FILE* out
     fprintf(out, "card %" PRIu32 " at offset %" PRIu64 "\n", index, offset);
     // A card's length word says where the next one starts; the printer
     // reports a word that runs past the input as damage.
-    const uint64_t card = left < kLengthWordSize ? left : le32(bytes + offset) + kLengthWordSize;
+    const uint64_t card = left < kLengthWordSize ? left : vx_loc_fw::load_le32(bytes + offset) + kLengthWordSize;
     const uint64_t shown = card < left ? card : left;
     if (shown > UINT32_MAX || print_tree(bytes + offset, static_cast<uint32_t>(shown), out, err) != 0) return 1;
     if (modem) {

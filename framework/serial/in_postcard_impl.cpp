@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "serial/postcard_cursor.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
 
@@ -23,10 +24,6 @@ const int kInitNullBuffer = 2;
 const int kInitNoBytes = 3;
 const int kInitNoStream = 4;
 const int kInitRefused = 5;
-// The stream's own codes, which the field walk's cursor reproduces.
-const int kExtractNothing = 3;
-const int kExtractNoBuffer = 4;
-const int kExtractPastEnd = 5;
 const int kFindNullName = 2;
 const int kFindNoStream = 3;
 const int kFindNoLengthWord = 4;
@@ -71,15 +68,6 @@ const int kArrayNotFound = 4;
 const int kArrayBadByteCount = 5;
 const int kArrayEmpty = 6;
 const int kArrayNoRoom = 7;
-
-uint16_t get_le16(const unsigned char* in) {
-  return static_cast<uint16_t>(in[0] | (in[1] << 8));
-}
-
-uint32_t get_le32(const unsigned char* in) {
-  return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
-         (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
-}
 
 // Copies array elements out; bool elements become true exactly for the byte
 // 1, so no bool ever holds another value.
@@ -178,115 +166,64 @@ int InPostcardImpl::init(const void* buffer, unsigned int size) {
 }
 
 namespace {
-// A get cursor over the stream's bytes, for the field walk. The walk visits
-// every field before the one asked for, so going through the stream's
-// virtual extract for each word costs more than the rest of a get; this does
-// the same checks in place and reports a failure in the stream's own words.
-struct FieldCursor {
-  FieldCursor() : bytes(nullptr), size(0), position(0), walked(false) {}
+// The walk reads the stream's bytes in place through a cursor: it visits
+// every field before the one asked for, and going through the stream's
+// virtual extract for each word would cost more than the rest of a get. Its
+// reads fail as the stream's would, and are reported in the stream's words.
+__attribute__((noinline, cold)) void report_refusal(int code) {
+  log_error(kStreamTag, "extract error %d", code);
+}
+
+// The cursor of one get over the reader's stream. Once it has walked the
+// stream, hand_back leaves the stream's get cursor where the stream's own
+// extracts would have left it.
+struct StreamCursor {
+  StreamCursor() : walked(false) {}
   // A missing stream reads as one without bytes.
-  FieldCursor(const InMemoryStream* stream, uint32_t start)
-      : bytes(stream != nullptr ? static_cast<const unsigned char*>(stream->getBuffer()) : nullptr),
-        size(stream != nullptr ? stream->getBufferSize() : 0),
-        position(start),
+  StreamCursor(const InMemoryStream* stream, uint32_t start)
+      : at(stream != nullptr ? static_cast<const unsigned char*>(stream->getBuffer()) : nullptr,
+           stream != nullptr ? stream->getBufferSize() : 0, start),
         walked(stream != nullptr) {}
 
-  // As InMemoryStream::extract: 0; 3 count is 0; 4 no bytes; 5 fewer than
-  // count bytes left. On failure nothing is copied and the cursor stays.
-  // Inlined, so that the copies of the walk's fixed-size words are plain loads.
-  __attribute__((always_inline)) int extract(void* destination, unsigned int count) {
-    const int code = count == 0              ? kExtractNothing
-                     : bytes == nullptr        ? kExtractNoBuffer
-                     : count > size - position ? kExtractPastEnd
-                                               : 0;
-    if (code != 0) {
-      report(code);
-      return code;
-    }
-    if (destination != nullptr) memcpy(destination, bytes + position, count);
-    position += count;
-    return 0;
+  // PostcardCursor's reads, with a failure reported.
+  __attribute__((always_inline)) int extract(void* destination, uint32_t count) {
+    return reported(at.extract(destination, count));
+  }
+  __attribute__((always_inline)) int read_le32(uint32_t* value) {
+    return reported(at.read_le32(value));
+  }
+  static int reported(int code) {
+    if (code != 0) report_refusal(code);
+    return code;
   }
 
-  __attribute__((noinline, cold)) static void report(int code) {
-    log_error(kStreamTag, "extract error %d", code);
-  }
-
-  // Leaves the stream's get cursor where its own extracts would have left
-  // it, once the cursor has walked it.
   void hand_back(InMemoryStream* stream) const {
-    if (walked) stream->setGetCursor(position);
+    if (walked) stream->setGetCursor(at.position);
   }
 
-  const unsigned char* bytes;
-  uint32_t size;
-  uint32_t position;
+  PostcardCursor at;
   bool walked;
-};
-
-// How the walk passes a value of each type code up to the last one: a fixed
-// width, a length word first, or not at all.
-enum SkipKind : unsigned char { kSkipFixed, kSkipCounted, kSkipByteCount, kSkipBadType };
-struct SkipRule {
-  SkipKind kind;
-  unsigned char width;  // for kSkipFixed
-};
-const SkipRule kSkipRules[FT_ARRAY_FLOAT + 1] = {
-    {kSkipBadType, 0},                                                       // 0
-    {kSkipCounted, 0},                                                       // 1 card
-    {kSkipBadType, 0}, {kSkipBadType, 0}, {kSkipBadType, 0}, {kSkipBadType, 0},  // 2 to 5
-    {kSkipBadType, 0}, {kSkipBadType, 0}, {kSkipBadType, 0}, {kSkipBadType, 0},  // 6 to 9
-    {kSkipFixed, 8}, {kSkipFixed, 8}, {kSkipFixed, 4}, {kSkipFixed, 4},      // 10 to 13
-    {kSkipFixed, 2}, {kSkipFixed, 2},                                        // 14, 15
-    {kSkipFixed, 1}, {kSkipFixed, 1}, {kSkipFixed, 1},                       // 16 to 18
-    {kSkipCounted, 0}, {kSkipByteCount, 0},                                  // 19 string, 20 blob
-    {kSkipFixed, 8}, {kSkipFixed, 4},                                        // 21 double, 22 float
-    {kSkipBadType, 0}, {kSkipBadType, 0}, {kSkipBadType, 0}, {kSkipBadType, 0},  // 23 to 26
-    {kSkipBadType, 0}, {kSkipBadType, 0}, {kSkipBadType, 0},                 // 27 to 29
-    {kSkipByteCount, 0}, {kSkipByteCount, 0}, {kSkipByteCount, 0},           // 30 to 32 arrays
-    {kSkipByteCount, 0}, {kSkipByteCount, 0}, {kSkipByteCount, 0},           // 33 to 35
-    {kSkipByteCount, 0}, {kSkipByteCount, 0}, {kSkipByteCount, 0},           // 36 to 38
-    {kSkipByteCount, 0}, {kSkipByteCount, 0},                                // 39, 40
 };
 
 // Moves the cursor over one value of that type; the codes and the report of
 // InPostcardImpl::skipValueByType.
-inline int skip_value(FieldCursor& cursor, unsigned short type) {
-  int code = 0;
-  uint32_t skip = 0;
-  unsigned char word[kPostcardValueLengthSize];
-  const SkipRule rule = type <= FT_ARRAY_FLOAT ? kSkipRules[type] : SkipRule{kSkipBadType, 0};
-  switch (rule.kind) {
-    case kSkipFixed:
-      skip = rule.width;
-      break;
-    case kSkipCounted:  // card and string: a length of 0 is damage
-      if (cursor.extract(word, sizeof word) != 0) {
-        code = kSkipNoLength;
-      } else if ((skip = get_le32(word)) == 0) {
-        code = kSkipZeroLength;
-      }
-      break;
-    case kSkipByteCount:  // blob and arrays
-      if (cursor.extract(word, sizeof word) != 0) {
-        code = kSkipNoByteCount;
-      } else {
-        skip = get_le32(word);
-      }
-      break;
-    case kSkipBadType:
-      code = type == 0 ? kSkipTypeZero : kSkipUnknownType;
-      break;
+inline int skip_value(PostcardCursor& cursor, unsigned short type) {
+  FieldValue value;
+  const CursorStep step = cursor.read_value(type, &value);
+  if (step.fault == kCursorOk) return 0;
+  // A card or a string holds at least its terminator; a blob or an array of
+  // length 0 has nothing to skip.
+  const ValueShape shape = field_layout(type).shape;
+  const bool terminated = shape == kShapeCard || shape == kShapeString;
+  int code = kSkipCutShort;
+  if (step.fault == kCursorUndefinedType) {
+    code = type == 0 ? kSkipTypeZero : kSkipUnknownType;
+  } else if (step.fault == kCursorNoLength) {
+    code = terminated ? kSkipNoLength : kSkipNoByteCount;
+  } else if (step.fault == kCursorZeroLength) {
+    code = terminated ? kSkipZeroLength : kSkipNothing;
   }
-  if (code == 0) {
-    if (skip == 0) {
-      code = kSkipNothing;
-    } else if (cursor.extract(nullptr, skip) != 0) {
-      code = kSkipCutShort;
-    } else {
-      return 0;
-    }
-  }
+  if (step.refusal != 0) report_refusal(step.refusal);
   log_error(kTag, "skipValueByType failed %d, type %u", code, static_cast<unsigned int>(type));
   return code;
 }
@@ -295,68 +232,56 @@ inline int skip_value(FieldCursor& cursor, unsigned short type) {
 // offset limit. Reads without moving the cursor or logging: a value that is
 // otherwise unreadable (cut short by the stream's end, a length of 0, an
 // unknown type) is left to the get that reads it, which reports it.
-bool ends_before(const FieldCursor& cursor, unsigned short type, uint64_t limit) {
+bool ends_before(const PostcardCursor& cursor, unsigned short type, uint64_t limit) {
   const uint64_t start = cursor.position;
-  const SkipRule rule = type <= FT_ARRAY_FLOAT ? kSkipRules[type] : SkipRule{kSkipBadType, 0};
-  uint64_t width = rule.width;
-  if (rule.kind == kSkipBadType) return true;
-  if (rule.kind != kSkipFixed) {
-    if (start + kPostcardValueLengthSize > limit) return false;
-    if (cursor.size - cursor.position < kPostcardValueLengthSize) return true;
-    // For a card this is the nested length word, which does not count itself.
-    width = kPostcardValueLengthSize + static_cast<uint64_t>(get_le32(cursor.bytes + start));
-  }
-  return start + width <= limit;
+  const FieldLayout layout = field_layout(type);
+  if (layout.shape == kShapeUndefined) return true;
+  if (layout.shape == kShapeFixed) return start + layout.width <= limit;
+  if (start + kPostcardValueLengthSize > limit) return false;
+  if (cursor.left() < kPostcardValueLengthSize) return true;
+  // For a card this is the nested length word, which does not count itself.
+  return start + kPostcardValueLengthSize + load_le32(cursor.bytes + start) <= limit;
 }
 
 // The field walk proper, from the length word on: 0 with the cursor on the
 // value, kAbsent, or a failure of findField. fieldIndex counts the fields
 // passed. The cursor is the caller's local, so that its position can stay in
 // a register through the walk.
-inline int walk_fields(FieldCursor& cursor, unsigned short type, const char* name, int index,
+inline int walk_fields(StreamCursor& cursor, unsigned short type, const char* name, int index,
                        int* fieldIndex) {
-  unsigned char word[kPostcardLengthWordSize];
+  uint32_t length = 0;
   const size_t nameLength = strlen(name);
-  if (cursor.extract(word, kPostcardLengthWordSize) != 0) return kFindNoLengthWord;
+  if (cursor.read_le32(&length) != 0) return kFindNoLengthWord;
   if (nameLength == 0) return kFindEmptyName;
   // 64 bits, so that a damaged length word near 4 GiB cannot wrap.
-  const uint64_t end = static_cast<uint64_t>(get_le32(word)) + kPostcardLengthWordSize;
+  const uint64_t end = static_cast<uint64_t>(length) + kPostcardLengthWordSize;
   int matches = 0;
   for (;; ++*fieldIndex) {
-    const uint64_t position = cursor.position;
+    const uint64_t position = cursor.at.position;
     if (position >= end) return kFindPastCardEnd;
     if (end - position == 1) return kAbsent;  // only the terminator is left
-    uint16_t fieldType;
-    uint16_t nameSize;
-    if (cursor.size - cursor.position >= kPostcardTypeCodeSize + kPostcardNameSizeSize) {
-      // Both words are there: one bound check for the two.
-      fieldType = get_le16(cursor.bytes + cursor.position);
-      nameSize = get_le16(cursor.bytes + cursor.position + kPostcardTypeCodeSize);
-      cursor.position += kPostcardTypeCodeSize + kPostcardNameSizeSize;
-    } else {
-      if (cursor.extract(word, kPostcardTypeCodeSize) != 0) return kFindNoType;
-      fieldType = get_le16(word);
-      if (cursor.extract(word, kPostcardNameSizeSize) != 0) return kFindNoNameSize;
-      nameSize = get_le16(word);
+    FieldHeader header;
+    const CursorStep step = cursor.at.read_header(&header, kNamesAsStored);
+    if (step.fault != kCursorOk) {
+      report_refusal(step.refusal);
+      return step.fault == kCursorNoType       ? kFindNoType
+             : step.fault == kCursorNoNameSize ? kFindNoNameSize
+                                               : kFindNoName;
     }
-    // The name bytes are compared only where they lie inside the stream.
-    const bool matched = fieldType == type && nameSize == nameLength + 1 &&
-                         cursor.size - cursor.position >= nameSize &&
-                         memcmp(cursor.bytes + cursor.position, name, nameLength) == 0;
-    if (cursor.extract(nullptr, nameSize) != 0) return kFindNoName;
-    if (matched && matches++ == index) {
+    if (header.type == type && header.name_size == nameLength + 1 &&
+        memcmp(cursor.at.bytes + header.name, name, nameLength) == 0 && matches++ == index) {
       // The value must end before the terminator, like every field the walk
       // passes; bytes past the card are not the field's.
-      return ends_before(cursor, fieldType, end - 1) ? 0 : kFindPastCardEnd;
+      return ends_before(cursor.at, header.type, end - 1) ? 0 : kFindPastCardEnd;
     }
-    if (skip_value(cursor, fieldType) != 0) return kFindBadValue;
+    if (skip_value(cursor.at, header.type) != 0) return kFindBadValue;
   }
 }
 
 // The walk of InPostcardImpl::findField on a cursor the caller goes on with:
 // on 0 it stands on the value. Leaves the stream's own get cursor alone
 // (the caller hands the cursor back when it is done with it).
-int find_field(InMemoryStream* stream, FieldCursor* found, unsigned short type, const char* name,
+int find_field(InMemoryStream* stream, StreamCursor* found, unsigned short type, const char* name,
                int index) {
   int code = 0;
   int fieldIndex = 0;
@@ -365,7 +290,7 @@ int find_field(InMemoryStream* stream, FieldCursor* found, unsigned short type, 
   } else if (stream == nullptr || stream->setGetCursor(0) != 0) {
     code = kFindNoStream;
   } else {
-    FieldCursor cursor(stream, 0);
+    StreamCursor cursor(stream, 0);
     code = walk_fields(cursor, type, name, index, &fieldIndex);
     *found = cursor;
     if (code == 0 || code == kAbsent) return code;
@@ -378,15 +303,15 @@ int find_field(InMemoryStream* stream, FieldCursor* found, unsigned short type, 
 }  // namespace
 
 int InPostcardImpl::findField(unsigned short type, const char* name, int index) {
-  FieldCursor cursor;
+  StreamCursor cursor;
   const int result = find_field(stream, &cursor, type, name, index);
   cursor.hand_back(stream);
   return result;
 }
 
 int InPostcardImpl::skipValueByType(unsigned short type) {
-  FieldCursor cursor(stream, stream != nullptr ? stream->getGetCursor() : 0);
-  int code = skip_value(cursor, type);
+  StreamCursor cursor(stream, stream != nullptr ? stream->getGetCursor() : 0);
+  int code = skip_value(cursor.at, type);
   cursor.hand_back(stream);
   return code;
 }
@@ -394,7 +319,6 @@ int InPostcardImpl::skipValueByType(unsigned short type) {
 int InPostcardImpl::getBlobByType(const char* name, eFieldType type, const void** data,
                                   unsigned int* size, bool hasLength, int index) {
   int code = 0;
-  unsigned char word[kPostcardValueLengthSize];
   if (name == nullptr) {
     code = kBlobNullName;
   } else if (data == nullptr) {
@@ -405,7 +329,7 @@ int InPostcardImpl::getBlobByType(const char* name, eFieldType type, const void*
   } else {
     *data = nullptr;
     *size = 0;
-    FieldCursor cursor;
+    StreamCursor cursor;
     const int found = find_field(stream, &cursor, type, name, index);
     if (found == kAbsent) {
       cursor.hand_back(stream);
@@ -414,15 +338,16 @@ int InPostcardImpl::getBlobByType(const char* name, eFieldType type, const void*
     if (found != 0) {
       code = kBlobNotFound;
     } else {
-      const uint32_t valueStart = cursor.position;
+      // Every type is read with a length word here, as the caller asked.
+      const uint32_t valueStart = cursor.at.position;
       uint32_t length = 0;
-      if (cursor.extract(word, sizeof word) != 0) {
+      if (cursor.read_le32(&length) != 0) {
         code = kBlobNoLength;
-      } else if (cursor.extract(nullptr, (length = get_le32(word))) != 0) {
+      } else if (cursor.extract(nullptr, length) != 0) {
         code = kBlobCutShort;
       } else {
         *size = length;
-        *data = cursor.bytes + valueStart + (hasLength ? kPostcardValueLengthSize : 0);
+        *data = cursor.at.bytes + valueStart + (hasLength ? kPostcardValueLengthSize : 0);
         cursor.hand_back(stream);
         return 0;
       }
@@ -440,7 +365,7 @@ int InPostcardImpl::getSimple(unsigned short type, const char* name, void* value
   if (name == nullptr) {
     code = kSimpleNullName;
   } else {
-    FieldCursor cursor;
+    StreamCursor cursor;
     const int found = find_field(stream, &cursor, type, name, 0);
     const int read = found == 0 ? cursor.extract(bytes, width) : 0;
     cursor.hand_back(stream);

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "serial/byte_order.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
 
@@ -51,16 +52,6 @@ const int kArrayElementsFailed = 12;
 
 // Bool arrays go out byte for byte, one 0 or 1 per element.
 static_assert(sizeof(bool) == 1, "a bool element is one byte on the wire");
-
-// Every multi-byte number on the wire is little-endian whatever the host.
-void put_le16(unsigned char* out, uint16_t value) {
-  out[0] = static_cast<unsigned char>(value);
-  out[1] = static_cast<unsigned char>(value >> 8);
-}
-
-void put_le32(unsigned char* out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
-}
 
 // A writer's stream is always the plain implementation its init() made, so
 // the many small appends of a field call it directly, not through the
@@ -111,9 +102,9 @@ class CallerBytes {
 int append_header(OutMemoryStreamImpl* stream, uint16_t type, const CallerBytes& name,
                   unsigned int nameLength) {
   unsigned char word[2];
-  put_le16(word, type);
+  store_le16(word, type);
   if (append_to(stream, word, sizeof word) != 0) return kHeaderTypeFailed;
-  put_le16(word, static_cast<uint16_t>(nameLength + 1));
+  store_le16(word, static_cast<uint16_t>(nameLength + 1));
   if (append_to(stream, word, sizeof word) != 0) return kHeaderNameSizeFailed;
   if (append_to(stream, name.at(stream), nameLength + 1) != 0) return kHeaderNameFailed;
   return 0;
@@ -129,7 +120,7 @@ int append_field(OutMemoryStreamImpl* stream, unsigned int before, uint16_t type
   const OwnBytes own = {buffer_of(stream), before};
   const CallerBytes valueBytes(own, value);
   unsigned char lengthWord[kPostcardValueLengthSize];
-  put_le32(lengthWord, size);
+  store_le32(lengthWord, size);
   int failed = append_header(stream, type, CallerBytes(own, name), nameLength);
   if (failed == 0 && withLength && append_to(stream, lengthWord, sizeof lengthWord) != 0) {
     failed = kPieceLengthFailed;
@@ -200,7 +191,7 @@ int OutPostcardImpl::init() {
     // Made by our own factory, so the implementation is known.
     OutMemoryStreamImpl* created = static_cast<OutMemoryStreamImpl*>(OutMemoryStream::createInstance());
     unsigned char placeholder[kPostcardLengthWordSize];
-    put_le32(placeholder, kPostcardLengthPlaceholder);
+    store_le32(placeholder, kPostcardLengthPlaceholder);
     if (created == nullptr) {
       code = kInitNoStream;
     } else if (created->append(placeholder, sizeof placeholder) != 0) {
@@ -223,7 +214,7 @@ int OutPostcardImpl::finalize() {
   } else {
     unsigned int size = size_of(stream);
     // The length word counts the bytes after it, the terminator included.
-    put_le32(static_cast<unsigned char*>(stream->getWritableBuffer()),
+    store_le32(static_cast<unsigned char*>(stream->getWritableBuffer()),
              size - (kPostcardLengthWordSize - 1));
     if (append_to(stream, &kTerminator, sizeof kTerminator) != 0) {
       code = kFinalizeFailed;

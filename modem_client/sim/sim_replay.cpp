@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "exchange_trace_format.h"
+#include "serial/postcard_cursor.h"
 
 namespace {
 
@@ -17,35 +18,7 @@ namespace {
 // default cap is 4 MiB.
 const uint64_t kMaxTraceBytes = 256u * 1024u * 1024u;
 
-// Postcard field type codes this parser reads; every other defined code is
-// skipped by its size.
-const uint16_t kTypeCard = 1;
-const uint16_t kTypeInt32 = 12;
-const uint16_t kTypeUInt32 = 13;
-const uint16_t kTypeBool = 18;
-const uint16_t kTypeBlob = 20;
-
-const uint32_t kMinNameSize = 2;
-const uint32_t kMaxNameSize = 256;
-
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-// The size of a fixed-width value, 0 for a length-prefixed one, -1 for a
-// code the format does not define.
-int fixed_size(uint16_t type) {
-  switch (type) {
-    case 10: case 11: case 21: return 8;
-    case 12: case 13: case 22: return 4;
-    case 14: case 15: return 2;
-    case 16: case 17: case 18: return 1;
-    case 1: case 19: case 20: return 0;
-    default: return type >= 30 && type <= 40 ? 0 : -1;
-  }
-}
+using vx_loc_fw::load_le32;
 
 struct Field {
   uint16_t type;
@@ -54,53 +27,53 @@ struct Field {
   uint32_t size;
 };
 
+// Why the cursor stopped, in the words of a trace reader's report.
+const char* damage_of(vx_loc_fw::CursorFault fault) {
+  switch (fault) {
+    case vx_loc_fw::kCursorNoType:
+    case vx_loc_fw::kCursorNoNameSize: return "field header cut short";
+    case vx_loc_fw::kCursorBadNameSize: return "bad name size";
+    case vx_loc_fw::kCursorNoName: return "name cut short";
+    case vx_loc_fw::kCursorNameUnterminated:
+    case vx_loc_fw::kCursorNameHoldsNul: return "bad name";
+    case vx_loc_fw::kCursorUndefinedType: return "unknown field type";
+    case vx_loc_fw::kCursorNoLength: return "value length cut short";
+    case vx_loc_fw::kCursorZeroLength: return "value length 0";
+    default: return "value cut short";
+  }
+}
+
 // Walks the fields of the card at card[0..available); *cardSize receives its
 // whole size. Returns null, or what is wrong with it.
 template <typename Fn>
 const char* walk_card(const uint8_t* card, uint64_t available, uint64_t* cardSize, Fn fn) {
   if (available < 5) return "shorter than a card";
-  const uint64_t length = le32(card);
+  const uint64_t length = load_le32(card);
   if (length == 0) return "length word 0";
   if (length + 4 > available) return "length word beyond the end of the file";
+  // The cursor counts in 32 bits; only a buffer of 4 GiB can hold a card this long.
+  if (length + 3 > UINT32_MAX) return "card too long to walk";
   *cardSize = length + 4;
-  const uint64_t end = length + 3;  // the terminator's offset
-  uint64_t pos = 4;
-  while (pos < end) {
-    if (end - pos < 4) return "field header cut short";
+  // The fields lie between the length word and the terminator.
+  vx_loc_fw::PostcardCursor cursor(card, static_cast<uint32_t>(length + 3), 4);
+  while (cursor.left() > 0) {
+    vx_loc_fw::FieldHeader header;
+    vx_loc_fw::FieldValue value;
+    vx_loc_fw::CursorStep step = cursor.read_header(&header, vx_loc_fw::kNamesAsWritten);
+    if (step.fault == vx_loc_fw::kCursorOk) step = cursor.read_value(header.type, &value);
+    if (step.fault != vx_loc_fw::kCursorOk) return damage_of(step.fault);
     Field field;
-    field.type = le16(card + pos);
-    const uint32_t nameSize = le16(card + pos + 2);
-    pos += 4;
-    if (nameSize < kMinNameSize || nameSize > kMaxNameSize) return "bad name size";
-    if (end - pos < nameSize) return "name cut short";
-    if (card[pos + nameSize - 1] != 0 || memchr(card + pos, 0, nameSize - 1) != nullptr) return "bad name";
-    field.name = reinterpret_cast<const char*>(card + pos);
-    pos += nameSize;
-    const int fixed = fixed_size(field.type);
-    if (fixed < 0) return "unknown field type";
-    if (fixed > 0) {
-      if (end - pos < static_cast<uint64_t>(fixed)) return "value cut short";
-      field.value = card + pos;
-      field.size = static_cast<uint32_t>(fixed);
-      pos += static_cast<uint64_t>(fixed);
+    field.type = header.type;
+    field.name = reinterpret_cast<const char*>(card + header.name);
+    if (header.type == vx_loc_fw::FT_CARD) {
+      field.value = card + value.start;
+      field.size = value.length + vx_loc_fw::kPostcardLengthWordSize;
     } else {
-      if (end - pos < 4) return "value length cut short";
-      const uint32_t size = le32(card + pos);
-      if (size == 0) return "value length 0";
-      if (field.type == kTypeCard) {
-        if (end - pos < static_cast<uint64_t>(size) + 4) return "value cut short";
-        field.value = card + pos;
-        field.size = size + 4;
-      } else {
-        if (end - pos - 4 < size) return "value cut short";
-        field.value = card + pos + 4;
-        field.size = size;
-      }
-      pos += static_cast<uint64_t>(size) + 4;
+      field.value = card + value.data;
+      field.size = value.length;
     }
     fn(field);
   }
-  if (pos != end) return "fields run past the card's end";
   return nullptr;
 }
 
@@ -111,8 +84,8 @@ bool timestamp_ns(const Field& field, int64_t* ns) {
   int32_t sec = 0, nsec = 0;
   uint64_t size = 0;
   const char* damage = walk_card(field.value, field.size, &size, [&](const Field& f) {
-    if (f.type != kTypeInt32) return;
-    int32_t value = static_cast<int32_t>(le32(f.value));
+    if (f.type != vx_loc_fw::FT_INT32) return;
+    int32_t value = static_cast<int32_t>(load_le32(f.value));
     if (strcmp(f.name, "TS_SEC") == 0) {
       sec = value;
       haveSec = true;
@@ -169,22 +142,22 @@ int ReplayPlan::parse(const uint8_t* data, size_t size, char* why, size_t whySiz
     bool haveKind = false, haveTime = false, badTime = false;
     uint64_t cardSize = 0;
     const char* damage = walk_card(data_ + offset, size - offset, &cardSize, [&](const Field& f) {
-      if (f.type == kTypeUInt32 && strcmp(f.name, kTraceFieldKind) == 0) {
-        step.kind = le32(f.value);
+      if (f.type == vx_loc_fw::FT_UINT32 && strcmp(f.name, kTraceFieldKind) == 0) {
+        step.kind = load_le32(f.value);
         haveKind = true;
-      } else if (f.type == kTypeUInt32 && strcmp(f.name, kTraceFieldId) == 0) {
-        step.id = le32(f.value);
-      } else if (f.type == kTypeCard && strcmp(f.name, kTraceFieldTime) == 0) {
+      } else if (f.type == vx_loc_fw::FT_UINT32 && strcmp(f.name, kTraceFieldId) == 0) {
+        step.id = load_le32(f.value);
+      } else if (f.type == vx_loc_fw::FT_CARD && strcmp(f.name, kTraceFieldTime) == 0) {
         haveTime = timestamp_ns(f, &step.timeNs);
         badTime = !haveTime;
-      } else if (f.type == kTypeBlob && strcmp(f.name, kTraceFieldBytes) == 0) {
+      } else if (f.type == vx_loc_fw::FT_BLOB && strcmp(f.name, kTraceFieldBytes) == 0) {
         step.bytes = f.value;
         step.size = f.size;
-      } else if (f.type == kTypeInt32 && strcmp(f.name, kTraceFieldStatus) == 0) {
-        step.status = static_cast<int32_t>(le32(f.value));
-      } else if (f.type == kTypeInt32 && strcmp(f.name, kTraceFieldError) == 0) {
-        step.error = static_cast<int32_t>(le32(f.value));
-      } else if (f.type == kTypeBool && strcmp(f.name, kTraceFieldWaiting) == 0) {
+      } else if (f.type == vx_loc_fw::FT_INT32 && strcmp(f.name, kTraceFieldStatus) == 0) {
+        step.status = static_cast<int32_t>(load_le32(f.value));
+      } else if (f.type == vx_loc_fw::FT_INT32 && strcmp(f.name, kTraceFieldError) == 0) {
+        step.error = static_cast<int32_t>(load_le32(f.value));
+      } else if (f.type == vx_loc_fw::FT_BOOL && strcmp(f.name, kTraceFieldWaiting) == 0) {
         step.waiting = f.value[0] == 1;
       }
     });

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "serial/byte_order.h"
 #include "vx_loc_fw/serial.h"
 
 namespace {
@@ -33,7 +34,7 @@ const unsigned char* value_limit(vx_loc_fw::InPostcard* card) {
   const uint64_t size = stream->getSize();
   uint64_t end = size;
   if (size >= 4) {
-    const uint64_t length = base[0] | (base[1] << 8) | (base[2] << 16) | (static_cast<uint64_t>(base[3]) << 24);
+    const uint64_t length = vx_loc_fw::load_le32(base);
     if (length + 3 < end) end = length + 3;
   }
   return base + end;
