@@ -1,3 +1,4 @@
+// Parsing, pairing and per-thread order of a replayed trace; see sim_replay.h.
 #include "sim_replay.h"
 
 #include <errno.h>
@@ -14,11 +15,14 @@
 
 namespace {
 
-// A trace larger than this is refused rather than read: the adaptor's own
-// default cap is 4 MiB.
-const uint64_t kMaxTraceBytes = 256u * 1024u * 1024u;
+// The adaptor waits this long for every request's answer; a first-version
+// answer after it is late. A second-version request whose outcome has not
+// come long after that is given up on (the capture stopped first).
+const int64_t kRequestTimeoutNs = 1000LL * 1000000;
+const int64_t kOutcomeGraceNs = 10 * kRequestTimeoutNs;
 
 using vx_loc_fw::load_le32;
+using vx_loc_fw::load_le64;
 
 struct Field {
   uint16_t type;
@@ -100,21 +104,31 @@ bool timestamp_ns(const Field& field, int64_t* ns) {
 
 }  // namespace
 
-ReplayPlan::ReplayPlan() : data_(nullptr), steps_(nullptr), count_(0), capacity_(0), nextRequest_(0) {}
+ReplayPlan::ReplayPlan()
+    : data_(nullptr),
+      steps_(nullptr),
+      count_(0),
+      capacity_(0),
+      threads(nullptr),
+      thread_count(0),
+      thread_capacity(0) {}
 
 ReplayPlan::~ReplayPlan() { clear(); }
 
 void ReplayPlan::clear() {
   free(data_);
   free(steps_);
+  free(threads);
   data_ = nullptr;
   steps_ = nullptr;
-  count_ = capacity_ = nextRequest_ = 0;
+  threads = nullptr;
+  count_ = capacity_ = thread_count = thread_capacity = 0;
 }
 
 bool ReplayPlan::append(const ReplayStep& step) {
   if (count_ == capacity_) {
     size_t capacity = capacity_ == 0 ? 64 : capacity_ * 2;
+    if (capacity > SIZE_MAX / sizeof(ReplayStep)) return false;
     void* grown = realloc(steps_, capacity * sizeof(ReplayStep));
     if (grown == nullptr) return false;
     steps_ = static_cast<ReplayStep*>(grown);
@@ -134,14 +148,21 @@ int ReplayPlan::parse(const uint8_t* data, size_t size, char* why, size_t whySiz
     }
     memcpy(data_, data, size);
   }
+  return parseOwned(size, why, whySize);
+}
+
+int ReplayPlan::parseOwned(size_t size, char* why, size_t whySize) {
   uint64_t offset = 0;
-  for (uint32_t index = 0; offset < size; ++index) {
+  const char* damage = nullptr;
+  uint32_t index = 0;
+  for (; offset < size; ++index) {
     ReplayStep step = {};
     step.cardIndex = index;
     step.offset = offset;
+    step.answer = step.nextOfThread = kNoStep;
     bool haveKind = false, haveTime = false, badTime = false;
     uint64_t cardSize = 0;
-    const char* damage = walk_card(data_ + offset, size - offset, &cardSize, [&](const Field& f) {
+    damage = walk_card(data_ + offset, size - offset, &cardSize, [&](const Field& f) {
       if (f.type == vx_loc_fw::FT_UINT32 && strcmp(f.name, kTraceFieldKind) == 0) {
         step.kind = load_le32(f.value);
         haveKind = true;
@@ -159,79 +180,195 @@ int ReplayPlan::parse(const uint8_t* data, size_t size, char* why, size_t whySiz
         step.error = static_cast<int32_t>(load_le32(f.value));
       } else if (f.type == vx_loc_fw::FT_BOOL && strcmp(f.name, kTraceFieldWaiting) == 0) {
         step.waiting = f.value[0] == 1;
+      } else if (f.type == vx_loc_fw::FT_UINT32 && strcmp(f.name, kTraceFieldThread) == 0) {
+        step.thread = load_le32(f.value);
+        step.hasThread = true;
+      } else if (f.type == vx_loc_fw::FT_UINT64 && strcmp(f.name, kTraceFieldSeq) == 0) {
+        step.seq = load_le64(f.value);
+        step.hasSeq = true;
       }
     });
-    if (damage == nullptr && (!haveKind || step.kind < kTraceRequest || step.kind > kTraceError)) {
-      damage = "no known KIND";
-    }
+    if (damage == nullptr && !haveKind) damage = "no known KIND";
     if (damage == nullptr && (badTime || !haveTime)) damage = "no valid TIME";
-    if (damage == nullptr && !append(step)) damage = "out of memory";
-    if (damage != nullptr) {
-      snprintf(why, whySize, "card %" PRIu32 " at offset %" PRIu64 ": %s", index, offset, damage);
-      clear();
-      return -1;
-    }
+    // Kinds of a later version are passed over, as their fields are.
+    const bool known = step.kind >= kTraceRequest && step.kind <= kTraceOutcome;
+    if (damage == nullptr && known && !append(step)) damage = "out of memory";
+    if (damage != nullptr) break;
     offset += cardSize;
   }
-  return 0;
+  if (damage == nullptr && !pair(why, whySize)) {
+    clear();
+    return -1;
+  }
+  if (damage == nullptr) return 0;
+  snprintf(why, whySize, "card %" PRIu32 " at offset %" PRIu64 ": %s", index, offset, damage);
+  // The whole cards before the damage are still the trace as it was taken
+  // up to there.
+  if (!pair(why + strlen(why), whySize - strlen(why))) {
+    clear();
+    return -1;
+  }
+  return 1;
+}
+
+ReplayPlan::RecordedThread* ReplayPlan::threadOf(const ReplayStep& request) {
+  for (size_t k = 0; k < thread_count; ++k) {
+    RecordedThread& t = threads[k];
+    if (t.hasThread == request.hasThread && (!t.hasThread || t.thread == request.thread)) return &t;
+  }
+  if (thread_count == thread_capacity) {
+    size_t capacity = thread_capacity == 0 ? 8 : thread_capacity * 2;
+    void* grown = realloc(threads, capacity * sizeof(RecordedThread));
+    if (grown == nullptr) return nullptr;
+    threads = static_cast<RecordedThread*>(grown);
+    thread_capacity = capacity;
+  }
+  RecordedThread& t = threads[thread_count++];
+  t.hasThread = request.hasThread;
+  t.thread = request.thread;
+  t.next = t.last = kNoStep;
+  t.bound = false;
+  t.caller = 0;
+  return &t;
+}
+
+// One pass in trace order. Open requests wait in a list in request order;
+// the oldest is the first to run out of time, so expiry only looks at its
+// front, and a match looks only at the requests still open.
+bool ReplayPlan::pair(char* why, size_t whySize) {
+  size_t* open = static_cast<size_t*>(malloc((count_ > 0 ? count_ : 1) * sizeof(size_t)));
+  if (open == nullptr) {
+    snprintf(why, whySize, "out of memory for %zu steps", count_);
+    return false;
+  }
+  size_t first = 0, end = 0;
+  for (size_t i = 0; i < count_; ++i) {
+    ReplayStep& s = steps_[i];
+    while (first < end) {
+      if (open[first] != kNoStep) {
+        const ReplayStep& r = steps_[open[first]];
+        if (s.timeNs - r.timeNs <= (r.hasSeq ? kRequestTimeoutNs + kOutcomeGraceNs : kRequestTimeoutNs)) break;
+      }
+      ++first;
+    }
+    if (s.kind == kTraceRequest) {
+      RecordedThread* t = threadOf(s);
+      if (t == nullptr) {
+        free(open);
+        snprintf(why, whySize, "out of memory for the trace's threads");
+        return false;
+      }
+      if (t->last == kNoStep) t->next = i; else steps_[t->last].nextOfThread = i;
+      t->last = i;
+      open[end++] = i;
+    } else if (s.kind == kTraceAnswer || (s.kind == kTraceOutcome && s.hasSeq)) {
+      for (size_t k = first; k < end; ++k) {
+        if (open[k] == kNoStep) continue;
+        ReplayStep& r = steps_[open[k]];
+        // An answer without SEQ in a trace that records it completed nobody.
+        const bool match = s.hasSeq ? r.hasSeq && r.seq == s.seq
+                                    : !r.hasSeq && r.id == s.id && s.timeNs - r.timeNs <= kRequestTimeoutNs;
+        if (!match) continue;
+        if (s.kind == kTraceAnswer) {
+          if (r.answer != kNoStep) continue;
+          r.answer = i;
+          // A first-version request ends with its answer.
+          if (!r.hasSeq) open[k] = kNoStep;
+        } else {
+          open[k] = kNoStep;
+        }
+        break;
+      }
+    }
+  }
+  free(open);
+  return true;
 }
 
 int ReplayPlan::load(const char* path, char* why, size_t whySize) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so a FIFO at the path cannot hold the open; the type is
+  // checked on what was opened, not on the name.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   struct stat info;
   if (fd < 0 || fstat(fd, &info) != 0) {
     int err = errno;
-    snprintf(why, whySize, "%s: cannot open: %s", path, strerror(err));
+    snprintf(why, whySize, "%s: cannot open: %s", path, err == ELOOP ? "a symbolic link" : strerror(err));
     if (fd >= 0) close(fd);
     return -1;
   }
-  if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > kMaxTraceBytes) {
-    snprintf(why, whySize, "%s: %s", path, S_ISREG(info.st_mode) ? "larger than a trace may be" : "not a file");
+  if (!S_ISREG(info.st_mode)) {
+    snprintf(why, whySize, "%s: not a file", path);
     close(fd);
     return -1;
   }
+  if (static_cast<uint64_t>(info.st_size) > kTraceLargestMaxBytes) {
+    snprintf(why, whySize, "%s: %" PRIu64 " bytes, larger than the largest trace capture writes (%" PRIu64 ")", path,
+             static_cast<uint64_t>(info.st_size), kTraceLargestMaxBytes);
+    close(fd);
+    return -1;
+  }
+  clear();
   size_t size = static_cast<size_t>(info.st_size);
-  uint8_t* bytes = static_cast<uint8_t*>(malloc(size > 0 ? size : 1));
+  data_ = static_cast<uint8_t*>(malloc(size > 0 ? size : 1));
   size_t got = 0;
-  while (bytes != nullptr && got < size) {
-    ssize_t n = read(fd, bytes + got, size - got);
+  while (data_ != nullptr && got < size) {
+    ssize_t n = read(fd, data_ + got, size - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
   close(fd);
-  if (bytes == nullptr || got != size) {
-    snprintf(why, whySize, "%s: %s", path, bytes == nullptr ? "out of memory" : "read error");
-    free(bytes);
+  if (data_ == nullptr) {
+    snprintf(why, whySize, "%s: out of memory for %zu bytes", path, size);
     return -1;
   }
-  char detail[160];
-  int rc = parse(bytes, size, detail, sizeof detail);
-  free(bytes);
+  // A file that shrank while it was read is taken as far as it was read.
+  char detail[200] = "";
+  int rc = parseOwned(got, detail, sizeof detail);
   if (rc != 0) snprintf(why, whySize, "%s: %s", path, detail);
   return rc;
 }
 
-int ReplayPlan::nextRequest(uint32_t id, const ReplayStep** answer, int64_t* delayNs, uint32_t* expectedId,
-                            uint32_t* cardIndex) {
-  while (nextRequest_ < count_ && steps_[nextRequest_].kind != kTraceRequest) ++nextRequest_;
-  if (nextRequest_ >= count_ || steps_[nextRequest_].id != id) {
-    *expectedId = nextRequest_ < count_ ? steps_[nextRequest_].id : 0;
-    *cardIndex = nextRequest_ < count_ ? steps_[nextRequest_].cardIndex : static_cast<uint32_t>(count_);
-    return -1;
-  }
-  const ReplayStep& request = steps_[nextRequest_++];
-  *answer = nullptr;
-  *delayNs = 0;
-  for (size_t i = nextRequest_; i < count_; ++i) {
-    ReplayStep& candidate = steps_[i];
-    if (candidate.kind == kTraceAnswer && candidate.id == id && !candidate.used) {
-      candidate.used = true;
-      *answer = &candidate;
-      *delayNs = candidate.timeNs > request.timeNs ? candidate.timeNs - request.timeNs : 0;
-      break;
+int ReplayPlan::nextRequest(uint64_t caller, uint32_t id, const ReplayStep** answer, int64_t* delayNs,
+                            uint32_t* expectedId, uint32_t* cardIndex) {
+  RecordedThread* t = nullptr;
+  if (thread_count == 1 && !threads[0].hasThread) {
+    t = &threads[0];  // one order, shared by every caller
+  } else {
+    for (size_t k = 0; k < thread_count && t == nullptr; ++k) {
+      if (threads[k].bound && threads[k].caller == caller && threads[k].next != kNoStep) t = &threads[k];
+    }
+    if (t == nullptr) {
+      // Bind the caller to the recorded thread whose next request comes
+      // first in the trace among those that begin with this id.
+      for (size_t k = 0; k < thread_count; ++k) {
+        RecordedThread& c = threads[k];
+        if (c.bound || c.next == kNoStep || steps_[c.next].id != id) continue;
+        if (t == nullptr || c.next < t->next) t = &c;
+      }
+      if (t != nullptr) {
+        t->bound = true;
+        t->caller = caller;
+      }
     }
   }
+  if (t == nullptr || t->next == kNoStep || steps_[t->next].id != id) {
+    // Name the request this caller was due to make, else the trace's
+    // earliest request nobody has made yet.
+    size_t due = t != nullptr ? t->next : kNoStep;
+    for (size_t k = 0; t == nullptr && k < thread_count; ++k) {
+      if (!threads[k].bound && threads[k].next != kNoStep && (due == kNoStep || threads[k].next < due)) {
+        due = threads[k].next;
+      }
+    }
+    *expectedId = due != kNoStep ? steps_[due].id : 0;
+    *cardIndex = due != kNoStep ? steps_[due].cardIndex : static_cast<uint32_t>(count_);
+    return -1;
+  }
+  const ReplayStep& request = steps_[t->next];
+  t->next = request.nextOfThread;
+  *answer = request.answer != kNoStep ? &steps_[request.answer] : nullptr;
+  *delayNs = *answer != nullptr && (*answer)->timeNs > request.timeNs ? (*answer)->timeNs - request.timeNs : 0;
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "sim_messages.h"
+#include "sim_text.h"
 
 namespace {
 
@@ -114,8 +115,13 @@ const char kExpectRoom[] = "at most 32 ids with timeout, fail or status settings
 
 const char kNoKey[] = "(no key)";
 
+// The path and the key come from outside and are escaped; the rest is ours.
 void report(const char* path, int line, const char* key, const char* problem, const char* expected) {
-  fprintf(stderr, "ombrix_modem_sim: %s:%d: %s: %s, expected %s\n", path, line, key, problem, expected);
+  fputs("ombrix_modem_sim: ", stderr);
+  sim_put_escaped(path, stderr);
+  fprintf(stderr, ":%d: ", line);
+  sim_put_escaped(key, stderr);
+  fprintf(stderr, ": %s, expected %s\n", problem, expected);
 }
 
 char* trim(char* s) {
@@ -317,8 +323,10 @@ int SimScenario::load(const char* path) {
   const char* name = path != nullptr ? path : "(null)";
   FILE* f = path != nullptr ? fopen(path, "r") : nullptr;
   if (f == nullptr) {
-    fprintf(stderr, "ombrix_modem_sim: %s: cannot open (%s), expected a readable scenario file\n", name,
-            strerror(path != nullptr ? errno : EINVAL));
+    const int err = path != nullptr ? errno : EINVAL;
+    fputs("ombrix_modem_sim: ", stderr);
+    sim_put_escaped(name, stderr);
+    fprintf(stderr, ": cannot open (%s), expected a readable scenario file\n", strerror(err));
     return -1;
   }
   // One byte more than the longest line, for the terminating NUL.
@@ -365,14 +373,16 @@ int SimScenario::load(const char* path) {
     }
     int rc = kUnknownKey;
     const char* expected = "key = value";
-    char problem[kMaxLineLength + 32];
+    char problem[sim_escaped_size(kMaxLineLength) + 32];
     if (eq == nullptr) {
       snprintf(problem, sizeof problem, "no \"=\"");
     } else {
       const char* value = trim(eq + 1);
       rc = apply(key, value, &expected);
       if (rc == kBadValue) {
-        snprintf(problem, sizeof problem, "bad value \"%s\"", value);
+        char shown_value[sim_escaped_size(kMaxLineLength)];
+        sim_escape(value, shown_value, sizeof shown_value);
+        snprintf(problem, sizeof problem, "bad value \"%s\"", shown_value);
       } else if (rc == kTooManyIds) {
         snprintf(problem, sizeof problem, "too many ids");
       } else {
@@ -388,8 +398,9 @@ int SimScenario::load(const char* path) {
   const bool failed = ferror(f) != 0;
   fclose(f);
   if (failed) {
-    fprintf(stderr, "ombrix_modem_sim: %s:%d: cannot read (%s), expected a scenario file\n", name, lineNo + 1,
-            strerror(err));
+    fputs("ombrix_modem_sim: ", stderr);
+    sim_put_escaped(name, stderr);
+    fprintf(stderr, ":%d: cannot read (%s), expected a scenario file\n", lineNo + 1, strerror(err));
     return -1;
   }
   return firstBad;

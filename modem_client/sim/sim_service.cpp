@@ -6,13 +6,16 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "exchange_trace_format.h"
 #include "loc_service_messages.h"
 #include "sim_messages.h"
 #include "sim_replay.h"
+#include "sim_text.h"
 
 namespace {
 
@@ -86,6 +89,7 @@ SimService::SimService()
       nextHandle_(kFirstHandle),
       waiters_(nullptr),
       jobs_(nullptr),
+      jobs_tail(nullptr),
       recordsHead_(nullptr),
       recordsTail_(nullptr),
       recordCount_(0),
@@ -114,7 +118,12 @@ bool SimService::init() {
     char why[256];
     // An unreadable trace leaves the plan empty: every request is then
     // refused and reported, rather than answered by the default scenario.
-    if (replay_->load(replayPath_, why, sizeof why) != 0) fprintf(stderr, "ombrix_modem_sim: replay: %s\n", why);
+    // A damaged trace is replayed as far as its whole cards go.
+    if (replay_->load(replayPath_, why, sizeof why) != 0) {
+      fprintf(stderr, "ombrix_modem_sim: replay: ");
+      sim_put_escaped(why, stderr);
+      fputc('\n', stderr);
+    }
   }
   return true;
 }
@@ -249,10 +258,18 @@ int SimService::queueJobNs_locked(int kind, uint32_t id, int32_t error, int64_t 
   job->bytes = bytes;
   job->size = size;
   job->next = nullptr;
-  Job** at = &jobs_;
-  while (*at != nullptr && (*at)->dueNs <= job->dueNs) at = &(*at)->next;
-  job->next = *at;
-  *at = job;
+  // Jobs mostly come due in the order they are queued (a trace's events, a
+  // scenario's fixed delay), so the tail is checked first; otherwise the walk
+  // from the head passes only the jobs due before this one.
+  if (jobs_tail == nullptr || jobs_tail->dueNs <= job->dueNs) {
+    (jobs_tail == nullptr ? jobs_ : jobs_tail->next) = job;
+    jobs_tail = job;
+  } else {
+    Job** at = &jobs_;
+    while ((*at)->dueNs <= job->dueNs) at = &(*at)->next;
+    job->next = *at;
+    *at = job;
+  }
   pthread_cond_signal(&work_);
   return 0;
 }
@@ -358,6 +375,7 @@ void SimService::workerLoop() {
     }
     Job* job = jobs_;
     jobs_ = job->next;
+    if (jobs_ == nullptr) jobs_tail = nullptr;
     if (!registered_) {
       delete job;
       if (jobs_ == nullptr) pthread_cond_broadcast(&idle_);
@@ -394,13 +412,15 @@ int SimService::replayRequest_locked(uint32_t reqId) {
   const ReplayStep* answer = nullptr;
   int64_t delayNs = 0;
   uint32_t expected = 0, card = 0;
-  if (replay_->nextRequest(reqId, &answer, &delayNs, &expected, &card) != 0) {
+  // Each live thread follows one recorded thread's order.
+  const uint64_t caller = static_cast<uint64_t>(syscall(SYS_gettid));
+  if (replay_->nextRequest(caller, reqId, &answer, &delayNs, &expected, &card) != 0) {
+    fputs("ombrix_modem_sim: replay ", stderr);
+    sim_put_escaped(replayPath_, stderr);
     if (expected != 0) {
-      fprintf(stderr, "ombrix_modem_sim: replay %s: card %u: expected request %u, got request %u\n", replayPath_,
-              card, expected, reqId);
+      fprintf(stderr, ": card %u: expected request %u, got request %u\n", card, expected, reqId);
     } else {
-      fprintf(stderr, "ombrix_modem_sim: replay %s: card %u: the trace holds no further request, got request %u\n",
-              replayPath_, card, reqId);
+      fprintf(stderr, ": card %u: the trace holds no further request, got request %u\n", card, reqId);
     }
     return LOC_SIM_ERR_REFUSED;
   }
@@ -435,6 +455,7 @@ int SimService::waitIdle(uint32_t timeoutMs) {
 }
 
 void SimService::clearJobs_locked() {
+  jobs_tail = nullptr;
   while (jobs_ != nullptr) {
     Job* next = jobs_->next;
     delete jobs_;

@@ -149,6 +149,7 @@ class SimService {
 
   Waiter* waiters_;
   Job* jobs_;  // sorted by due time, equal times in arrival order
+  Job* jobs_tail;
   Record* recordsHead_;
   Record* recordsTail_;
   uint32_t recordCount_;

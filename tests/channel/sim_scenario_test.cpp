@@ -127,6 +127,10 @@ TEST_F(ChannelTest, ScenarioFileErrorsNameLineKeyAndExpectation) {
             "float\n" +
            at + "2: fix.131.uncertainty: bad value \"1e39\", expected a finite decimal number within the range "
                 "of a float\n"},
+      {"terminal escapes", "\x1b[2Jcolour = \x1b]0;owned\x07\n" "delay_ms = \x1b[31m\"1\\\n", 1,
+       at + "1: \\x1b[2Jcolour: unknown setting, expected open, delay_ms, null_cookie, timeout.<id>, fail.<id>, "
+            "status.<id> or fix.<103|131>.<field>\n" +
+           at + "2: delay_ms: bad value \"\\x1b[31m\\\"1\\\\\", expected a decimal from 0 to 4294967295\n"},
       {"unknown keys and bad values", "colour = blue\nfix.131.altitude = 1\ndelay_ms = -1\nnoequal\n", 1,
        at + "1: colour: unknown setting, expected open, delay_ms, null_cookie, timeout.<id>, fail.<id>, "
             "status.<id> or fix.<103|131>.<field>\n" +

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "sim_replay.h"
+#include "field_trace.h"
 #include "trace_cards.h"
 
 namespace {
@@ -77,7 +82,9 @@ TEST(ReplayPlan, AnotherRequestThanTheTracesNextIsRefusedWithoutLosingItsPlace) 
   EXPECT_NE(nullptr, answer);
 }
 
-TEST(ReplayPlan, LateAnswerStaysWithTheRequestThatTimedOut) {
+// An answer after its request's time-out is late: the next request of the
+// same id gets its own answer, and the late one is nobody's.
+TEST(ReplayPlan, LateAnswerIsNeverTheNextRequestsAnswer) {
   ReplayPlan plan;
   ASSERT_EQ(0, parse(plan, trace_test::trace({
                                {kTraceRequest, 103, 0, record(4, 0)},
@@ -90,17 +97,53 @@ TEST(ReplayPlan, LateAnswerStaysWithTheRequestThatTimedOut) {
   int64_t delay = 0;
   uint32_t expected = 0, card = 0;
   ASSERT_EQ(0, plan.nextRequest(103, &answer, &delay, &expected, &card));
-  EXPECT_EQ(1200 * kNsPerMs, delay);  // past the caller's time-out again
-  EXPECT_EQ(1, answer->bytes[0]);
+  EXPECT_EQ(nullptr, answer);  // timed out when the trace was taken
   ASSERT_EQ(0, plan.nextRequest(103, &answer, &delay, &expected, &card));
-  EXPECT_EQ(110 * kNsPerMs, delay);
-  EXPECT_EQ(2, answer->bytes[0]);
+  ASSERT_NE(nullptr, answer);
+  EXPECT_EQ(100 * kNsPerMs, delay);
+  EXPECT_EQ(1, answer->bytes[0]);
   // Never answered in the trace: left unanswered in the replay too.
   ASSERT_EQ(0, plan.nextRequest(131, &answer, &delay, &expected, &card));
   EXPECT_EQ(nullptr, answer);
 }
 
-TEST(ReplayPlan, DamagedTracesAreRefusedNamingTheCard) {
+// A second-version capture of two threads: each live thread follows one
+// recorded thread's order, answers go by SEQ even when they arrived in the
+// other order, and an answer without SEQ is nobody's.
+TEST(ReplayPlan, EachLiveThreadFollowsOneRecordedThread) {
+  ReplayPlan plan;
+  std::vector<uint8_t> t = trace_test::field_trace();
+  ASSERT_EQ(0, parse(plan, t));
+  EXPECT_EQ(2u, plan.threadCount());
+  const uint64_t live_a = 501, live_b = 502;
+  const ReplayStep* answer = nullptr;
+  int64_t delay = 0;
+  uint32_t expected = 0, card = 0;
+  // Thread 11 starts with a 131, thread 12 with a 131 too; the first caller
+  // takes the thread whose request came first.
+  ASSERT_EQ(0, plan.nextRequest(live_a, 131, &answer, &delay, &expected, &card));
+  ASSERT_NE(nullptr, answer);
+  EXPECT_EQ(3 * kNsPerMs, delay);
+  ASSERT_EQ(0, plan.nextRequest(live_b, 131, &answer, &delay, &expected, &card));  // call 3, status 4
+  ASSERT_NE(nullptr, answer);
+  EXPECT_EQ(4, answer->status);
+  // Call 4 on thread 12 is an injection: live_b must make it next.
+  EXPECT_EQ(-1, plan.nextRequest(live_b, 131, &answer, &delay, &expected, &card));
+  EXPECT_EQ(71u, expected);
+  ASSERT_EQ(0, plan.nextRequest(live_b, 71, &answer, &delay, &expected, &card));
+  ASSERT_EQ(0, plan.nextRequest(live_a, 131, &answer, &delay, &expected, &card));  // call 2 timed out
+  EXPECT_EQ(nullptr, answer);
+  ASSERT_EQ(0, plan.nextRequest(live_b, 131, &answer, &delay, &expected, &card));  // call 6
+  ASSERT_NE(nullptr, answer);
+  EXPECT_EQ(9 * kNsPerMs, delay);
+  ASSERT_EQ(0, plan.nextRequest(live_a, 131, &answer, &delay, &expected, &card));  // call 5
+  ASSERT_NE(nullptr, answer);
+  EXPECT_EQ(20 * kNsPerMs, delay);
+  EXPECT_EQ(-1, plan.nextRequest(live_a, 131, &answer, &delay, &expected, &card));
+  EXPECT_EQ(0u, expected);
+}
+
+TEST(ReplayPlan, DamagedTracesKeepTheirWholeCardsNamingTheDamage) {
   const std::vector<uint8_t> good = trace_test::card({kTraceRequest, 103, 5, record(4, 0)});
   std::vector<uint8_t> cut(good.begin(), good.end() - 1);
   std::vector<uint8_t> zeroLength = {0, 0, 0, 0, 0};
@@ -134,10 +177,51 @@ TEST(ReplayPlan, DamagedTracesAreRefusedNamingTheCard) {
     bytes.insert(bytes.end(), c.second.begin(), c.second.end());
     ReplayPlan plan;
     std::string why;
-    EXPECT_EQ(-1, parse(plan, bytes, &why));
+    // The whole card before the damage is kept and replayed.
+    EXPECT_EQ(1, parse(plan, bytes, &why));
     EXPECT_EQ("card 1 at offset " + std::to_string(good.size()) + ": " + c.why, why);
-    EXPECT_EQ(0u, plan.stepCount());
+    EXPECT_EQ(1u, plan.stepCount());
   }
+}
+
+// Only a regular file within the largest cap is read: a FIFO without a
+// writer must not hold the open, a link is not followed, and a file beyond
+// the cap is refused before anything is read.
+TEST(ReplayPlan, LoadOpensOnlyARegularFileWithinTheCap) {
+  const std::string dir = testing::TempDir() + "ombrix_replay_paths";
+  mkdir(dir.c_str(), 0700);
+  const std::string file = dir + "/trace", fifo = dir + "/fifo", link = dir + "/link", big = dir + "/big";
+  const std::vector<uint8_t> bytes = trace_test::field_trace();
+  FILE* out = fopen(file.c_str(), "wb");
+  ASSERT_NE(nullptr, out);
+  ASSERT_EQ(bytes.size(), fwrite(bytes.data(), 1, bytes.size(), out));
+  fclose(out);
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  ASSERT_EQ(0, symlink(file.c_str(), link.c_str()));
+  int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(0, ftruncate(fd, static_cast<off_t>(kTraceLargestMaxBytes + 1)));
+  close(fd);
+  struct Case {
+    std::string path;
+    int rc;
+    std::string why;
+  } cases[] = {
+      {file, 0, ""},
+      {fifo, -1, fifo + ": not a file"},
+      {link, -1, link + ": cannot open: a symbolic link"},
+      {dir, -1, dir + ": not a file"},
+      {big, -1, big + ": 1073741825 bytes, larger than the largest trace capture writes (1073741824)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ReplayPlan plan;
+    char why[300] = "";
+    EXPECT_EQ(c.rc, plan.load(c.path.c_str(), why, sizeof why));
+    EXPECT_EQ(c.why, why);
+  }
+  for (const std::string& p : {file, fifo, link, big}) unlink(p.c_str());
+  rmdir(dir.c_str());
 }
 
 }  // namespace
