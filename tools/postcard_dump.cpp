@@ -38,8 +38,8 @@
 
 namespace {
 
-// No more than this is read: a length word may promise up to 4 GiB, and an
-// endless input (a device, a pipe) must not be taken in whole. Far above any
+// No more than this is read of one card: a length word may promise up to 4
+// GiB, and an endless input (a device, a pipe) must not be taken in whole. Far above any
 // card the framework writes, and well within a 32-bit process.
 const uint32_t kReadLimit = 64u << 20;
 
@@ -190,23 +190,29 @@ int main(int argc, char** argv) {
     fprintf(stderr, "%s: cannot open: %s\n", path, strerror(errno));
     return 2;
   }
+  if (mode == kTrace || mode == kModem) {
+    int rc = postcard_dump::print_trace_stream(in, kReadLimit, mode == kModem, stdout, stderr);
+    if (rc == 2) fprintf(stderr, "%s: read error: %s\n", path, strerror(errno));
+    if (!from_stdin) fclose(in);
+    if (fflush(stdout) != 0 || ferror(stdout) != 0) {
+      fprintf(stderr, "write error: %s\n", strerror(errno));
+      rc = 2;
+    }
+    return rc;
+  }
   if (mode >= kSummary) {
     int rc = run_exchanges(mode, only_call, page, path, in);
     if (!from_stdin) fclose(in);
     return rc;
   }
   std::vector<unsigned char> bytes;
-  // A trace is read whole, within the limit; a single card only as far as
-  // its length word declares.
-  const bool read_ok = mode == kCard ? read_postcard(in, &bytes) : read_up_to(in, kReadLimit, &bytes);
+  // A single card is read only as far as its length word declares.
+  const bool read_ok = read_postcard(in, &bytes);
   const int read_error = errno;
   const uint32_t size = static_cast<uint32_t>(bytes.size());
   int rc = 2;
   if (!read_ok) {
     fprintf(stderr, "%s: read error: %s\n", path, strerror(read_error));
-  } else if (mode != kCard) {
-    rc = postcard_dump::print_trace(bytes.data(), size, mode == kModem, stdout, stderr);
-    if (size == kReadLimit) fprintf(stderr, "%s: reading stopped at %u bytes\n", path, kReadLimit);
   } else {
     rc = postcard_dump::print_tree(bytes.data(), size, stdout, stderr);
     if (size == kReadLimit && vx_loc_fw::load_le32(bytes.data()) > kReadLimit - vx_loc_fw::kPostcardLengthWordSize) {

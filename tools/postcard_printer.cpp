@@ -114,7 +114,9 @@ std::string quoted(const unsigned char* p, uint32_t length) { return "\"" + esca
 
 class Printer {
  public:
-  Printer(const unsigned char* input, FILE* tree, FILE* report) : bytes(input), out(tree), err(report) {}
+  // base: where the bytes start in the input, so damage is placed in the file.
+  Printer(const unsigned char* input, uint64_t base, FILE* tree, FILE* report)
+      : bytes(input), base(base), out(tree), err(report) {}
 
   // Prints the postcard that starts at offset start and may use the bytes up
   // to limit; false after reporting damage.
@@ -136,7 +138,7 @@ class Printer {
       // Input cut short: show the fields that are there, then where it ends.
       // 64 bits: a length word near 4 GiB plus its own 4 bytes must not wrap.
       const uint64_t promised = static_cast<uint64_t>(length) + kPostcardLengthWordSize;
-      shortfall = " (the input ends at offset " + std::to_string(limit) + ", the length word " +
+      shortfall = " (the input ends at offset " + std::to_string(base + limit) + ", the length word " +
                   "promises " + std::to_string(promised) + " bytes)";
     }
     const uint32_t terminator = start + kPostcardLengthWordSize + length - 1;
@@ -243,11 +245,13 @@ class Printer {
   bool damaged(uint32_t offset, const std::string& reason) const {
     // The tree so far comes first where both go to one terminal.
     fflush(out);
-    fprintf(err, "damaged at offset %u: %s%s\n", offset, reason.c_str(), shortfall.c_str());
+    fprintf(err, "damaged at offset %llu: %s%s\n", static_cast<unsigned long long>(base + offset), reason.c_str(),
+            shortfall.c_str());
     return false;
   }
 
   const unsigned char* bytes;
+  uint64_t base;
   FILE* out;
   FILE* err;
   std::string shortfall;
@@ -256,8 +260,12 @@ class Printer {
 }  // namespace
 
 int print_tree(const unsigned char* bytes, uint32_t size, FILE* out, FILE* err) {
+  return print_tree_at(bytes, size, 0, out, err);
+}
+
+int print_tree_at(const unsigned char* bytes, uint32_t size, uint64_t base, FILE* out, FILE* err) {
   fprintf(out, "postcard  (%u bytes)\n", size);
-  Printer printer(bytes, out, err);
+  Printer printer(bytes, base, out, err);
   if (!printer.card(0, size, 0)) return 1;
   const uint64_t used = static_cast<uint64_t>(load_le32(bytes)) + kPostcardLengthWordSize;
   if (used < size) print_ignored(size - used, false, out);

@@ -24,6 +24,9 @@ const int kMaxDepth = 64;
 // one line "damaged at offset N: reason" to err. Bytes after the postcard are
 // counted in a last line. Returns 0 well-formed, 1 damaged.
 int print_tree(const unsigned char* bytes, uint32_t size, FILE* out, FILE* err);
+// The same for bytes that begin at offset base of the input: the offsets of
+// damage are given in the input.
+int print_tree_at(const unsigned char* bytes, uint32_t size, uint64_t base, FILE* out, FILE* err);
 
 // The last line for count bytes that follow the postcard; at_least when
 // counting stopped before the input's end.

@@ -4,6 +4,8 @@
 #include <inttypes.h>
 #include <string.h>
 
+#include <vector>
+
 #include "exchange_trace_format.h"
 #include "loc_service_messages.h"
 #include "modem_records.h"
@@ -20,32 +22,71 @@ const uint64_t kLengthWordSize = vx_loc_fw::kPostcardLengthWordSize;
 
 }  // namespace
 
+namespace {
+
+// Prints one card that begins at offset in the input; false at damage.
+bool print_card(const unsigned char* card, uint32_t size, uint64_t index, uint64_t offset, bool modem, FILE* out,
+                FILE* err) {
+  fprintf(out, "card %" PRIu64 " at offset %" PRIu64 "\n", index, offset);
+  if (print_tree_at(card, size, offset, out, err) != 0) return false;
+  if (modem) {
+    ReplayPlan one;
+    char why[200];
+    if (one.parse(card, size, why, sizeof why) == 0 && one.stepCount() == 1) {
+      const ReplayStep& step = one.step(0);
+      if (step.bytes != nullptr && (step.kind == kTraceRequest || step.kind == kTraceAnswer)) {
+        fprintf(out, "  %s %" PRIu32 ":\n", step.kind == kTraceRequest ? "request" : "answer", step.id);
+        print_modem_record(step.kind == kTraceRequest, step.id, step.bytes, step.size, 4, out);
+      }
+    } else {
+      fprintf(out, "  (not a card of a modem trace)\n");
+    }
+  }
+  return true;
+}
+
+// Appends up to want bytes from in to bytes; false on a read error.
+bool read_up_to(FILE* in, uint64_t want, std::vector<unsigned char>* bytes) {
+  unsigned char chunk[4096];
+  while (bytes->size() < want) {
+    const uint64_t left = want - bytes->size();
+    const size_t n = fread(chunk, 1, left < sizeof chunk ? static_cast<size_t>(left) : sizeof chunk, in);
+    if (n == 0) break;
+    bytes->insert(bytes->end(), chunk, chunk + n);
+  }
+  return ferror(in) == 0;
+}
+
+}  // namespace
+
 int print_trace(const unsigned char* bytes, uint64_t size, bool modem, FILE* out, FILE* err) {
   uint64_t offset = 0;
-  for (uint32_t index = 0; offset < size; ++index) {
+  for (uint64_t index = 0; offset < size; ++index) {
     const uint64_t left = size - offset;
-    fprintf(out, "card %" PRIu32 " at offset %" PRIu64 "\n", index, offset);
     // A card's length word says where the next one starts; the printer
     // reports a word that runs past the input as damage.
     const uint64_t card = left < kLengthWordSize ? left : vx_loc_fw::load_le32(bytes + offset) + kLengthWordSize;
     const uint64_t shown = card < left ? card : left;
-    if (shown > UINT32_MAX || print_tree(bytes + offset, static_cast<uint32_t>(shown), out, err) != 0) return 1;
-    if (modem) {
-      ReplayPlan one;
-      char why[200];
-      if (one.parse(bytes + offset, static_cast<size_t>(shown), why, sizeof why) == 0 && one.stepCount() == 1) {
-        const ReplayStep& step = one.step(0);
-        if (step.bytes != nullptr) {
-          fprintf(out, "  %s %" PRIu32 ":\n", step.kind == kTraceRequest ? "request" : "answer", step.id);
-          print_modem_record(step.kind == kTraceRequest, step.id, step.bytes, step.size, 4, out);
-        }
-      } else {
-        fprintf(out, "  (not a card of a modem trace)\n");
-      }
-    }
+    if (shown > UINT32_MAX) return 1;
+    if (!print_card(bytes + offset, static_cast<uint32_t>(shown), index, offset, modem, out, err)) return 1;
     offset += shown;
   }
   return 0;
+}
+
+int print_trace_stream(FILE* in, uint32_t card_limit, bool modem, FILE* out, FILE* err) {
+  std::vector<unsigned char> card;
+  uint64_t offset = 0;
+  for (uint64_t index = 0;; ++index) {
+    card.clear();
+    if (!read_up_to(in, kLengthWordSize, &card)) return 2;
+    if (card.empty()) return 0;
+    uint64_t want = card.size() < kLengthWordSize ? card.size() : vx_loc_fw::load_le32(card.data()) + kLengthWordSize;
+    if (want > card_limit) want = card_limit;
+    if (!read_up_to(in, want, &card)) return 2;
+    if (!print_card(card.data(), static_cast<uint32_t>(card.size()), index, offset, modem, out, err)) return 1;
+    offset += card.size();
+  }
 }
 
 }  // namespace postcard_dump

@@ -163,8 +163,8 @@ TEST(TraceDump, DamagedTracesKeepTheCardReporting) {
   struct Case {
     const char* mode;
     std::string says;
-  } cases[] = {{"--trace", "damaged at offset"},
-               {"--modem", "damaged at offset"},
+  } cases[] = {{"--trace", "(the input ends at offset " + std::to_string(cut.size()) + ", the length word promises"},
+               {"--modem", "card 5 at offset " + std::to_string(last) + "\n"},
                {"--summary", "     0.000 s  request 103  status 0  fix 48.1372640 11.5754970 25.0 m"},
                {"--summary", torn},
                {"--explain", torn},
