@@ -8,6 +8,7 @@
 //   postcard_dump --explain [N] [FILE]  a paragraph per call, or for call N
 //   postcard_dump --json | --csv | --geojson [FILE]  exports for scripts and maps
 //   postcard_dump --html PAGE [FILE]    a self-contained page drawing the trace
+//   postcard_dump --calls [FILE]        the calls to re-run and what Java got
 //
 // The exchange modes stream the trace card by card, so a trace of any size
 // is read in one pass with memory bounded by its largest card.
@@ -25,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+#include "call_plan_export.h"
 #include "explain_printer.h"
 #include "geojson_export.h"
 #include "html_report.h"
@@ -83,7 +85,7 @@ bool call_number(const char* text, uint64_t* call) {
   return true;
 }
 
-enum Mode { kCard, kTrace, kModem, kSummary, kExplain, kJson, kCsv, kGeoJson, kHtml };
+enum Mode { kCard, kTrace, kModem, kSummary, kExplain, kJson, kCsv, kGeoJson, kHtml, kCalls };
 
 // The modes that pair the trace's exchanges, streamed from in.
 int run_exchanges(Mode mode, uint64_t only_call, const char* page, const char* path, FILE* in) {
@@ -108,6 +110,8 @@ int run_exchanges(Mode mode, uint64_t only_call, const char* page, const char* p
     owned.reset(new trace_tools::CsvExport(out));
   } else if (mode == kGeoJson) {
     owned.reset(new trace_tools::GeoJsonExport(out, stderr));
+  } else if (mode == kCalls) {
+    owned.reset(new trace_tools::CallPlanExport(out));
   } else if (mode == kHtml) {
     owned.reset(new trace_tools::HtmlReport(out, stderr, strcmp(path, "-") == 0 ? "standard input" : path));
   }
@@ -132,7 +136,7 @@ int run_exchanges(Mode mode, uint64_t only_call, const char* page, const char* p
 int main(int argc, char** argv) {
   static const char kUsage[] =
       "usage: %s [--trace | --modem | --summary | --explain [N] | --json | --csv |\n"
-      "        --geojson | --html PAGE] [FILE]   (no FILE or \"-\": standard input)\n"
+      "        --geojson | --html PAGE | --calls] [FILE]   (no FILE or \"-\": standard input)\n"
       "Prints the postcard's fields as a tree: name, type, value.\n"
       "  --trace    FILE holds postcards back to back (a captured modem exchange):\n"
       "             each is printed with its index and offset\n"
@@ -145,6 +149,8 @@ int main(int argc, char** argv) {
       "  --csv      one row per exchange, after a header row\n"
       "  --geojson  fixes and injected positions as a GeoJSON FeatureCollection\n"
       "  --html PAGE  writes PAGE: timeline per thread, round trips, positions\n"
+      "  --calls    the native calls and what Java received, one line per request,\n"
+      "             for scripts/rerun-trace.sh\n"
       "Exit status: 0 well-formed, 1 damaged (offset and reason on standard error),\n"
       "2 the input could not be read or the output not written.\n";
   Mode mode = kCard;
@@ -172,6 +178,8 @@ int main(int argc, char** argv) {
       mode = kCsv;
     } else if (strcmp(argv[arg], "--geojson") == 0) {
       mode = kGeoJson;
+    } else if (strcmp(argv[arg], "--calls") == 0) {
+      mode = kCalls;
     } else if (strcmp(argv[arg], "--html") == 0 && arg + 1 < argc) {
       mode = kHtml;
       page = argv[++arg];

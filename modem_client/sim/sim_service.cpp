@@ -75,6 +75,8 @@ void fill_fix(const LocSimFix& from, PositionFixFields* to) {
 SimService::SimService()
     : workerStarted_(false),
       delivering_(false),
+      delivering_ticket(0),
+      next_ticket(0),
       scenarioPath_(nullptr),
       scenarioSeen_(false),
       scenarioDev_(0),
@@ -180,6 +182,7 @@ bool SimService::startWorker_locked() {
     fprintf(stderr, "ombrix_modem_sim: cannot start the worker: %s\n", strerror(rc));
     return false;
   }
+  worker = thread;
   workerStarted_ = true;
   return true;
 }
@@ -248,7 +251,7 @@ int SimService::queueJob_locked(int kind, uint32_t id, int32_t error, uint32_t d
 }
 
 int SimService::queueJobNs_locked(int kind, uint32_t id, int32_t error, int64_t delayNs, const uint8_t* bytes,
-                                  uint32_t size) {
+                                  uint32_t size, uint64_t ticket) {
   Job* job = new (std::nothrow) Job();
   if (job == nullptr) return LOC_SIM_ERR_NO_MEMORY;
   job->kind = kind;
@@ -257,6 +260,7 @@ int SimService::queueJobNs_locked(int kind, uint32_t id, int32_t error, int64_t 
   job->dueNs = monotonic_ns() + delayNs;
   job->bytes = bytes;
   job->size = size;
+  job->ticket = ticket;
   job->next = nullptr;
   // Jobs mostly come due in the order they are queued (a trace's events, a
   // scenario's fixed delay), so the tail is checked first; otherwise the walk
@@ -300,11 +304,12 @@ int SimService::sendReq(uint32_t handle, uint32_t reqId, const void* req, uint32
   w.buffer = ind;
   w.size = sim_indication_size(indId);
   w.done = false;
+  w.ticket = ++next_ticket;
   w.next = waiters_;
   waiters_ = &w;
   int rc = 0;
   if (replay_ != nullptr) {
-    rc = replayRequest_locked(reqId);
+    rc = replayRequest_locked(reqId, w.ticket);
   } else if (!scenario_.timesOut(reqId)) {
     rc = queueJob_locked(kResponse, reqId, 0, scenario_.delayMs());
   }
@@ -320,11 +325,14 @@ int SimService::sendReq(uint32_t handle, uint32_t reqId, const void* req, uint32
 
 void SimService::processInd(uint32_t handle, uint32_t indId, const void* ind) {
   SimLock lock(&mutex_);
-  // The oldest waiter for this id takes the indication.
+  // The oldest waiter for this id takes the indication, unless the worker is
+  // delivering a replayed answer: that is its own request's alone (and
+  // nobody's once that request has timed out).
+  const uint64_t ticket = delivering_ticket != 0 && pthread_equal(pthread_self(), worker) ? delivering_ticket : 0;
   Waiter* match = nullptr;
   if (ind != nullptr) {
     for (Waiter* w = waiters_; w != nullptr; w = w->next) {
-      if (w->handle == handle && w->indId == indId) match = w;
+      if (w->handle == handle && w->indId == indId && (ticket == 0 || w->ticket == ticket)) match = w;
     }
   }
   if (match != nullptr) {
@@ -391,6 +399,7 @@ void SimService::workerLoop() {
       buildIndication_locked(job->id, payload);
     }
     delivering_ = true;
+    delivering_ticket = job->kind == kResponse ? job->ticket : 0;
     {
       // The client's callback may call back into the service.
       SimUnlock unlock(&mutex_);
@@ -404,11 +413,12 @@ void SimService::workerLoop() {
       delete job;
     }
     delivering_ = false;
+    delivering_ticket = 0;
     if (jobs_ == nullptr) pthread_cond_broadcast(&idle_);
   }
 }
 
-int SimService::replayRequest_locked(uint32_t reqId) {
+int SimService::replayRequest_locked(uint32_t reqId, uint64_t ticket) {
   const ReplayStep* answer = nullptr;
   int64_t delayNs = 0;
   uint32_t expected = 0, card = 0;
@@ -426,7 +436,7 @@ int SimService::replayRequest_locked(uint32_t reqId) {
   }
   // A request the trace shows unanswered stays unanswered: its caller times out.
   if (answer == nullptr) return 0;
-  return queueJobNs_locked(kResponse, reqId, 0, delayNs, answer->bytes, answer->size);
+  return queueJobNs_locked(kResponse, reqId, 0, delayNs, answer->bytes, answer->size, ticket);
 }
 
 void SimService::replayEvents_locked() {

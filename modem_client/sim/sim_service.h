@@ -79,6 +79,7 @@ class SimService {
     void* buffer;
     size_t size;
     bool done;
+    uint64_t ticket;  // names this request to the answer a replay plays for it
     Waiter* next;
   };
   struct Job {
@@ -90,6 +91,10 @@ class SimService {
     // when the scenario builds the indication.
     const uint8_t* bytes;
     uint32_t size;
+    // A replayed answer goes to the request it answers (its waiter's
+    // ticket), never to another caller waiting on the same id; 0: the
+    // oldest waiter of the id, as the client library does.
+    uint64_t ticket;
     Job* next;
   };
   struct Record {
@@ -110,10 +115,11 @@ class SimService {
   void refreshScenarioFile_locked();
   bool startWorker_locked();
   int queueJob_locked(int kind, uint32_t id, int32_t error, uint32_t delayMs);
-  int queueJobNs_locked(int kind, uint32_t id, int32_t error, int64_t delayNs, const uint8_t* bytes, uint32_t size);
+  int queueJobNs_locked(int kind, uint32_t id, int32_t error, int64_t delayNs, const uint8_t* bytes, uint32_t size,
+                        uint64_t ticket = 0);
   // Replay of a trace (OMBRIX_SIM_REPLAY): what a request gets instead of the
   // scenario's answer, and the trace's events once a client is open.
-  int replayRequest_locked(uint32_t reqId);
+  int replayRequest_locked(uint32_t reqId, uint64_t ticket);
   void replayEvents_locked();
   void unlinkWaiter_locked(Waiter* w);
   void record_locked(uint32_t id, const void* payload, size_t length);
@@ -127,6 +133,11 @@ class SimService {
   pthread_cond_t idle_;      // the job queue ran empty
   bool workerStarted_;
   bool delivering_;
+  pthread_t worker;
+  // The ticket of the answer the worker is delivering, for the client's
+  // loc_sync_process_ind from inside the callback; 0 when none.
+  uint64_t delivering_ticket;
+  uint64_t next_ticket;
 
   SimScenario scenario_;
   // The scenario file named by the environment, re-read when it changes.

@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "loc_service_messages.h"
@@ -20,8 +21,9 @@ const int64_t kFieldBootMs = 10000;
 const int64_t kFieldWallMs = 1798632000000LL;
 
 inline std::vector<uint8_t> fix_bytes(uint32_t id, double latitude, double longitude, float uncertainty,
-                                      uint8_t valid = 1) {
+                                      uint8_t valid = 1, uint32_t status = 0) {
   BestPositionInd ind = {};
+  ind.fix.status = status;
   ind.fix.latitudeValid = ind.fix.longitudeValid = valid;
   ind.fix.uncertaintyValid = 1;
   ind.fix.latitude = latitude;
@@ -44,7 +46,9 @@ inline std::vector<uint8_t> injection_bytes(double latitude, double longitude, u
   req.positionValid = 1;
   req.latitudeScaled = latitude * wifi_injection::kLatitudeScale;
   req.longitudeScaled = longitude * wifi_injection::kLongitudeScale;
-  req.hepe = hepe;
+  req.rawHepeValid = 1;
+  req.rawHepe = hepe;
+  req.hepe = hepe < wifi_injection::kMinHepe ? wifi_injection::kMinHepe : hepe;
   req.apListValid = 1;
   req.apCount = 2;
   const uint8_t macs[2][6] = {{0x00, 0x11, 0x22, 0x33, 0x44, 0x55}, {0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff}};
@@ -57,10 +61,25 @@ inline std::vector<uint8_t> injection_bytes(double latitude, double longitude, u
   return std::vector<uint8_t>(p, p + sizeof req);
 }
 
+inline std::vector<uint8_t> coarse_bytes(double latitude, double longitude, float hepe) {
+  CoarsePositionReq req = {};
+  req.latitudeValid = req.longitudeValid = req.uncertaintyValid = 1;
+  req.latitude = latitude;
+  req.longitude = longitude;
+  req.uncertainty = hepe < wifi_injection::kMinUncertainty ? wifi_injection::kMinUncertainty : hepe;
+  req.rawUncertaintyValid = 1;
+  req.rawUncertainty = hepe;
+  req.timestampValid = 1;
+  req.timestampMs = 1798632002400ULL;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(&req);
+  return std::vector<uint8_t>(p, p + sizeof req);
+}
+
 inline std::vector<uint8_t> word_bytes() { return std::vector<uint8_t>(4, 0); }
 
 // Calls: 1 fix (thread 11), 2 times out (11) and gets a late answer, 3 status
-// 4 (12), 4 injection (12), 5 and 6 overlapping 131s on 11 and 12.
+// 4 (12), 4 and 5 an injection with a position (57 then 71, thread 12), 6
+// and 7 overlapping 131s on 11 and 12.
 inline std::vector<uint8_t> field_trace() {
   std::vector<uint8_t> t;
   append(&t, header_card(kFieldBootMs, kFieldWallMs, 4242, 0));
@@ -71,18 +90,56 @@ inline std::vector<uint8_t> field_trace() {
   append(&t, card2({kTraceOutcome, 0, 12000, 11, 2, {}, 2, kTraceResultTimedOut}));
   append(&t, card2({kTraceAnswer, 131, 12200, 20, 0, fix_bytes(131, 48.2, 11.6, 30.0f)}));
   append(&t, card2({kTraceRequest, 131, 12300, 12, 3, word_bytes()}));
-  append(&t, card2({kTraceAnswer, 131, 12302, 20, 3, fix_bytes(131, 0, 0, 0, 0), 4}));
+  append(&t, card2({kTraceAnswer, 131, 12302, 20, 3, fix_bytes(131, 0, 0, 0, 0, 4), 4}));
   append(&t, card2({kTraceOutcome, 0, 12302, 12, 3, {}, 2, kTraceResultAnswered}));
-  append(&t, card2({kTraceRequest, 71, 12400, 12, 4, injection_bytes(48.1375, 11.5760, 40)}));
-  append(&t, card2({kTraceAnswer, 71, 12405, 20, 4, status_bytes(0)}));
-  append(&t, card2({kTraceOutcome, 0, 12405, 12, 4, {}, 0, kTraceResultAnswered, "sendWiFiFix"}));
+  append(&t, card2({kTraceRequest, 57, 12400, 12, 4, coarse_bytes(48.1375, 11.5760, 40.0f)}));
+  append(&t, card2({kTraceAnswer, 57, 12402, 20, 4, status_bytes(0)}));
+  append(&t, card2({kTraceOutcome, 0, 12402, 12, 4, {}, 0, kTraceResultAnswered, "sendWiFiFix"}));
+  append(&t, card2({kTraceRequest, 71, 12403, 12, 5, injection_bytes(48.1375, 11.5760, 40)}));
+  append(&t, card2({kTraceAnswer, 71, 12408, 20, 5, status_bytes(0)}));
+  append(&t, card2({kTraceOutcome, 0, 12408, 12, 5, {}, 0, kTraceResultAnswered, "sendWiFiFix"}));
   append(&t, card2({kTraceEvent, 9, 12500, 20}));
-  append(&t, card2({kTraceRequest, 131, 13000, 11, 5, word_bytes()}));
-  append(&t, card2({kTraceRequest, 131, 13001, 12, 6, word_bytes()}));
-  append(&t, card2({kTraceAnswer, 131, 13010, 20, 6, fix_bytes(131, 48.1380, 11.5750, 12.0f)}));
-  append(&t, card2({kTraceOutcome, 0, 13010, 12, 6, {}, 0, kTraceResultAnswered}));
-  append(&t, card2({kTraceAnswer, 131, 13020, 20, 5, fix_bytes(131, 48.1370, 11.5755, 18.0f)}));
-  append(&t, card2({kTraceOutcome, 0, 13020, 11, 5, {}, 0, kTraceResultAnswered}));
+  append(&t, card2({kTraceRequest, 131, 13000, 11, 6, word_bytes()}));
+  append(&t, card2({kTraceRequest, 131, 13001, 12, 7, word_bytes()}));
+  append(&t, card2({kTraceAnswer, 131, 13010, 20, 7, fix_bytes(131, 48.1380, 11.5750, 12.0f)}));
+  append(&t, card2({kTraceOutcome, 0, 13010, 12, 7, {}, 0, kTraceResultAnswered}));
+  append(&t, card2({kTraceAnswer, 131, 13020, 20, 6, fix_bytes(131, 48.1370, 11.5755, 18.0f)}));
+  append(&t, card2({kTraceOutcome, 0, 13020, 11, 6, {}, 0, kTraceResultAnswered}));
+  return t;
+}
+
+// A capture of threads callers, each making calls fixes of request 131
+// whose answers arrive after a few milliseconds, interleaved as the callers
+// overlapped; every tenth call of a caller gets status 3.
+inline std::vector<uint8_t> threaded_trace(uint32_t threads, uint32_t calls) {
+  struct Timed {
+    int64_t ms;
+    uint64_t order;
+    Card2 card;
+  };
+  std::vector<Timed> cards;
+  uint64_t seq = 0;
+  for (uint32_t call = 0; call < calls; ++call) {
+    for (uint32_t k = 0; k < threads; ++k) {
+      const int64_t at = kFieldBootMs + 100 + call * 40 + k;
+      const uint32_t tid = 100 + k;
+      const uint32_t status = (call + k) % 10 == 9 ? 3 : 0;
+      ++seq;
+      cards.push_back({at, seq * 3, {kTraceRequest, 131, at, tid, seq, word_bytes()}});
+      const int64_t done = at + 3 + k;
+      cards.push_back({done, seq * 3 + 1,
+                       {kTraceAnswer, 131, done, 20, seq,
+                        fix_bytes(131, 48.1 + 0.001 * k, 11.5 + 0.001 * call, 10.0f + k, 1, status),
+                        static_cast<int32_t>(status)}});
+      cards.push_back({done, seq * 3 + 2,
+                       {kTraceOutcome, 0, done, tid, seq, {}, status == 0 ? 0 : 2, kTraceResultAnswered}});
+    }
+  }
+  std::sort(cards.begin(), cards.end(),
+            [](const Timed& a, const Timed& b) { return a.ms != b.ms ? a.ms < b.ms : a.order < b.order; });
+  std::vector<uint8_t> t;
+  append(&t, header_card(kFieldBootMs, kFieldWallMs, 4343, 0));
+  for (const Timed& c : cards) append(&t, card2(c.card));
   return t;
 }
 

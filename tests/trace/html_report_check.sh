@@ -44,8 +44,8 @@ while read -r sort pattern built; do
   [ "$want" = "$built" ] || fail "--json shows $want marks of $sort, the trace holds $built"
   [ "$(attr "$sort")" = "$want" ] || fail "the page drew $(attr "$sort") marks of $sort, the trace holds $want"
 done <<'TABLE'
-requests "type":"exchange" 6
-answers "type":"exchange".*"answered":true 5
+requests "type":"exchange" 7
+answers "type":"exchange".*"answered":true 6
 timeouts "type":"exchange".*"answered":false 1
 late "type":"late_answer" 1
 callbacks "type":"(event|error)" 1

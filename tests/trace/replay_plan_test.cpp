@@ -127,16 +127,17 @@ TEST(ReplayPlan, EachLiveThreadFollowsOneRecordedThread) {
   ASSERT_EQ(0, plan.nextRequest(live_b, 131, &answer, &delay, &expected, &card));  // call 3, status 4
   ASSERT_NE(nullptr, answer);
   EXPECT_EQ(4, answer->status);
-  // Call 4 on thread 12 is an injection: live_b must make it next.
+  // Calls 4 and 5 on thread 12 are an injection: live_b must make it next.
   EXPECT_EQ(-1, plan.nextRequest(live_b, 131, &answer, &delay, &expected, &card));
-  EXPECT_EQ(71u, expected);
+  EXPECT_EQ(57u, expected);
+  ASSERT_EQ(0, plan.nextRequest(live_b, 57, &answer, &delay, &expected, &card));
   ASSERT_EQ(0, plan.nextRequest(live_b, 71, &answer, &delay, &expected, &card));
   ASSERT_EQ(0, plan.nextRequest(live_a, 131, &answer, &delay, &expected, &card));  // call 2 timed out
   EXPECT_EQ(nullptr, answer);
-  ASSERT_EQ(0, plan.nextRequest(live_b, 131, &answer, &delay, &expected, &card));  // call 6
+  ASSERT_EQ(0, plan.nextRequest(live_b, 131, &answer, &delay, &expected, &card));  // call 7
   ASSERT_NE(nullptr, answer);
   EXPECT_EQ(9 * kNsPerMs, delay);
-  ASSERT_EQ(0, plan.nextRequest(live_a, 131, &answer, &delay, &expected, &card));  // call 5
+  ASSERT_EQ(0, plan.nextRequest(live_a, 131, &answer, &delay, &expected, &card));  // call 6
   ASSERT_NE(nullptr, answer);
   EXPECT_EQ(20 * kNsPerMs, delay);
   EXPECT_EQ(-1, plan.nextRequest(live_a, 131, &answer, &delay, &expected, &card));

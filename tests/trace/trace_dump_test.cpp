@@ -114,15 +114,15 @@ TEST(TraceDump, ExportsHaveOneRecordPerExchange) {
     size_t lines;
     std::vector<const char*> has;
   } cases[] = {
-      {"--json", 10,
+      {"--json", 11,
        {"{\"type\":\"exchange\",\"call\":2,\"id\":131,\"method\":\"getKelFix\",\"seq\":2,\"thread\":11,"
         "\"request_ns\":11000000000,\"wall_time\":\"2026-12-30T12:00:01.000Z\",\"request_offset\":889,"
         "\"answered\":false,",
         "\"timed_out\":true,\"outcome_missing\":false,\"result\":\"timed out\",\"send_rc\":1,\"code\":2}\n",
         "{\"type\":\"late_answer\",\"id\":131,\"time_ns\":12200000000,", "\"after_call\":2}\n",
         "\"access_points\":[{\"mac\":\"00:11:22:33:44:55\",\"rssi_dbm\":-60,\"channel\":6},",
-        "{\"type\":\"end\",\"cards\":20,\"damage\":null,\"offset\":null,\"torn\":false}\n"}},
-      {"--csv", 7,
+        "{\"type\":\"end\",\"cards\":23,\"damage\":null,\"offset\":null,\"torn\":false}\n"}},
+      {"--csv", 8,
        {"call,seq,thread,id,method,request_ns,wall_time,answered,round_trip_ms,status,latitude,longitude,"
         "uncertainty_m,position_valid,timed_out,result,code\n",
         "\n2,2,11,131,getKelFix,11000000000,2026-12-30T12:00:01.000Z,0,,,,,,0,1,timed out,2\n",
@@ -131,7 +131,7 @@ TEST(TraceDump, ExportsHaveOneRecordPerExchange) {
        {"{\"type\":\"FeatureCollection\",\"features\":[\n",
         "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[11.5754970,48.1372640]},",
         "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"kind\":\"fix\",\"call\":3,",
-        "\"kind\":\"injection\",\"call\":4,\"position_valid\":true,\"hepe_m\":40,", "}}\n]}\n"}},
+        "\"kind\":\"injection\",\"call\":5,\"position_valid\":true,\"hepe_m\":1000,", "}}\n]}\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);

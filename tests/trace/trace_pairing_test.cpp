@@ -89,7 +89,7 @@ TEST(TracePairing, FirstVersionTimeOutDoesNotShiftLaterAnswers) {
 TEST(TracePairing, SecondVersionPairsBySequenceNumber) {
   Collected got;
   ASSERT_EQ(0, pair(trace_test::field_trace(), &got));
-  ASSERT_EQ(6u, got.exchanges.size());
+  ASSERT_EQ(7u, got.exchanges.size());
   struct Want {
     uint64_t call;
     uint32_t thread;
@@ -97,8 +97,8 @@ TEST(TracePairing, SecondVersionPairsBySequenceNumber) {
     int32_t status;
     int32_t code;
     int64_t round_trip_ms;
-  } wants[] = {{1, 11, true, 0, 0, 3}, {2, 11, false, 0, 2, 0}, {3, 12, true, 4, 2, 2},
-               {4, 12, true, 0, 0, 5}, {5, 11, true, 0, 0, 20}, {6, 12, true, 0, 0, 9}};
+  } wants[] = {{1, 11, true, 0, 0, 3}, {2, 11, false, 0, 2, 0}, {3, 12, true, 4, 2, 2}, {4, 12, true, 0, 0, 2},
+               {5, 12, true, 0, 0, 5},  {6, 11, true, 0, 0, 20}, {7, 12, true, 0, 0, 9}};
   for (const Want& w : wants) {
     SCOPED_TRACE(w.call);
     const Exchange* e = got.call(w.call);
@@ -114,17 +114,17 @@ TEST(TracePairing, SecondVersionPairsBySequenceNumber) {
       EXPECT_EQ(w.round_trip_ms * 1000000, e->answer_ns - e->request_ns);
     }
   }
-  EXPECT_EQ("sendWiFiFix", got.call(4)->method);
+  EXPECT_EQ("sendWiFiFix", got.call(5)->method);
   ASSERT_EQ(1u, got.late.size());
   EXPECT_EQ(2u, got.late[0].second);
-  EXPECT_EQ(std::vector<uint32_t>(6, 4242), got.pids);
+  EXPECT_EQ(std::vector<uint32_t>(7, 4242), got.pids);
 }
 
 // Whole cards before damage are used; the damage is placed by its offset in
 // the file, and a card cut short by the end of the file is told apart.
 TEST(TracePairing, WholeCardsBeforeDamageAreUsed) {
   const std::vector<uint8_t> whole = trace_test::field_trace();
-  const std::vector<uint8_t> last = trace_test::card2({kTraceOutcome, 0, 13020, 11, 5, {}, 0, kTraceResultAnswered});
+  const std::vector<uint8_t> last = trace_test::card2({kTraceOutcome, 0, 13020, 11, 6, {}, 0, kTraceResultAnswered});
   const uint64_t last_offset = whole.size() - last.size();
   std::vector<uint8_t> torn = whole;
   torn.resize(torn.size() - 3);
@@ -141,14 +141,14 @@ TEST(TracePairing, WholeCardsBeforeDamageAreUsed) {
     SCOPED_TRACE(c.name);
     Collected got;
     EXPECT_EQ(1, pair(*c.bytes, &got));
-    EXPECT_EQ(19u, got.cards);
+    EXPECT_EQ(22u, got.cards);
     EXPECT_EQ(last_offset, got.offset);
     EXPECT_EQ(c.torn, got.torn) << got.damage;
-    // Call 5's outcome is lost; its answer is kept.
-    EXPECT_EQ(6u, got.exchanges.size());
-    ASSERT_NE(nullptr, got.call(5));
-    EXPECT_TRUE(got.call(5)->answered);
-    EXPECT_TRUE(got.call(5)->outcome_missing);
+    // Call 6's outcome is lost; its answer is kept.
+    EXPECT_EQ(7u, got.exchanges.size());
+    ASSERT_NE(nullptr, got.call(6));
+    EXPECT_TRUE(got.call(6)->answered);
+    EXPECT_TRUE(got.call(6)->outcome_missing);
   }
 }
 

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# trace_rerun_test.sh JAVA CLASSPATH LIBRARY_PATH POSTCARD_DUMP FIELD_TRACE_WRITER
+# The re-run check on a real JVM: a capture of the demo, the field tools'
+# trace of two threads (a time-out, a late answer, a status failure, an
+# injection, overlapping requests of one id) and a capture of 8 threads each
+# re-run with every code and fix as captured, with as many threads as were
+# recorded; a capture that no longer matches is reported at its first
+# differing call with a non-zero exit.
+source "$(dirname "$0")/demo_test_support.sh"
+dump=$4 writer=$5
+rerun() { bash "$(dirname "$0")/trace_rerun.sh" "$java" "$classpath" "$library_path" "$dump" "$1"; }
+
+OMBRIX_TRACE="$dir/demo.trace" demo_run capture --fixes 3 || fail "the capture run exits $?"
+"$writer" "$dir/field.trace" && "$writer" --threads 8 "$dir/eight.trace" || fail "cannot write the test traces"
+while read -r trace says; do
+  out="$(rerun "$dir/$trace")" || fail "the re-run of $trace exits $?: $out"
+  [ "$out" = "$says" ] || fail "the re-run of $trace says: $out"
+done <<'TABLE'
+demo.trace rerun: 4 calls on 1 threads, every code and fix as captured
+field.trace rerun: 6 calls on 2 threads, every code and fix as captured
+eight.trace rerun: 40 calls on 8 threads, every code and fix as captured
+TABLE
+
+# A capture that shows another code for call 3 and another latitude for
+# call 6 than the library gives now: the first of them is named.
+"$dump" --calls "$dir/field.trace" | sed -E 's/^(getKelFix 12 3 0) 2 -$/\1 0 -/; s/^(getKelFix 11 6 0 0 fix 0 0 1) 48.137 /\1 48.2 /' \
+  >"$dir/changed.plan"
+out="$(OMBRIX_SIM_REPLAY="$dir/field.trace" "$java" -Xcheck:jni -Djava.library.path="$library_path" \
+  -cp "$classpath" com.vantorix.location.ombrix.demo.TraceRerun "$dir/changed.plan")"
+status=$?
+[ "$status" -eq 1 ] || fail "a changed capture exits $status"
+[ "$out" = "rerun: first difference at call 3 (getKelFix): code 2, the capture shows 0" ] ||
+  fail "a changed capture is reported as: $out"
+
+[ "$failures" -eq 0 ] && echo "trace rerun: every capture re-runs as captured, a changed one is caught"
+[ "$failures" -eq 0 ]
