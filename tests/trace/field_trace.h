@@ -108,38 +108,43 @@ inline std::vector<uint8_t> field_trace() {
   return t;
 }
 
-// A capture of threads callers, each making calls fixes of request 131
-// whose answers arrive after a few milliseconds, interleaved as the callers
-// overlapped; every tenth call of a caller gets status 3.
-inline std::vector<uint8_t> threaded_trace(uint32_t threads, uint32_t calls) {
+// One round of a capture of threads overlapping callers: each makes call
+// number call of request 131, answered after a few milliseconds (every
+// tenth with status 3). Rounds are 40 ms apart and do not overlap, so a
+// capture of any length is written round by round.
+inline std::vector<uint8_t> threaded_round(uint32_t threads, uint32_t call, uint64_t* seq) {
   struct Timed {
     int64_t ms;
     uint64_t order;
     Card2 card;
   };
   std::vector<Timed> cards;
-  uint64_t seq = 0;
-  for (uint32_t call = 0; call < calls; ++call) {
-    for (uint32_t k = 0; k < threads; ++k) {
-      const int64_t at = kFieldBootMs + 100 + call * 40 + k;
-      const uint32_t tid = 100 + k;
-      const uint32_t status = (call + k) % 10 == 9 ? 3 : 0;
-      ++seq;
-      cards.push_back({at, seq * 3, {kTraceRequest, 131, at, tid, seq, word_bytes()}});
-      const int64_t done = at + 3 + k;
-      cards.push_back({done, seq * 3 + 1,
-                       {kTraceAnswer, 131, done, 20, seq,
-                        fix_bytes(131, 48.1 + 0.001 * k, 11.5 + 0.001 * call, 10.0f + k, 1, status),
-                        static_cast<int32_t>(status)}});
-      cards.push_back({done, seq * 3 + 2,
-                       {kTraceOutcome, 0, done, tid, seq, {}, status == 0 ? 0 : 2, kTraceResultAnswered}});
-    }
+  for (uint32_t k = 0; k < threads; ++k) {
+    const int64_t at = kFieldBootMs + 100 + static_cast<int64_t>(call) * 40 + k;
+    const uint32_t tid = 100 + k;
+    const uint32_t status = (call + k) % 10 == 9 ? 3 : 0;
+    const uint64_t n = ++*seq;
+    cards.push_back({at, n * 3, {kTraceRequest, 131, at, tid, n, word_bytes()}});
+    const int64_t done = at + 3 + k;
+    cards.push_back({done, n * 3 + 1,
+                     {kTraceAnswer, 131, done, 20, n,
+                      fix_bytes(131, 48.1 + 0.001 * k, 11.5 + 0.001 * (call % 1000), 10.0f + k, 1, status),
+                      static_cast<int32_t>(status)}});
+    cards.push_back({done, n * 3 + 2, {kTraceOutcome, 0, done, tid, n, {}, status == 0 ? 0 : 2, kTraceResultAnswered}});
   }
   std::sort(cards.begin(), cards.end(),
             [](const Timed& a, const Timed& b) { return a.ms != b.ms ? a.ms < b.ms : a.order < b.order; });
   std::vector<uint8_t> t;
-  append(&t, header_card(kFieldBootMs, kFieldWallMs, 4343, 0));
   for (const Timed& c : cards) append(&t, card2(c.card));
+  return t;
+}
+
+inline std::vector<uint8_t> threaded_header() { return header_card(kFieldBootMs, kFieldWallMs, 4343, 0); }
+
+inline std::vector<uint8_t> threaded_trace(uint32_t threads, uint32_t calls) {
+  std::vector<uint8_t> t = threaded_header();
+  uint64_t seq = 0;
+  for (uint32_t call = 0; call < calls; ++call) append(&t, threaded_round(threads, call, &seq));
   return t;
 }
 

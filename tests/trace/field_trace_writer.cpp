@@ -1,23 +1,41 @@
 // Writes the field tools' test trace (field_trace.h) to the file named by its
 // argument, for checks that run the tools as programs; with --threads N, a
-// capture of N overlapping callers instead.
+// capture of N overlapping callers making M calls each (5 by default) instead,
+// written round by round so that a capture of any size can be made.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "field_trace.h"
 
+namespace {
+
+bool put(FILE* out, const std::vector<uint8_t>& bytes) {
+  return fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  const bool threaded = argc == 4 && strcmp(argv[1], "--threads") == 0;
+  const bool threaded = (argc == 4 || argc == 6) && strcmp(argv[1], "--threads") == 0 &&
+                        (argc == 4 || strcmp(argv[3], "--calls") == 0);
   if (argc != 2 && !threaded) {
-    fprintf(stderr, "usage: %s [--threads N] FILE\n", argv[0]);
+    fprintf(stderr, "usage: %s [--threads N [--calls M]] FILE\n", argv[0]);
     return 2;
   }
   const char* path = argv[argc - 1];
-  const std::vector<uint8_t> trace =
-      threaded ? trace_test::threaded_trace(static_cast<uint32_t>(atoi(argv[2])), 5) : trace_test::field_trace();
   FILE* out = fopen(path, "wb");
-  if (out == nullptr || fwrite(trace.data(), 1, trace.size(), out) != trace.size() || fclose(out) != 0) {
+  bool ok = out != nullptr;
+  if (ok && threaded) {
+    const uint32_t threads = static_cast<uint32_t>(atoi(argv[2]));
+    const uint32_t calls = argc == 6 ? static_cast<uint32_t>(atoi(argv[4])) : 5;
+    uint64_t seq = 0;
+    ok = put(out, trace_test::threaded_header());
+    for (uint32_t call = 0; ok && call < calls; ++call) ok = put(out, trace_test::threaded_round(threads, call, &seq));
+  } else if (ok) {
+    ok = put(out, trace_test::field_trace());
+  }
+  if (out == nullptr || !ok || fclose(out) != 0) {
     perror(path);
     return 2;
   }
