@@ -16,6 +16,7 @@ packages=(
   mini-soong soong
   libbenchmark-dev libmsgpack-dev libspdlog-dev libconcurrentqueue-dev libinih-dev
   valgrind python3
+  chromium
 )
 
 missing=()
