@@ -152,7 +152,10 @@ void put_html(const char* text, FILE* out) {
 
 void put_escaped(const char* text, FILE* out) {
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-    if (*p < 0x20 || *p >= 0x7f || *p == '\\') {
+    if (*p == '"' || *p == '\\') {
+      fputc('\\', out);
+      fputc(*p, out);
+    } else if (*p < 0x20 || *p >= 0x7f) {
       fprintf(out, "\\x%02x", *p);
     } else {
       fputc(*p, out);

@@ -63,7 +63,8 @@ bool wall_text(const TraceSession* session, int64_t boot_ns, char* text, size_t 
 void put_json(const char* text, FILE* out);
 // Writes text escaped for HTML.
 void put_html(const char* text, FILE* out);
-// Writes text with every byte outside printable ASCII as \xNN.
+// Writes text as the tree printer does: printable ASCII as it is, quote and
+// backslash behind a backslash, every other byte as \xNN.
 void put_escaped(const char* text, FILE* out);
 
 }  // namespace trace_tools

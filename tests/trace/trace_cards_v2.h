@@ -37,7 +37,7 @@ inline std::vector<uint8_t> header_card(int64_t time_ms, int64_t wall_ms, uint32
   if (out != nullptr && out->init() == 0 && out->addUInt32(kTraceFieldKind, kTraceHeader) == 0 &&
       stamp.insert_into_postcard(out, kTraceFieldTime) == 0 && out->addUInt32(kTraceFieldThread, 1) == 0 &&
       out->addUInt32(kTraceFieldVersion, kTraceFormatVersion) == 0 &&
-      out->addString(kTraceFieldLibrary, "1.0-test") == 0 && out->addUInt32(kTraceFieldPid, pid) == 0 &&
+      out->addString(kTraceFieldLibrary, "1.0 \"test\" \x1b[0m\\") == 0 && out->addUInt32(kTraceFieldPid, pid) == 0 &&
       out->addInt64(kTraceFieldWallNs, wall_ms * 1000000) == 0 &&
       out->addInt64(kTraceFieldBootNs, time_ms * 1000000) == 0 &&
       out->addInt32(kTraceFieldFixSetting, fix_setting) == 0 &&

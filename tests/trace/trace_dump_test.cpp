@@ -93,12 +93,12 @@ TEST(TraceDump, ExplainSaysWhatHappenedToACall) {
   EXPECT_EQ(0, run.status) << run.out;
   EXPECT_EQ(
       "call 2: getKelFix sent request 131 (available WWAN position, request word 0) as request #2 on thread 11 at "
-      "11.000 s boot time (2026-12-30T12:00:01.000Z), card at offset 889.\n"
+      "11.000 s boot time (2026-12-30T12:00:01.000Z), card at offset 897.\n"
       "  No answer came within the 1000 ms time-out.\n"
       "  The send timed out (it returned 1); getKelFix returned 2 to Java: the request failed (channel not open, no "
       "answer in time, or a non-zero status).\n"
       "  Settings: fix request setting 0 (request 131), cap 4194304 bytes, process 4242.\n\n"
-      "answer 131 with status 0 at 12.200 s boot time (2026-12-30T12:00:02.200Z), card at offset 1209: late, after "
+      "answer 131 with status 0 at 12.200 s boot time (2026-12-30T12:00:02.200Z), card at offset 1217: late, after "
       "call 2 had timed out; nobody got it.\n\n",
       run.out);
   run = dump("--explain 9", trace_test::field_trace());
@@ -116,7 +116,7 @@ TEST(TraceDump, ExportsHaveOneRecordPerExchange) {
   } cases[] = {
       {"--json", 11,
        {"{\"type\":\"exchange\",\"call\":2,\"id\":131,\"method\":\"getKelFix\",\"seq\":2,\"thread\":11,"
-        "\"request_ns\":11000000000,\"wall_time\":\"2026-12-30T12:00:01.000Z\",\"request_offset\":889,"
+        "\"request_ns\":11000000000,\"wall_time\":\"2026-12-30T12:00:01.000Z\",\"request_offset\":897,"
         "\"answered\":false,",
         "\"timed_out\":true,\"outcome_missing\":false,\"result\":\"timed out\",\"send_rc\":1,\"code\":2}\n",
         "{\"type\":\"late_answer\",\"id\":131,\"time_ns\":12200000000,", "\"after_call\":2}\n",
