@@ -189,8 +189,36 @@ sys.exit(1 if missing or named != tests else 0)
 EOF
 }
 
+# README.md's example app module of a device tree parses, is formatted as
+# bpfix writes it, and names modules that Android.bp defines.
+readme_example_parses() {
+  local example="$dir/readme_example.bp" used name
+  python3 - "$root/README.md" >"$example" <<'EOF' || return 1
+import re, sys
+blocks = re.findall(r"```bp\n(.*?)```", open(sys.argv[1]).read(), re.S)
+if len(blocks) != 1:
+    sys.exit("README.md must hold exactly one ```bp block, not %d" % len(blocks))
+sys.stdout.write(blocks[0])
+EOF
+  local out
+  out="$(bpfix -d "$example" 2>&1)"
+  [ -z "$out" ] || {
+    echo "$out"
+    return 1
+  }
+  used="$(grep -oE '"(lib[a-z_]+|ombrix[a-z._-]+)"' "$example" | tr -d '"' | sort -u)"
+  [ -n "$used" ] || return 1
+  for name in $used; do
+    grep -q "name: \"$name\"" "$root/Android.bp" || {
+      echo "README.md's example names $name, which Android.bp does not define"
+      return 1
+    }
+  done
+}
+
 check bpfix bpfix_clean
 check named_files named_files_exist
+check readme_example readme_example_parses
 check cmake_sources cmake_sources
 check makefile make_tree "$root/Android.bp" "$tree"
 check same_sources same_sources "$tree"
