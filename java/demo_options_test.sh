@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # demo_options_test.sh JAVA CLASSPATH LIBRARY_PATH
-# The demo's command line and exit status: a bad option gives one usage line
-# and status 2 without a stack trace, a failing connect a non-zero status,
-# and a scenario file named in the environment is the scenario it reports.
+# The demo's command line and exit status: a bad option gives a line naming
+# it, the usage line and status 2 without a stack trace; -h and --help the
+# usage and status 0; a failing connect a non-zero status; and a scenario file
+# or a trace named in the environment is the scenario it reports.
 source "$(dirname "$0")/demo_test_support.sh"
 
 demo() { demo_run run "$@"; }
@@ -14,14 +15,33 @@ fail_with_output() {
   sed 's/^/  stderr: /' "$dir/run.err"
 }
 
-for args in "--fixes abc" "--log-level 9" "--log-level -1" "--fixes" "--scenario nope" "--bogus"; do
+# Each bad command line, and the text its first line must hold.
+while IFS='|' read -r args named; do
   # shellcheck disable=SC2086
   demo $args
   status=$?
   if [ "$status" -ne 2 ]; then
     fail_with_output "'$args' exits $status, not 2"
-  elif [ "$(wc -l <"$dir/run.err")" -ne 1 ] || ! grep -q '^usage: KelAdaptorDemo ' "$dir/run.err" || [ -s "$dir/run.out" ]; then
-    fail_with_output "'$args' does not print exactly one usage line"
+  elif [ "$(wc -l <"$dir/run.err")" -ne 2 ] || ! grep -qF -- "$named" <(head -n 1 "$dir/run.err") ||
+       ! sed -n 2p "$dir/run.err" | grep -q '^usage: KelAdaptorDemo ' || [ -s "$dir/run.out" ]; then
+    fail_with_output "'$args' does not name '$named' and then print the usage line"
+  fi
+done <<'EOF'
+--fixes abc|--fixes needs a number from 0 to 2147483647, not 'abc'
+--fixes=-1|--fixes needs a number from 0 to 2147483647, not '-1'
+--log-level 9|--log-level needs a number from 0 to 5, not '9'
+--log-level=|--log-level needs a number from 0 to 5, not ''
+--fixes|--fixes needs a number
+--scenario nope|--scenario needs one of default, modem-error, no-fix, no-timestamp, open-fails, timeout, not 'nope'
+--bogus|unknown argument '--bogus'
+--fixes 1 -x|unknown argument '-x'
+EOF
+
+for args in -h --help; do
+  demo $args
+  status=$?
+  if [ "$status" -ne 0 ] || ! head -n 1 "$dir/run.out" | grep -q '^usage: KelAdaptorDemo ' || [ -s "$dir/run.err" ]; then
+    fail_with_output "'$args' does not print the usage on standard output and exit 0 (status $status)"
   fi
 done
 
@@ -40,10 +60,19 @@ if [ "$status" -eq 0 ] || ! grep -qF "scenario: file $dir/scenario (from OMBRIX_
   fail_with_output "the scenario file is not the one reported and run (status $status)"
 fi
 
-demo --fixes 1 --log-level 0
+OMBRIX_SIM_REPLAY="$dir/missing.trace" demo --fixes 0
 status=$?
-if [ "$status" -ne 0 ] || ! grep -q '^scenario: default$' "$dir/run.out" || ! grep -q '^getKelFix(0) -> 0$' "$dir/run.out"; then
-  fail_with_output "the default scenario does not run cleanly (status $status)"
+if ! grep -qF "scenario: replay of $dir/missing.trace (from OMBRIX_SIM_REPLAY), not readable" "$dir/run.out" ||
+   grep -q '^scenario: default' "$dir/run.out"; then
+  fail_with_output "the replayed trace is not the scenario reported (status $status)"
+fi
+
+# "--name=value" reads as "--name value".
+demo --fixes=2 --log-level 0
+status=$?
+if [ "$status" -ne 0 ] || ! grep -q '^scenario: default$' "$dir/run.out" || ! grep -q '^getKelFix(1) -> 0$' "$dir/run.out" ||
+   grep -q '^getKelFix(2)' "$dir/run.out"; then
+  fail_with_output "the default scenario with --fixes=2 does not run two fixes cleanly (status $status)"
 fi
 
 [ "$failures" -eq 0 ] && echo "demo options: all cases pass"

@@ -77,6 +77,59 @@ class ConfigFile {
   virtual int getDoubleDefault(const char* name, double& value, const double& defaultValue) = 0;
 };
 
+// ---------------------------------------------------------------------------
+// Result codes
+
+// Codes by function, with the values the functions return; 0 is success. config_describe_code gives
+// the text of a code.
+
+// Codes of every ConfigFile lookup.
+enum ConfigLookupCode : int {
+  CONFIG_OK = 0,
+  CONFIG_DEFAULT_STORED = 1,
+  CONFIG_NOT_LOADED = 2,
+  CONFIG_NULL_NAME = 3,
+  CONFIG_NULL_OUTPUT = 4,
+  CONFIG_ABSENT = 1000,
+};
+
+// Codes of ConfigFile::getStringDup.
+enum ConfigStringDupCode : int {
+  CONFIG_DUP_VALUE_COPY_FAILED = 101,
+  CONFIG_DUP_DEFAULT_COPY_FAILED = 111,
+};
+
+// Codes of ConfigFile::getInt32 and the lookups built on it.
+enum ConfigInt32Code : int {
+  CONFIG_INT32_EMPTY = 101,
+  CONFIG_INT32_OUT_OF_RANGE = 102,
+  CONFIG_INT32_CONVERSION = 103,
+  CONFIG_INT32_TRAILING_TEXT = 104,
+};
+
+// Codes of ConfigFile::getDouble and getDoubleDefault.
+enum ConfigDoubleCode : int {
+  CONFIG_DOUBLE_EMPTY = 101,
+  CONFIG_DOUBLE_OUT_OF_RANGE = 102,
+  CONFIG_DOUBLE_TRAILING_TEXT = 103,
+};
+
+// The functions whose codes config_describe_code describes.
+enum ConfigFunction : int {
+  CONFIG_FN_GET_STRING,  // ConfigFile::getString
+  CONFIG_FN_GET_STRING_DUP,  // ConfigFile::getStringDup
+  CONFIG_FN_GET_INT32,  // ConfigFile::getInt32
+  CONFIG_FN_GET_INT32_DEFAULT,  // ConfigFile::getInt32Default
+  CONFIG_FN_GET_PZ_INT32_DEFAULT,  // ConfigFile::get_PZ_Int32Default
+  CONFIG_FN_GET_PNZ_INT32_DEFAULT,  // ConfigFile::get_PNZ_Int32Default
+  CONFIG_FN_GET_DOUBLE,  // ConfigFile::getDouble
+  CONFIG_FN_GET_DOUBLE_DEFAULT,  // ConfigFile::getDoubleDefault
+};
+
+// The text of a code that function returned: a short lower-case phrase, "success" for 0, and
+// "unknown code" for a code the function never returns. The text is static.
+const char* config_describe_code(ConfigFunction function, int code);
+
 }  // namespace vx_loc_fw
 
 VX_LOC_FW_EXPORTS_END

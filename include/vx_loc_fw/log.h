@@ -77,6 +77,60 @@ class StaticLogSetup {
 
 extern StaticLogSetup staticLogSetup;
 
+// ---------------------------------------------------------------------------
+// Result codes
+
+// Codes by function, with the values the functions return; 0 is success. log_describe_code gives
+// the text of a code.
+
+// Codes of log_set_global_tag.
+enum LogSetGlobalTagCode : int {
+  LOG_SET_GLOBAL_TAG_OK = 0,
+  LOG_SET_GLOBAL_TAG_NO_MUTEX = 2,
+  LOG_SET_GLOBAL_TAG_NOT_LOCKED = 3,
+  LOG_SET_GLOBAL_TAG_CUT = 4,
+  LOG_SET_GLOBAL_TAG_NULL_TAG = 5,
+};
+
+// Codes of log_set_global_level.
+enum LogSetGlobalLevelCode : int {
+  LOG_SET_GLOBAL_LEVEL_OK = 0,
+  LOG_SET_GLOBAL_LEVEL_NO_MUTEX = 2,
+  LOG_SET_GLOBAL_LEVEL_NOT_LOCKED = 3,
+};
+
+// Codes of log_set_local_level_for_tag.
+enum LogSetLocalLevelCode : int {
+  LOG_SET_LOCAL_LEVEL_OK = 0,
+  LOG_SET_LOCAL_LEVEL_NULL_TAG = 2,
+  LOG_SET_LOCAL_LEVEL_NO_MUTEX = 3,
+  LOG_SET_LOCAL_LEVEL_NO_TABLE = 4,
+  LOG_SET_LOCAL_LEVEL_NOT_LOCKED = 5,
+  LOG_SET_LOCAL_LEVEL_COPY_FAILED = 6,
+  LOG_SET_LOCAL_LEVEL_NO_ENTRY = 7,
+};
+
+// Codes of log_flush_local_level_for_tag and log_flush_all_local_level.
+enum LogFlushCode : int {
+  LOG_FLUSH_OK = 0,
+  LOG_FLUSH_NO_MUTEX = 2,
+  LOG_FLUSH_NO_TABLE = 3,
+  LOG_FLUSH_NOT_LOCKED = 4,
+};
+
+// The functions whose codes log_describe_code describes.
+enum LogFunction : int {
+  LOG_FN_SET_GLOBAL_TAG,  // log_set_global_tag
+  LOG_FN_SET_GLOBAL_LEVEL,  // log_set_global_level
+  LOG_FN_SET_LOCAL_LEVEL_FOR_TAG,  // log_set_local_level_for_tag
+  LOG_FN_FLUSH_LOCAL_LEVEL_FOR_TAG,  // log_flush_local_level_for_tag
+  LOG_FN_FLUSH_ALL_LOCAL_LEVEL,  // log_flush_all_local_level
+};
+
+// The text of a code that function returned: a short lower-case phrase, "success" for 0, and
+// "unknown code" for a code the function never returns. The text is static.
+const char* log_describe_code(LogFunction function, int code);
+
 }  // namespace vx_loc_fw
 
 VX_LOC_FW_EXPORTS_END

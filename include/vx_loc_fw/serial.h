@@ -481,6 +481,227 @@ class InPostcardImpl : public InPostcard {
   InMemoryStream* stream;
 };
 
+// ---------------------------------------------------------------------------
+// Result codes
+
+// Codes by function, with the values the functions return; 0 is success. serial_describe_code gives
+// the text of a code.
+
+// Codes of OutMemoryStream::append.
+enum OutStreamAppendCode : int {
+  OUT_STREAM_APPEND_OK = 0,
+  OUT_STREAM_APPEND_NO_ROOM = 2,
+  OUT_STREAM_APPEND_NULL_DATA = 3,
+};
+
+// Codes of OutMemoryStreamImpl::expand.
+enum OutStreamExpandCode : int {
+  OUT_STREAM_EXPAND_OK = 0,
+  OUT_STREAM_EXPAND_NOTHING = 2,
+  OUT_STREAM_EXPAND_NO_MEMORY = 3,
+};
+
+// Codes of InMemoryStream.
+enum InStreamCode : int {
+  IN_STREAM_OK = 0,
+  IN_STREAM_CURSOR_PAST_END = 1,
+  IN_STREAM_OWNERSHIP_NULL_BUFFER = 2,
+  IN_STREAM_OWNERSHIP_REFUSED = 3,
+  IN_STREAM_SET_BUFFER_REFUSED = 2,
+  IN_STREAM_EXTRACT_NOTHING = 3,
+  IN_STREAM_EXTRACT_NO_BUFFER = 4,
+  IN_STREAM_EXTRACT_PAST_END = 5,
+};
+
+// Codes of OutPostcard::init and finalize.
+enum OutCardCode : int {
+  OUT_CARD_OK = 0,
+  OUT_CARD_INIT_NOT_NEW = 2,
+  OUT_CARD_INIT_NO_STREAM = 3,
+  OUT_CARD_INIT_NO_LENGTH_WORD = 4,
+  OUT_CARD_FINALIZE_NOT_OPEN = 2,
+  OUT_CARD_FINALIZE_FAILED = 3,
+};
+
+// Codes of the typed adds of OutPostcard (addInt32 and the like).
+enum OutCardAddCode : int {
+  OUT_CARD_ADD_OK = 0,
+  OUT_CARD_ADD_NOT_OPEN = 2,
+  OUT_CARD_ADD_NULL_NAME = 3,
+  OUT_CARD_ADD_EMPTY_NAME = 4,
+  OUT_CARD_ADD_NAME_TOO_LONG = 5,
+  OUT_CARD_ADD_TYPE_FAILED = 6,
+  OUT_CARD_ADD_NAME_SIZE_FAILED = 7,
+  OUT_CARD_ADD_NAME_FAILED = 8,
+  OUT_CARD_ADD_VALUE_FAILED = 9,
+};
+
+// Codes of OutPostcard::addString.
+enum OutCardStringCode : int {
+  OUT_CARD_STRING_OK = 0,
+  OUT_CARD_STRING_NULL_NAME = 2,
+  OUT_CARD_STRING_NULL_VALUE = 3,
+  OUT_CARD_STRING_FAILED = 4,
+};
+
+// Codes of OutPostcard::addBlob and OutPostcardImpl::addBlobWithType.
+enum OutCardBlobCode : int {
+  OUT_CARD_BLOB_OK = 0,
+  OUT_CARD_BLOB_NOT_OPEN = 2,
+  OUT_CARD_BLOB_NULL_NAME = 3,
+  OUT_CARD_BLOB_EMPTY_NAME = 4,
+  OUT_CARD_BLOB_NAME_TOO_LONG = 5,
+  OUT_CARD_BLOB_NULL_DATA = 6,
+  OUT_CARD_BLOB_TYPE_FAILED = 8,
+  OUT_CARD_BLOB_NAME_SIZE_FAILED = 9,
+  OUT_CARD_BLOB_NAME_FAILED = 10,
+  OUT_CARD_BLOB_LENGTH_FAILED = 11,
+  OUT_CARD_BLOB_DATA_FAILED = 12,
+};
+
+// Codes of OutPostcard::addCard.
+enum OutCardCardCode : int {
+  OUT_CARD_CARD_OK = 0,
+  OUT_CARD_CARD_NULL_NAME = 2,
+  OUT_CARD_CARD_NULL_CARD = 3,
+  OUT_CARD_CARD_NOT_FINALIZED = 4,
+  OUT_CARD_CARD_FAILED = 5,
+};
+
+// Codes of the array adds of OutPostcard.
+enum OutCardArrayCode : int {
+  OUT_CARD_ARRAY_OK = 0,
+  OUT_CARD_ARRAY_NOT_OPEN = 2,
+  OUT_CARD_ARRAY_NULL_NAME = 3,
+  OUT_CARD_ARRAY_EMPTY_NAME = 4,
+  OUT_CARD_ARRAY_NAME_TOO_LONG = 5,
+  OUT_CARD_ARRAY_NULL_VALUES = 6,
+  OUT_CARD_ARRAY_BAD_COUNT = 7,
+  OUT_CARD_ARRAY_TYPE_FAILED = 8,
+  OUT_CARD_ARRAY_NAME_SIZE_FAILED = 9,
+  OUT_CARD_ARRAY_NAME_FAILED = 10,
+  OUT_CARD_ARRAY_LENGTH_FAILED = 11,
+  OUT_CARD_ARRAY_ELEMENTS_FAILED = 12,
+};
+
+// Codes of InPostcard::init.
+enum InCardInitCode : int {
+  IN_CARD_INIT_OK = 0,
+  IN_CARD_INIT_NULL_BUFFER = 2,
+  IN_CARD_INIT_NO_BYTES = 3,
+  IN_CARD_INIT_NO_STREAM = 4,
+  IN_CARD_INIT_REFUSED = 5,
+};
+
+// Codes of the gets of InPostcard; -1 is a field that is not there.
+enum InCardGetCode : int {
+  IN_CARD_GET_OK = 0,
+  IN_CARD_ABSENT = -1,
+  IN_CARD_GET_NULL_NAME = 2,
+  IN_CARD_GET_UNREADABLE = 3,
+  IN_CARD_GET_CUT_SHORT = 4,
+};
+
+// Codes of InPostcard::getString and getOptionalString.
+enum InCardStringCode : int {
+  IN_CARD_STRING_NULL_NAME = 2,
+  IN_CARD_STRING_NULL_OUTPUT = 3,
+  IN_CARD_STRING_UNREADABLE = 4,
+  IN_CARD_STRING_NO_DATA = 5,
+  IN_CARD_STRING_EMPTY = 6,
+  IN_CARD_STRING_UNTERMINATED = 7,
+};
+
+// Codes of InPostcard::getStringDup.
+enum InCardStringDupCode : int {
+  IN_CARD_DUP_NULL_OUTPUT = 2,
+  IN_CARD_DUP_NOT_READ = 3,
+  IN_CARD_DUP_NO_MEMORY = 4,
+};
+
+// Codes of InPostcard::getBlob and InPostcardImpl::getBlobByType.
+enum InCardBlobCode : int {
+  IN_CARD_BLOB_NULL_NAME = 2,
+  IN_CARD_BLOB_NULL_OUTPUT = 3,
+  IN_CARD_BLOB_UNREADABLE = 4,
+  IN_CARD_BLOB_NO_LENGTH = 5,
+  IN_CARD_BLOB_CUT_SHORT = 7,
+};
+
+// Codes of InPostcard::getCard.
+enum InCardCardCode : int {
+  IN_CARD_CARD_NULL_NAME = 2,
+  IN_CARD_CARD_NULL_OUTPUT = 3,
+  IN_CARD_CARD_UNREADABLE = 4,
+  IN_CARD_CARD_NO_MEMORY = 8,
+  IN_CARD_CARD_INIT_FAILED = 9,
+};
+
+// Codes of the array gets of InPostcard.
+enum InCardArrayCode : int {
+  IN_CARD_ARRAY_OK = 0,
+  IN_CARD_ARRAY_NULL_NAME = 2,
+  IN_CARD_ARRAY_NULL_COUNT = 3,
+  IN_CARD_ARRAY_NOT_FOUND = 4,
+  IN_CARD_ARRAY_BAD_BYTE_COUNT = 5,
+  IN_CARD_ARRAY_EMPTY = 6,
+  IN_CARD_ARRAY_NO_ROOM = 7,
+};
+
+// Codes of InPostcardImpl::findField.
+enum InCardFindCode : int {
+  IN_CARD_FIND_NULL_NAME = 2,
+  IN_CARD_FIND_NO_STREAM = 3,
+  IN_CARD_FIND_NO_LENGTH_WORD = 4,
+  IN_CARD_FIND_EMPTY_NAME = 5,
+  IN_CARD_FIND_PAST_CARD_END = 101,
+  IN_CARD_FIND_NO_TYPE = 102,
+  IN_CARD_FIND_NO_NAME_SIZE = 103,
+  IN_CARD_FIND_NO_NAME = 104,
+  IN_CARD_FIND_BAD_VALUE = 105,
+};
+
+// Codes of InPostcardImpl::skipValueByType.
+enum InCardSkipCode : int {
+  IN_CARD_SKIP_NOTHING = 2,
+  IN_CARD_SKIP_CUT_SHORT = 3,
+  IN_CARD_SKIP_TYPE_ZERO = 100,
+  IN_CARD_SKIP_UNKNOWN_TYPE = 101,
+  IN_CARD_SKIP_NO_LENGTH = 102,
+  IN_CARD_SKIP_ZERO_LENGTH = 103,
+  IN_CARD_SKIP_NO_BYTE_COUNT = 104,
+};
+
+// The functions whose codes serial_describe_code describes.
+enum SerialFunction : int {
+  SERIAL_FN_OUT_STREAM_APPEND,  // OutMemoryStream::append
+  SERIAL_FN_OUT_STREAM_EXPAND,  // OutMemoryStreamImpl::expand
+  SERIAL_FN_IN_STREAM_SET_BUFFER_OWNERSHIP,  // InMemoryStream::setBufferOwnership
+  SERIAL_FN_IN_STREAM_SET_BUFFER,  // InMemoryStream::setBuffer
+  SERIAL_FN_IN_STREAM_EXTRACT,  // InMemoryStream::extract
+  SERIAL_FN_IN_STREAM_SET_GET_CURSOR,  // InMemoryStream::setGetCursor
+  SERIAL_FN_OUT_CARD_INIT,  // OutPostcard::init
+  SERIAL_FN_OUT_CARD_FINALIZE,  // OutPostcard::finalize
+  SERIAL_FN_OUT_CARD_ADD,  // the typed adds of OutPostcard
+  SERIAL_FN_OUT_CARD_ADD_STRING,  // OutPostcard::addString
+  SERIAL_FN_OUT_CARD_ADD_BLOB,  // OutPostcard::addBlob and OutPostcardImpl::addBlobWithType
+  SERIAL_FN_OUT_CARD_ADD_CARD,  // OutPostcard::addCard
+  SERIAL_FN_OUT_CARD_ADD_ARRAY,  // the array adds of OutPostcard
+  SERIAL_FN_IN_CARD_INIT,  // InPostcard::init
+  SERIAL_FN_IN_CARD_GET,  // the typed gets of InPostcard (getInt32 and the like, getBool)
+  SERIAL_FN_IN_CARD_GET_STRING,  // InPostcard::getString
+  SERIAL_FN_IN_CARD_GET_STRING_DUP,  // InPostcard::getStringDup
+  SERIAL_FN_IN_CARD_GET_BLOB,  // InPostcard::getBlob
+  SERIAL_FN_IN_CARD_GET_CARD,  // InPostcard::getCard
+  SERIAL_FN_IN_CARD_GET_ARRAY,  // the array gets of InPostcard
+  SERIAL_FN_IN_CARD_FIND_FIELD,  // InPostcardImpl::findField
+  SERIAL_FN_IN_CARD_SKIP_VALUE,  // InPostcardImpl::skipValueByType
+};
+
+// The text of a code that function returned: a short lower-case phrase, "success" for 0, and
+// "unknown code" for a code the function never returns. The text is static.
+const char* serial_describe_code(SerialFunction function, int code);
+
 }  // namespace vx_loc_fw
 
 VX_LOC_FW_EXPORTS_END

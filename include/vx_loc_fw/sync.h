@@ -206,6 +206,100 @@ class Thread {
   virtual int join() = 0;
 };
 
+// ---------------------------------------------------------------------------
+// Result codes
+
+// Codes by function, with the values the functions return; 0 is success. sync_describe_code gives
+// the text of a code.
+
+// Codes of Mutex::lock and Mutex::unlock.
+enum MutexCode : int {
+  MUTEX_OK = 0,
+  MUTEX_FAILED = 1,
+};
+
+// Codes of AutoLock::ZeroIfLocked.
+enum AutoLockCode : int {
+  AUTOLOCK_LOCKED = 0,
+  AUTOLOCK_NOT_LOCKED = 1,
+};
+
+// Codes of WaitableBase.
+enum WaitableCode : int {
+  WAITABLE_OK = 0,
+  WAITABLE_WAIT_LOCK_FAILED = 2,
+  WAITABLE_LOCK_FAILED = 3,
+  WAITABLE_UNLOCK_FAILED = 3,
+  WAITABLE_SIGNAL_UNLOCK_FAILED = 4,
+  WAITABLE_WAIT_NO_DEADLINE = 13,
+  WAITABLE_WAIT_FAILED = 15,
+  WAITABLE_SIGNAL_FAILED = 101,
+};
+
+// Codes of BlockingQueue::push.
+enum QueuePushCode : int {
+  QUEUE_PUSH_OK = 0,
+  QUEUE_PUSH_LOCK_FAILED = 2,
+  QUEUE_PUSH_CLOSED = 3,
+  QUEUE_PUSH_SIGNAL_FAILED = 4,
+  QUEUE_PUSH_NO_MEMORY = 5,
+};
+
+// Codes of BlockingQueue::close.
+enum QueueCloseCode : int {
+  QUEUE_CLOSE_OK = 0,
+  QUEUE_CLOSE_LOCK_FAILED = 2,
+  QUEUE_CLOSE_SIGNAL_FAILED = 3,
+};
+
+// Codes of the two BlockingQueue::pop.
+enum QueuePopCode : int {
+  QUEUE_POP_OK = 0,
+  QUEUE_POP_NULL_ELEMENT = 2,
+  QUEUE_POP_WAIT_FAILED = 4,
+  QUEUE_POP_UNLOCK_FAILED = 5,
+  QUEUE_POP_DEADLINE_FAILED = 10,
+};
+
+// Codes of Thread::launch.
+enum ThreadLaunchCode : int {
+  THREAD_LAUNCH_OK = 0,
+  THREAD_LAUNCH_WRONG_STATE = 2,
+  THREAD_LAUNCH_ATTR_INIT_FAILED = 3,
+  THREAD_LAUNCH_SET_JOINABLE_FAILED = 4,
+  THREAD_LAUNCH_CREATE_FAILED = 5,
+  THREAD_LAUNCH_ATTR_DESTROY_FAILED = 6,
+  THREAD_LAUNCH_NO_RUNNABLE = 7,
+};
+
+// Codes of Thread::join.
+enum ThreadJoinCode : int {
+  THREAD_JOIN_OK = 0,
+  THREAD_JOIN_NOT_RUNNING = 2,
+  THREAD_JOIN_FAILED = 3,
+};
+
+// The functions whose codes sync_describe_code describes.
+enum SyncFunction : int {
+  SYNC_FN_MUTEX_LOCK,  // Mutex::lock
+  SYNC_FN_MUTEX_UNLOCK,  // Mutex::unlock
+  SYNC_FN_AUTOLOCK_ZERO_IF_LOCKED,  // AutoLock::ZeroIfLocked
+  SYNC_FN_WAITABLE_LOCK_AND_WAIT,  // WaitableBase::lock_and_wait
+  SYNC_FN_WAITABLE_LOCK,  // WaitableBase::lock
+  SYNC_FN_WAITABLE_UNLOCK,  // WaitableBase::unlock
+  SYNC_FN_WAITABLE_SIGNAL,
+  SYNC_FN_QUEUE_PUSH,  // BlockingQueue::push
+  SYNC_FN_QUEUE_CLOSE,  // BlockingQueue::close
+  SYNC_FN_QUEUE_POP_DEADLINE,  // BlockingQueue::pop with a deadline
+  SYNC_FN_QUEUE_POP,  // BlockingQueue::pop with a time-out
+  SYNC_FN_THREAD_LAUNCH,  // Thread::launch
+  SYNC_FN_THREAD_JOIN,  // Thread::join
+};
+
+// The text of a code that function returned: a short lower-case phrase, "success" for 0, and
+// "unknown code" for a code the function never returns. The text is static.
+const char* sync_describe_code(SyncFunction function, int code);
+
 }  // namespace vx_loc_fw
 
 VX_LOC_FW_EXPORTS_END

@@ -155,6 +155,81 @@ class Timestamp {
   timespec time;
 };
 
+// ---------------------------------------------------------------------------
+// Result codes
+
+// Codes by function, with the values the functions return; 0 is success. time_describe_code gives
+// the text of a code.
+
+// Codes of TimeDiff::add_sec, add_msec and add_nsec.
+enum TimeDiffAddCode : int {
+  TIMEDIFF_ADD_OK = 0,
+  TIMEDIFF_ADD_INVALID = 2,
+  TIMEDIFF_ADD_NEGATIVE = 3,
+  TIMEDIFF_ADD_OUT_OF_RANGE = 4,
+};
+
+// Codes of Timestamp::reset_to_clock_id and the reset_to_ forms.
+enum TimestampResetCode : int {
+  TIMESTAMP_RESET_OK = 0,
+  TIMESTAMP_RESET_CLOCK_FAILED = 1,
+};
+
+// Codes of the Timestamp operators, which log the code and return an invalid result.
+enum TimestampOperatorCode : int {
+  TIMESTAMP_OP_THIS_INVALID = 2,
+  TIMESTAMP_OP_INTERVAL_INVALID = 3,
+  TIMESTAMP_OP_OTHER_INVALID = 3,
+  TIMESTAMP_PLUS_OUT_OF_RANGE = 4,
+  TIMESTAMP_MINUS_BEFORE_ZERO = 4,
+  TIMESTAMP_OP_CLOCK_MISMATCH = 4,
+  TIMESTAMP_OP_OUT_OF_RANGE = 5,
+  TIMESTAMP_DIFF_OTHER_LATER = 6,
+  TIMESTAMP_DIFF_SECONDS_FAILED = 10,
+  TIMESTAMP_DIFF_NANOSECONDS_FAILED = 11,
+};
+
+// Codes of Timestamp::insert_into_postcard.
+enum TimestampInsertCode : int {
+  TIMESTAMP_INSERT_OK = 0,
+  TIMESTAMP_INSERT_NULL_NAME = 2,
+  TIMESTAMP_INSERT_NO_MEMORY = 3,
+  TIMESTAMP_INSERT_INVALID = 4,
+  TIMESTAMP_INSERT_OUT_OF_RANGE = 5,
+  TIMESTAMP_INSERT_INIT_FAILED = 10,
+  TIMESTAMP_INSERT_CLOCK_ID_FAILED = 11,
+  TIMESTAMP_INSERT_SECONDS_FAILED = 12,
+  TIMESTAMP_INSERT_NANOSECONDS_FAILED = 13,
+  TIMESTAMP_INSERT_FINALIZE_FAILED = 14,
+  TIMESTAMP_INSERT_ADD_CARD_FAILED = 20,
+};
+
+// Codes of Timestamp::retrieve_from_postcard.
+enum TimestampRetrieveCode : int {
+  TIMESTAMP_RETRIEVE_OK = 0,
+  TIMESTAMP_RETRIEVE_NULL_NAME = 2,
+  TIMESTAMP_RETRIEVE_NULL_CARD = 3,
+  TIMESTAMP_RETRIEVE_NO_CARD = 10,
+  TIMESTAMP_RETRIEVE_NO_SECONDS = 11,
+  TIMESTAMP_RETRIEVE_NO_NANOSECONDS = 12,
+};
+
+// The functions whose codes time_describe_code describes.
+enum TimeFunction : int {
+  TIME_FN_TIMEDIFF_ADD,  // TimeDiff::add_sec, add_msec and add_nsec
+  TIME_FN_TIMESTAMP_RESET,  // Timestamp::reset_to_clock_id and the reset_to_ forms
+  TIME_FN_TIMESTAMP_PLUS,  // Timestamp::operator+
+  TIME_FN_TIMESTAMP_MINUS,  // Timestamp::operator- with an interval
+  TIME_FN_TIMESTAMP_DIFFERENCE,  // Timestamp::operator- of two timestamps
+  TIME_FN_TIMESTAMP_COMPARE,  // Timestamp::operator>= and operator<
+  TIME_FN_TIMESTAMP_INSERT,  // Timestamp::insert_into_postcard
+  TIME_FN_TIMESTAMP_RETRIEVE,  // Timestamp::retrieve_from_postcard
+};
+
+// The text of a code that function returned: a short lower-case phrase, "success" for 0, and
+// "unknown code" for a code the function never returns. The text is static.
+const char* time_describe_code(TimeFunction function, int code);
+
 }  // namespace vx_loc_fw
 
 VX_LOC_FW_EXPORTS_END

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Checks the platform build file Android.bp on the host. The platform's own
 # build is not available here, so Debian's tools stand in for it: bpfix
-# (package soong) parses the file as the platform does, and mini-soong turns
-# it into a Makefile whose build of the library must agree with the CMake
-# build: the same sources, linked against the Android log library and the
-# modem client library (here the simulator), exporting exactly the symbols of
-# abi/exported_symbols.txt. Prints one line per check and a ctest-like total.
+# (package soong) parses the whole file as the platform does, and mini-soong
+# turns the library's module into a Makefile whose build must agree with the
+# CMake build: the same sources, linked against the Android log library and
+# the modem client library (here the simulator), exporting exactly the
+# symbols of abi/exported_symbols.txt. mini-soong builds no binaries, tests,
+# prebuilts or Java, so for those modules every file they name must exist and
+# TEST_MAPPING must name only tests the file defines. Prints one line per
+# check and a ctest-like total.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
@@ -70,8 +73,8 @@ EOF
 }
 
 # make_tree BP DIR: a scratch tree DIR holding the blueprint BP and the source
-# folders, in which mini-soong writes the Makefile; only the expected notice
-# about the Java module, which it does not build, may appear.
+# folders, in which mini-soong writes the Makefile; only the expected notices
+# about the module types it does not know may appear.
 make_tree() {
   local bp="$1" at="$2"
   mkdir -p "$at" && cp "$bp" "$at/Android.bp" || return 1
@@ -83,16 +86,20 @@ make_tree() {
     return 1
   }
   cat "$at/mini-soong.err"
-  ! grep -v '^WARNING: java_library not yet supported$' "$at/mini-soong.err" || return 1
+  ! grep -vE '^WARNING: (java_library|prebuilt_etc|license|package) not yet supported$' "$at/mini-soong.err" ||
+    return 1
   grep -q '^libombrix_kel_adaptor_SRCS' "$at/Makefile" || {
     echo "the Makefile does not build libombrix_kel_adaptor"
     return 1
   }
 }
 
-# The sources the generated Makefile compiles into the library.
+# The sources the generated Makefile compiles into the library, with the
+# variables of its defaults expanded by make itself.
 makefile_sources() {
-  sed -n 's/^libombrix_kel_adaptor_SRCS *= *//p' "$1/Makefile" | tr ' ' '\n' | sed '/^$/d' | LC_ALL=C sort
+  make -s -C "$1" -f Makefile --eval 'ombrix-print-srcs: ; @echo $(libombrix_kel_adaptor_SRCS)' \
+    ombrix-print-srcs | tr ' ' '\n' | sed '/^$/d' | LC_ALL=C sort
+  [ "${PIPESTATUS[0]}" -eq 0 ]
 }
 
 same_sources() {
@@ -156,7 +163,62 @@ same_exports() {
     "$dir/exported_symbols.txt"
 }
 
+# Every file a module names (sources, prebuilts, init fragments) exists, and
+# TEST_MAPPING is JSON naming exactly the cc_test modules of the file.
+named_files_exist() {
+  python3 - "$root" <<'EOF'
+import glob, json, os, re, sys
+root = sys.argv[1]
+bp = open(os.path.join(root, "Android.bp")).read()
+bp = re.sub(r"//[^\n]*", "", bp)
+missing = []
+for prop in re.finditer(r"\b(srcs|src|init_rc)\s*:\s*(\[[^\]]*\]|\"[^\"]*\")", bp):
+    for path in re.findall(r'"([^"]+)"', prop.group(2)):
+        if not glob.glob(os.path.join(root, path), recursive=True):
+            missing.append(path)
+for path in missing:
+    print("Android.bp names a file that is not in the tree: " + path)
+tests = set(re.findall(r'cc_test\s*\{\s*name:\s*"([^"]+)"', bp))
+mapping = json.load(open(os.path.join(root, "TEST_MAPPING")))
+named = {t["name"] for group in mapping.values() for t in group}
+for name in sorted(named - tests):
+    print("TEST_MAPPING names a test Android.bp does not define: " + name)
+for name in sorted(tests - named):
+    print("TEST_MAPPING does not run the test " + name)
+sys.exit(1 if missing or named != tests else 0)
+EOF
+}
+
+# README.md's example app module of a device tree parses, is formatted as
+# bpfix writes it, and names modules that Android.bp defines.
+readme_example_parses() {
+  local example="$dir/readme_example.bp" used name
+  python3 - "$root/README.md" >"$example" <<'EOF' || return 1
+import re, sys
+blocks = re.findall(r"```bp\n(.*?)```", open(sys.argv[1]).read(), re.S)
+if len(blocks) != 1:
+    sys.exit("README.md must hold exactly one ```bp block, not %d" % len(blocks))
+sys.stdout.write(blocks[0])
+EOF
+  local out
+  out="$(bpfix -d "$example" 2>&1)"
+  [ -z "$out" ] || {
+    echo "$out"
+    return 1
+  }
+  used="$(grep -oE '"(lib[a-z_]+|ombrix[a-z._-]+)"' "$example" | tr -d '"' | sort -u)"
+  [ -n "$used" ] || return 1
+  for name in $used; do
+    grep -q "name: \"$name\"" "$root/Android.bp" || {
+      echo "README.md's example names $name, which Android.bp does not define"
+      return 1
+    }
+  done
+}
+
 check bpfix bpfix_clean
+check named_files named_files_exist
+check readme_example readme_example_parses
 check cmake_sources cmake_sources
 check makefile make_tree "$root/Android.bp" "$tree"
 check same_sources same_sources "$tree"

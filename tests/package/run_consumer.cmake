@@ -3,6 +3,7 @@
 # - postcard_dump --help prints its usage;
 # - the consumer project builds, with and without run-time type information,
 #   and both programs run; postcard_dump prints the postcard each one wrote;
+# - the settings example reads a number, or names why it could not;
 # - with a JDK, JAVA_PROGRAM compiles and runs on the installed jar.
 set(prefix ${WORK_DIR}/prefix)
 set(consumer_build ${WORK_DIR}/consumer)
@@ -69,10 +70,38 @@ foreach(consumer package_consumer package_consumer_no_rtti)
   expect("postcard_dump" "text[^\n]*\"written by the consumer\"")
 endforeach()
 
+# The settings example: a number, an absent name (the default), a value with
+# text after the number and a file that cannot be read (each named in words;
+# the library's own log lines come before).
+set(settings_cases
+  "RETRIES = 5\n" 0 "^retries 5\n$"
+  "OTHER = 1\n" 0 "^retries 3\n$"
+  "RETRIES = 5 times\n" 1 "\nRETRIES: text follows the number \\(code 104\\)\nretries 3\n$"
+  MISSING 1 "\nRETRIES: the file was not loaded \\(code 2\\)\nretries 3\n$")
+set(index 0)
+while(settings_cases)
+  list(POP_FRONT settings_cases content status regex)
+  set(settings ${WORK_DIR}/settings_${index}.conf)
+  if(content STREQUAL "MISSING")
+    set(settings ${WORK_DIR}/no_such_settings.conf)
+  else()
+    string(REPLACE "\\n" "\n" content "${content}")
+    file(WRITE ${settings} "${content}")
+  endif()
+  execute_process(COMMAND ${consumer_build}/settings_example ${settings} RESULT_VARIABLE rc OUTPUT_VARIABLE output
+                  ERROR_QUIET)
+  if(NOT rc EQUAL status)
+    message(FATAL_ERROR "settings_example on \"${content}\" exited ${rc}, not ${status}:\n${output}")
+  endif()
+  expect("settings_example on \"${content}\"" "${regex}")
+  math(EXPR index "${index} + 1")
+endwhile()
+
 if(java_enabled)
   set(classpath ${prefix}/${JARDIR}/kel-adaptor.jar)
   run("javac" ${JAVAC} -cp ${classpath} -d ${WORK_DIR}/java ${JAVA_PROGRAM})
   run("java" ${JAVA} -cp ${classpath}:${WORK_DIR}/java -Djava.library.path=${prefix}/${LIBDIR} FixOnce)
   message(STATUS "FixOnce: ${output}")
   expect("FixOnce" "init 0, connect 0, getKelFix 0: lat ")
+  expect("FixOnce" "sendWiFiScan 0: success")
 endif()

@@ -4,12 +4,12 @@
 if(CONTRACT STREQUAL "adaptor")
   # The JNI functions, the four globals and the vx_loc_fw framework.
   set(allowed
-    "^Java_com_vantorix_location_ombrix_KelAdaptor_(init|connect|getKelFix|sendWiFiFix)$"
+    "^Java_com_vantorix_location_ombrix_KelAdaptor_(init|nativeInit|connect|getKelFix|sendWiFiFix)$"
     "^(kelAdaptorClass|kelAdaptorCallbackMethod|gLocApiChannel|LocAPIChannel::TAG)$"
     "^(vtable for |VTT for |construction vtable for [^ ]+-in-)?vx_loc_fw::"
     "^[A-Za-z_][A-Za-z0-9_ *&]* vx_loc_fw::[A-Za-z_]")
   set(required
-    Java_com_vantorix_location_ombrix_KelAdaptor_init
+    Java_com_vantorix_location_ombrix_KelAdaptor_init Java_com_vantorix_location_ombrix_KelAdaptor_nativeInit
     kelAdaptorClass kelAdaptorCallbackMethod gLocApiChannel "LocAPIChannel::TAG"
     "vx_loc_fw::log_error(" "vx_loc_fw::Mutex::createInstance(" "vx_loc_fw::staticLogSetup")
 elseif(CONTRACT STREQUAL "modem_sim")

@@ -87,16 +87,51 @@ import java.util.List;
  * throws it to its caller instead of returning 0 (the native side makes no
  * further call once the listener has run, so this is safe, and
  * {@link #lastFix()} already holds the fix). The adaptor stays usable.
+ *
+ * <h2>What the modem receives</h2>
+ * {@link #getKelFix}'s {@code requestWord} is the whole payload of the fix
+ * request: one 32-bit word, passed to the modem's location service unchanged
+ * and not read by the library (0 unless the service's documentation of your
+ * device asks for another value).
+ *
+ * <p>{@link #sendWiFiFix} and {@link #sendWiFiScan} send the position twice:
+ * as a coarse position and beside the access-point scan.
+ * <ul>
+ *   <li>The HEPE (horizontal estimated position error, metres) goes into
+ *       two fields of each record: a raw one, as given, and the one the modem
+ *       takes for the position's uncertainty, where a HEPE below 1000 is
+ *       raised to 1000, so the modem never takes a WiFi position for better
+ *       than a kilometre.</li>
+ *   <li>The coarse position holds both as floats. The access-point record
+ *       holds both as 16-bit whole numbers of metres: the fraction is
+ *       dropped, and a HEPE of 65535 m or more is sent as 65535.</li>
+ *   <li>An access point's RSSI is a signed 32-bit value, in dBm (a scan
+ *       reports about -100 to 0); every int is sent as it is.</li>
+ *   <li>Its channel is a 16-bit field, 0 to 65535: {@link AccessPoint}
+ *       refuses others, and the raw {@code sendWiFiFix} sends the low 16 bits
+ *       of what it is given.</li>
+ *   <li>At most 50 access points are sent; the rest of a longer scan is
+ *       ignored. Without any, the record carries four placeholder
+ *       entries.</li>
+ * </ul>
  */
 public class KelAdaptor {
+    /** The native library the class loads: {@code libombrix_kel_adaptor.so}. */
     public static final String LIBRARY = "ombrix_kel_adaptor";
 
-    /** Log thresholds for {@link #init}: a message passes when its level is not above it. */
+    // Log thresholds for init: a message passes when its level is not above
+    // the threshold, so LOG_OFF lets nothing through and LOG_VERBOSE all.
+    /** Log threshold for {@link #init}: no message at all. */
     public static final int LOG_OFF = 0;
+    /** Log threshold for {@link #init}: errors only. */
     public static final int LOG_ERROR = 1;
+    /** Log threshold for {@link #init}: errors and warnings (the adaptor's progress). */
     public static final int LOG_WARNING = 2;
+    /** Log threshold for {@link #init}: up to information messages. */
     public static final int LOG_INFO = 3;
+    /** Log threshold for {@link #init}: up to debug messages. */
     public static final int LOG_DEBUG = 4;
+    /** Log threshold for {@link #init}: every message, the verbose traces included. */
     public static final int LOG_VERBOSE = 5;
 
     /** Every native method: the call did its job. */
@@ -132,9 +167,22 @@ public class KelAdaptor {
 
     /** The native methods, for reading their result codes. */
     public enum NativeMethod {
-        INIT, CONNECT, GET_KEL_FIX, SEND_WIFI_FIX;
+        /** {@link KelAdaptor#init}. */
+        INIT,
+        /** {@link KelAdaptor#connect}. */
+        CONNECT,
+        /** {@link KelAdaptor#getKelFix}. */
+        GET_KEL_FIX,
+        /** {@link KelAdaptor#sendWiFiFix} and {@link KelAdaptor#sendWiFiScan}. */
+        SEND_WIFI_FIX;
 
-        /** What {@code code}, returned by this method, means; unknown codes say so. */
+        /**
+         * What a code returned by this method means.
+         *
+         * @param code a result of this method
+         * @return one line of text; for a code the method never returns, a
+         *         text that says so and names the code and the method
+         */
         public String describe(int code) {
             String text = code == SUCCESS ? "success" : failure(code);
             return text != null ? text : "unknown code " + code + " of " + this;
@@ -180,7 +228,13 @@ public class KelAdaptor {
         }
     }
 
-    /** What {@code code}, returned by {@code method}, means. */
+    /**
+     * What a code returned by a native method means.
+     *
+     * @param method the method that returned the code
+     * @param code its result
+     * @return as {@link NativeMethod#describe(int)}
+     */
     public static String describe(NativeMethod method, int code) {
         return method.describe(code);
     }
@@ -190,6 +244,12 @@ public class KelAdaptor {
      * called it and inside that call (see the class documentation).
      */
     public interface FixListener {
+        /**
+         * One fix, reported by a {@link #getKelFix} call on the object this
+         * listener is set on.
+         *
+         * @param fix the fix as the modem reported it
+         */
         void onFix(KelFix fix);
     }
 
@@ -200,52 +260,110 @@ public class KelAdaptor {
     private volatile FixListener listener;
     private volatile KelFix lastFix;
 
+    /**
+     * Sets the listener that receives this object's fixes.
+     *
+     * @param listener the listener, or null for none; it replaces the one
+     *        set before
+     */
     public void setFixListener(FixListener listener) {
         this.listener = listener;
     }
 
-    /** The most recent fix reported on this object, or null. */
+    /**
+     * The most recent fix reported on this object.
+     *
+     * @return the fix, or null before the first one
+     */
     public KelFix lastFix() {
         return lastFix;
     }
 
     /**
-     * Sets the process-wide log threshold (one of the {@code LOG_} values)
-     * and looks up the callback. 0, or an {@code INIT_} code.
+     * Sets the process-wide log tag "OmbrixLP-KEL" and threshold, and looks
+     * up the callback for this object's class. The threshold stays in force
+     * whatever the result.
+     *
+     * @param logLevel one of {@link #LOG_OFF} to {@link #LOG_VERBOSE}
+     * @return {@link #SUCCESS}, or one of {@link #INIT_NO_CLASS},
+     *         {@link #INIT_NO_GLOBAL_REF} and {@link #INIT_NO_CALLBACK}
+     * @throws IllegalArgumentException when logLevel is outside 0 to 5;
+     *         nothing is changed then
      */
-    public native int init(int logLevel);
+    public int init(int logLevel) {
+        if (logLevel < LOG_OFF || logLevel > LOG_VERBOSE) {
+            throw new IllegalArgumentException("log level outside " + LOG_OFF + " to " + LOG_VERBOSE + ": " + logLevel);
+        }
+        return nativeInit(logLevel);
+    }
 
-    /** Opens the modem location client once per process. 0, or a {@code CONNECT_} code. */
+    // The native half of init. It takes any level, as the library's own init
+    // does: below 1 silences everything, above 5 lets everything through.
+    private native int nativeInit(int logLevel);
+
+    /**
+     * Opens the modem location client once per process.
+     *
+     * @return {@link #SUCCESS} (also when it was already open), or one of
+     *         {@link #CONNECT_OPEN_FAILED} and {@link #CONNECT_NO_HANDLE}
+     */
     public native int connect();
 
     /**
      * Fetches one fix and reports it to this object's listener before
-     * returning 0; otherwise a {@code GET_KEL_FIX_} code and no report. An
-     * exception thrown by the listener is thrown from here.
+     * returning 0; otherwise no report. Blocks for up to a second.
+     *
+     * @param requestWord the fix request's payload, passed to the modem
+     *        unchanged (see the class documentation); 0 unless your device's
+     *        service asks for another value
+     * @return {@link #SUCCESS}, or one of {@link #GET_KEL_FIX_REQUEST_FAILED}
+     *         and {@link #GET_KEL_FIX_NOT_INITIALISED}
      */
     public native int getKelFix(int requestWord);
 
     /**
-     * Injects a WiFi position and the scan it came from. The arrays hold six
-     * ints per access point in macs (one per octet, the low 8 bits count) and
-     * one each in rssis and channels (the low 16 bits count); they may be null
-     * when there is no scan. At most 50 access points are sent. Latitude,
-     * longitude and hepe are ignored when hasPosition is false. 0, or a
-     * {@code SEND_WIFI_FIX_} code. The arrays are only read.
+     * Injects a WiFi position and the scan it came from, as the native side
+     * takes them (the class documentation says what the modem receives).
+     * The arrays are only read; they may all be null when there is no scan,
+     * and {@code macs} null means no scan whatever the other two hold.
+     *
+     * @param hasPosition false to send the scan alone; the position
+     *        arguments are then ignored
+     * @param latitude degrees, -90 to 90
+     * @param longitude degrees, -180 to 180
+     * @param hepe horizontal estimated position error in metres, finite and
+     *        not negative
+     * @param macs six ints per access point, one per MAC octet, first octet
+     *        first; the low 8 bits of each count
+     * @param rssis one signal strength per access point, dBm
+     * @param channels one channel per access point; the low 16 bits count
+     * @return {@link #SUCCESS}, or one of the {@code SEND_WIFI_FIX_} codes:
+     *         {@link #SEND_WIFI_FIX_BAD_MAC_LENGTH},
+     *         {@link #SEND_WIFI_FIX_SCAN_MISMATCH},
+     *         {@link #SEND_WIFI_FIX_SCAN_UNREADABLE},
+     *         {@link #SEND_WIFI_FIX_BAD_POSITION} and
+     *         {@link #SEND_WIFI_FIX_NOT_SENT}
      */
     public native int sendWiFiFix(boolean hasPosition, double latitude, double longitude, float hepe,
                                   int[] macs, int[] rssis, int[] channels);
 
     /**
-     * {@link #sendWiFiFix} with a list of access points (null or empty for no
-     * scan). With hasPosition true, the latitude must lie in [-90, 90], the
-     * longitude in [-180, 180] and hepe be finite and not negative; with
-     * hasPosition false they are ignored.
+     * {@link #sendWiFiFix} with a list of access points, with its arguments
+     * checked in Java first.
      *
-     * @return 0, {@link #SEND_WIFI_FIX_SCAN_UNREADABLE} or {@link #SEND_WIFI_FIX_NOT_SENT}
-     * @throws IllegalArgumentException for a position as above or a null
-     *         element, before anything is sent; an {@link AccessPoint} cannot
-     *         hold an out-of-range MAC octet, its constructors refuse one
+     * @param hasPosition false to send the scan alone; the position
+     *        arguments are then ignored
+     * @param latitude degrees, -90 to 90
+     * @param longitude degrees, -180 to 180
+     * @param hepe horizontal estimated position error in metres, finite and
+     *        not negative
+     * @param scan the access points, or null or empty for no scan
+     * @return {@link #SUCCESS}, {@link #SEND_WIFI_FIX_SCAN_UNREADABLE} or
+     *         {@link #SEND_WIFI_FIX_NOT_SENT}
+     * @throws IllegalArgumentException for a position outside the ranges
+     *         above or a null element, before anything is sent (an
+     *         {@link AccessPoint} holds only what the records can carry: its
+     *         constructors refuse the rest)
      */
     public int sendWiFiScan(boolean hasPosition, double latitude, double longitude, float hepe,
                             List<AccessPoint> scan) {

@@ -16,7 +16,7 @@ import java.util.List;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 
-/** What the Java class adds to the native methods: code names, the listener's thread, argument checks. */
+/** What the Java class adds to the native methods: code names, the listener's thread, argument checks, values. */
 class KelAdaptorJavaContractTest {
     private final KelAdaptor adaptor = new KelAdaptor();
 
@@ -95,9 +95,9 @@ class KelAdaptorJavaContractTest {
     }
 
     @Test
-    void anAccessPointCannotHoldAMacOutOfRange() {
+    void anAccessPointHoldsOnlyWhatTheRecordCan() {
         String[] badText = {"00:1a:2b:3c:4d", "00:1a:2b:3c:4d:5e:6f", "00:1a:2b:3c:4d:100", "00:1a:2b:3c:4d:-1",
-                            "00:1a:2b:3c:4d:+1", "00:1a:2b:3c:4d:", "zz:1a:2b:3c:4d:5e"};
+                            "00:1a:2b:3c:4d:+1", "00:1a:2b:3c:4d:", "zz:1a:2b:3c:4d:5e", null};
         for (String mac : badText) {
             assertThrows(IllegalArgumentException.class, () -> new AccessPoint(mac, -50, 1), mac);
         }
@@ -105,9 +105,67 @@ class KelAdaptorJavaContractTest {
         for (int[] mac : badOctets) {
             assertThrows(IllegalArgumentException.class, () -> new AccessPoint(mac, -50, 1), Arrays.toString(mac));
         }
+        // The record's channel has 16 bits; its RSSI is a whole int.
+        for (int channel : new int[] {-1, AccessPoint.MAX_CHANNEL + 1, Integer.MIN_VALUE}) {
+            assertThrows(IllegalArgumentException.class, () -> new AccessPoint("00:1a:2b:3c:4d:5e", -50, channel),
+                    "channel " + channel);
+            assertThrows(IllegalArgumentException.class, () -> new AccessPoint(new int[6], -50, channel),
+                    "channel " + channel);
+        }
+        assertEquals(AccessPoint.MAX_CHANNEL, new AccessPoint(new int[6], Integer.MIN_VALUE, 65535).channel);
+        assertEquals(0, new AccessPoint("00-1A-2b-3c-4d-5e", Integer.MAX_VALUE, 0).channel);
+
         int[] octets = {0xf0, 0x9f, 0xc2, 0x10, 0xaa, 0x01};
         AccessPoint ap = new AccessPoint(octets, -61, 11);
         octets[0] = 999;
         assertEquals("f0:9f:c2:10:aa:01 rssi -61 channel 11", ap.toString(), "the octets are the access point's own");
+    }
+
+    @Test
+    void initRefusesALevelOutsideZeroToFive() {
+        for (int level : new int[] {-1, 6, Integer.MIN_VALUE, Integer.MAX_VALUE}) {
+            IllegalArgumentException e =
+                    assertThrows(IllegalArgumentException.class, () -> adaptor.init(level), "level " + level);
+            assertTrue(e.getMessage().endsWith(": " + level), e.getMessage());
+        }
+        assertEquals(0, adaptor.init(KelAdaptor.LOG_VERBOSE));
+        assertEquals(0, adaptor.init(KelAdaptor.LOG_OFF));
+    }
+
+    @Test
+    void aFixIsAValue() {
+        KelFix fix = new KelFix(true, 0x21, true, 48.137264, true, 11.575497, true, 25f, true, 1709294400123L);
+        assertEquals("lat 48.1372640 lon 11.5754970 unc 25.0 m time 2024-03-01T12:00:00.123Z tech 0x21",
+                fix.toString());
+        assertEquals("lat - lon - unc - time - tech -",
+                new KelFix(false, 1, false, 1, false, 2, false, 3, false, 4).toString());
+
+        KelFix same = new KelFix(true, 0x21, true, 48.137264, true, 11.575497, true, 25f, true, 1709294400123L);
+        assertEquals(fix, same);
+        assertEquals(fix.hashCode(), same.hashCode());
+        assertNotEquals(fix, null);
+        assertNotEquals(fix, (Object) "lat 48.1372640");
+        // Each field on its own makes a different fix.
+        KelFix[] oneFieldOff = {
+            new KelFix(false, 0x21, true, 48.137264, true, 11.575497, true, 25f, true, 1709294400123L),
+            new KelFix(true, 0x20, true, 48.137264, true, 11.575497, true, 25f, true, 1709294400123L),
+            new KelFix(true, 0x21, false, 48.137264, true, 11.575497, true, 25f, true, 1709294400123L),
+            new KelFix(true, 0x21, true, 48.137265, true, 11.575497, true, 25f, true, 1709294400123L),
+            new KelFix(true, 0x21, true, 48.137264, false, 11.575497, true, 25f, true, 1709294400123L),
+            new KelFix(true, 0x21, true, 48.137264, true, 11.575498, true, 25f, true, 1709294400123L),
+            new KelFix(true, 0x21, true, 48.137264, true, 11.575497, false, 25f, true, 1709294400123L),
+            new KelFix(true, 0x21, true, 48.137264, true, 11.575497, true, 25.5f, true, 1709294400123L),
+            new KelFix(true, 0x21, true, 48.137264, true, 11.575497, true, 25f, false, 1709294400123L),
+            new KelFix(true, 0x21, true, 48.137264, true, 11.575497, true, 25f, true, 1709294400124L),
+        };
+        for (int i = 0; i < oneFieldOff.length; i++) {
+            assertNotEquals(fix, oneFieldOff[i], "field " + i);
+            assertNotEquals(fix.hashCode(), oneFieldOff[i].hashCode(), "field " + i);
+        }
+        // Numbers compare as Double.equals and Float.equals do.
+        assertEquals(new KelFix(false, 0, false, Double.NaN, false, 0, false, Float.NaN, false, 0),
+                new KelFix(false, 0, false, Double.NaN, false, 0, false, Float.NaN, false, 0));
+        assertNotEquals(new KelFix(false, 0, false, 0.0, false, 0, false, 0f, false, 0),
+                new KelFix(false, 0, false, -0.0, false, 0, false, 0f, false, 0));
     }
 }

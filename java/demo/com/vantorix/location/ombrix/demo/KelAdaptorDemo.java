@@ -41,8 +41,10 @@ public final class KelAdaptorDemo {
 
     /** Names the scenario file that overrides --scenario. */
     private static final String SCENARIO_FILE_VARIABLE = "OMBRIX_SIM_SCENARIO";
+    /** Names the captured trace the simulator answers from instead. */
+    private static final String REPLAY_VARIABLE = "OMBRIX_SIM_REPLAY";
 
-    /** Bad command lines exit with this status after the usage line. */
+    /** A bad command line exits with this status, after a line naming what is wrong and the usage line. */
     private static final int EXIT_USAGE = 2;
     /** The demo ran, but connect failed. */
     private static final int EXIT_CONNECT_FAILED = 1;
@@ -52,32 +54,59 @@ public final class KelAdaptorDemo {
         int fixes = 3;
         String scenario = null;
         for (int i = 0; i < args.length; i++) {
-            String a = args[i];
-            String value = i + 1 < args.length ? args[i + 1] : null;
-            if (a.equals("--help")) {
+            String arg = args[i];
+            if (arg.equals("-h") || arg.equals("--help")) {
                 usage(0);
-            } else if (a.equals("--log-level") && value != null) {
-                logLevel = number(value, KelAdaptor.LOG_OFF, KelAdaptor.LOG_VERBOSE);
+            }
+            // "--name=value" and "--name value" mean the same.
+            String name = arg;
+            String value = null;
+            int eq = arg.indexOf('=');
+            if (arg.startsWith("--") && eq > 0) {
+                name = arg.substring(0, eq);
+                value = arg.substring(eq + 1);
+            } else if (i + 1 < args.length) {
+                value = args[i + 1];
+            }
+            boolean separate = eq < 0 || !arg.startsWith("--");
+            switch (name) {
+                case "--log-level":
+                    logLevel = number(name, value, KelAdaptor.LOG_OFF, KelAdaptor.LOG_VERBOSE);
+                    break;
+                case "--fixes":
+                    fixes = number(name, value, 0, Integer.MAX_VALUE);
+                    break;
+                case "--scenario":
+                    if (value == null || !SCENARIOS.containsKey(value)) {
+                        badArgument(name + " needs one of " + String.join(", ", SCENARIOS.keySet())
+                                + (value == null ? "" : ", not '" + value + "'"));
+                    }
+                    scenario = value;
+                    break;
+                default:
+                    badArgument("unknown argument '" + arg + "'");
+            }
+            if (separate) {
                 i++;
-            } else if (a.equals("--fixes") && value != null) {
-                fixes = number(value, 0, Integer.MAX_VALUE);
-                i++;
-            } else if (a.equals("--scenario") && value != null && SCENARIOS.containsKey(value)) {
-                scenario = value;
-                i++;
-            } else {
-                usage(EXIT_USAGE);
             }
         }
 
         // The simulator loads a file named in the environment at the first
-        // connect, over any setting made here, so the file is what runs.
+        // connect, over any setting made here, and a trace to replay answers
+        // every request, so what runs is what the environment names.
+        String replay = System.getenv(REPLAY_VARIABLE);
         String file = System.getenv(SCENARIO_FILE_VARIABLE);
+        if (replay != null && !replay.isEmpty()) {
+            System.out.println("scenario: replay of " + replay + " (from " + REPLAY_VARIABLE + ")"
+                    + (Files.isReadable(Paths.get(replay)) ? "" : ", not readable: every request is refused")
+                    + (scenario != null ? "; --scenario " + scenario + " is not applied" : ""));
+        }
         if (file != null) {
             System.out.println("scenario: file " + file + " (from " + SCENARIO_FILE_VARIABLE + ")"
                     + (Files.isReadable(Paths.get(file)) ? "" : ", not readable: the simulator's defaults apply")
                     + (scenario != null ? "; --scenario " + scenario + " is not applied" : ""));
-        } else {
+        }
+        if (file == null && (replay == null || replay.isEmpty())) {
             if (scenario == null) {
                 scenario = "default";
             }
@@ -120,27 +149,37 @@ public final class KelAdaptorDemo {
         return code == KelAdaptor.SUCCESS ? "0" : code + " (" + method.describe(code) + ")";
     }
 
-    /** The decimal value in [min, max]; anything else ends with the usage line. */
-    private static int number(String text, int min, int max) {
-        try {
-            int n = Integer.parseInt(text);
-            if (n >= min && n <= max) {
-                return n;
+    /** The decimal value of option {@code name} in [min, max]; anything else ends with the usage line. */
+    private static int number(String name, String text, int min, int max) {
+        if (text != null) {
+            try {
+                int n = Integer.parseInt(text);
+                if (n >= min && n <= max) {
+                    return n;
+                }
+            } catch (NumberFormatException e) {
+                // Falls through to the message below.
             }
-        } catch (NumberFormatException e) {
-            // Falls through to the usage line.
         }
-        usage(EXIT_USAGE);
+        badArgument(name + " needs a number from " + min + " to " + max + (text == null ? "" : ", not '" + text + "'"));
         return min;
     }
 
+    /** Names what is wrong, then the usage line, on standard error. */
+    private static void badArgument(String why) {
+        System.err.println("KelAdaptorDemo: " + why);
+        usage(EXIT_USAGE);
+    }
+
     private static void usage(int status) {
-        String line = "usage: KelAdaptorDemo [--log-level 0..5] [--fixes N] [--scenario "
+        String line = "usage: KelAdaptorDemo [-h|--help] [--log-level 0..5] [--fixes N] [--scenario "
                 + String.join("|", SCENARIOS.keySet()) + "]";
         if (status == 0) {
             System.out.println(line);
+            System.out.println("Options also take the form --name=value.");
             System.out.println("A scenario file named in " + SCENARIO_FILE_VARIABLE
-                    + " replaces --scenario (format: the simulator's README).");
+                    + " replaces --scenario (format: the simulator's README); a trace named in "
+                    + REPLAY_VARIABLE + " answers every request as recorded.");
         } else {
             System.err.println(line);
         }

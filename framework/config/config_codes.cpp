@@ -1,0 +1,133 @@
+// The texts of the result codes declared in vx_loc_fw/config.h, one table a
+// function, so a caller can log or show what a code means.
+#include "vx_loc_fw/config.h"
+
+namespace vx_loc_fw {
+namespace {
+
+struct CodeText {
+  int code;
+  const char* text;
+};
+
+template <int N>
+const char* find_text(const CodeText (&table)[N], int code) {
+  for (const CodeText& entry : table) {
+    if (entry.code == code) return entry.text;
+  }
+  return "unknown code";
+}
+
+// ConfigFile::getString.
+const CodeText kConfigFnGetString[] = {
+    {CONFIG_OK, "success (or the default was stored)"},
+    {CONFIG_NOT_LOADED, "the file was not loaded"},
+    {CONFIG_NULL_NAME, "the name is null"},
+    {CONFIG_NULL_OUTPUT, "the output pointer is null"},
+    {CONFIG_ABSENT, "the name is not in the file"},
+};
+
+// ConfigFile::getStringDup.
+const CodeText kConfigFnGetStringDup[] = {
+    {CONFIG_OK, "success (or the default was stored)"},
+    {CONFIG_NOT_LOADED, "the file was not loaded"},
+    {CONFIG_NULL_NAME, "the name is null"},
+    {CONFIG_NULL_OUTPUT, "the output pointer is null"},
+    {CONFIG_ABSENT, "the name is not in the file"},
+    {CONFIG_DUP_VALUE_COPY_FAILED, "no memory for the copy of the value"},
+    {CONFIG_DUP_DEFAULT_COPY_FAILED, "no memory for the copy of the default"},
+};
+
+// ConfigFile::getInt32.
+const CodeText kConfigFnGetInt32[] = {
+    {CONFIG_OK, "success (or the default was stored)"},
+    {CONFIG_NOT_LOADED, "the file was not loaded"},
+    {CONFIG_NULL_NAME, "the name is null"},
+    {CONFIG_ABSENT, "the name is not in the file"},
+    {CONFIG_INT32_EMPTY, "the value is empty"},
+    {CONFIG_INT32_OUT_OF_RANGE, "the number is outside INT32_MIN + 1 to INT32_MAX - 1"},
+    {CONFIG_INT32_CONVERSION, "the value is not a number"},
+    {CONFIG_INT32_TRAILING_TEXT, "text follows the number"},
+};
+
+// ConfigFile::getInt32Default.
+const CodeText kConfigFnGetInt32Default[] = {
+    {CONFIG_OK, "success (or the default was stored)"},
+    {CONFIG_NOT_LOADED, "the file was not loaded"},
+    {CONFIG_NULL_NAME, "the name is null"},
+    {CONFIG_INT32_EMPTY, "the value is empty"},
+    {CONFIG_INT32_OUT_OF_RANGE, "the number is outside INT32_MIN + 1 to INT32_MAX - 1"},
+    {CONFIG_INT32_CONVERSION, "the value is not a number"},
+    {CONFIG_INT32_TRAILING_TEXT, "text follows the number"},
+};
+
+// ConfigFile::get_PZ_Int32Default.
+const CodeText kConfigFnGetPzInt32Default[] = {
+    {CONFIG_OK, "success (or the default was stored)"},
+    {CONFIG_DEFAULT_STORED, "the value was out of range: the default was stored"},
+    {CONFIG_NOT_LOADED, "the file was not loaded"},
+    {CONFIG_NULL_NAME, "the name is null"},
+    {CONFIG_INT32_EMPTY, "the value is empty"},
+    {CONFIG_INT32_OUT_OF_RANGE, "the number is outside INT32_MIN + 1 to INT32_MAX - 1"},
+    {CONFIG_INT32_CONVERSION, "the value is not a number"},
+    {CONFIG_INT32_TRAILING_TEXT, "text follows the number"},
+};
+
+// ConfigFile::get_PNZ_Int32Default.
+const CodeText kConfigFnGetPnzInt32Default[] = {
+    {CONFIG_OK, "success (or the default was stored)"},
+    {CONFIG_DEFAULT_STORED, "the value was out of range: the default was stored"},
+    {CONFIG_NOT_LOADED, "the file was not loaded"},
+    {CONFIG_NULL_NAME, "the name is null"},
+    {CONFIG_INT32_EMPTY, "the value is empty"},
+    {CONFIG_INT32_OUT_OF_RANGE, "the number is outside INT32_MIN + 1 to INT32_MAX - 1"},
+    {CONFIG_INT32_CONVERSION, "the value is not a number"},
+    {CONFIG_INT32_TRAILING_TEXT, "text follows the number"},
+};
+
+// ConfigFile::getDouble.
+const CodeText kConfigFnGetDouble[] = {
+    {CONFIG_OK, "success (or the default was stored)"},
+    {CONFIG_NOT_LOADED, "the file was not loaded"},
+    {CONFIG_NULL_NAME, "the name is null"},
+    {CONFIG_ABSENT, "the name is not in the file"},
+    {CONFIG_DOUBLE_EMPTY, "the value is empty"},
+    {CONFIG_DOUBLE_OUT_OF_RANGE, "the number is out of the range of double"},
+    {CONFIG_DOUBLE_TRAILING_TEXT, "the value is not a number, or text follows it"},
+};
+
+// ConfigFile::getDoubleDefault.
+const CodeText kConfigFnGetDoubleDefault[] = {
+    {CONFIG_OK, "success (or the default was stored)"},
+    {CONFIG_NOT_LOADED, "the file was not loaded"},
+    {CONFIG_NULL_NAME, "the name is null"},
+    {CONFIG_DOUBLE_EMPTY, "the value is empty"},
+    {CONFIG_DOUBLE_OUT_OF_RANGE, "the number is out of the range of double"},
+    {CONFIG_DOUBLE_TRAILING_TEXT, "the value is not a number, or text follows it"},
+};
+
+}  // namespace
+
+const char* config_describe_code(ConfigFunction function, int code) {
+  switch (function) {
+    case CONFIG_FN_GET_STRING:
+      return find_text(kConfigFnGetString, code);
+    case CONFIG_FN_GET_STRING_DUP:
+      return find_text(kConfigFnGetStringDup, code);
+    case CONFIG_FN_GET_INT32:
+      return find_text(kConfigFnGetInt32, code);
+    case CONFIG_FN_GET_INT32_DEFAULT:
+      return find_text(kConfigFnGetInt32Default, code);
+    case CONFIG_FN_GET_PZ_INT32_DEFAULT:
+      return find_text(kConfigFnGetPzInt32Default, code);
+    case CONFIG_FN_GET_PNZ_INT32_DEFAULT:
+      return find_text(kConfigFnGetPnzInt32Default, code);
+    case CONFIG_FN_GET_DOUBLE:
+      return find_text(kConfigFnGetDouble, code);
+    case CONFIG_FN_GET_DOUBLE_DEFAULT:
+      return find_text(kConfigFnGetDoubleDefault, code);
+  }
+  return "unknown code";
+}
+
+}  // namespace vx_loc_fw

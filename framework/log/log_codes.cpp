@@ -1,0 +1,82 @@
+// The texts of the result codes declared in vx_loc_fw/log.h, one table a
+// function, so a caller can log or show what a code means.
+#include "vx_loc_fw/log.h"
+
+namespace vx_loc_fw {
+namespace {
+
+struct CodeText {
+  int code;
+  const char* text;
+};
+
+template <int N>
+const char* find_text(const CodeText (&table)[N], int code) {
+  for (const CodeText& entry : table) {
+    if (entry.code == code) return entry.text;
+  }
+  return "unknown code";
+}
+
+// log_set_global_tag.
+const CodeText kLogFnSetGlobalTag[] = {
+    {LOG_SET_GLOBAL_TAG_OK, "success"},
+    {LOG_SET_GLOBAL_TAG_NO_MUTEX, "the log mutex is missing (the library is being unloaded)"},
+    {LOG_SET_GLOBAL_TAG_NOT_LOCKED, "the log lock could not be taken"},
+    {LOG_SET_GLOBAL_TAG_CUT, "the tag has 64 characters or more: it was stored cut to 63"},
+    {LOG_SET_GLOBAL_TAG_NULL_TAG, "the tag is null: the global tag is unchanged"},
+};
+
+// log_set_global_level.
+const CodeText kLogFnSetGlobalLevel[] = {
+    {LOG_SET_GLOBAL_LEVEL_OK, "success"},
+    {LOG_SET_GLOBAL_LEVEL_NO_MUTEX, "the log mutex is missing (the library is being unloaded)"},
+    {LOG_SET_GLOBAL_LEVEL_NOT_LOCKED, "the log lock could not be taken"},
+};
+
+// log_set_local_level_for_tag.
+const CodeText kLogFnSetLocalLevelForTag[] = {
+    {LOG_SET_LOCAL_LEVEL_OK, "success"},
+    {LOG_SET_LOCAL_LEVEL_NULL_TAG, "the tag is null"},
+    {LOG_SET_LOCAL_LEVEL_NO_MUTEX, "the log mutex is missing (the library is being unloaded)"},
+    {LOG_SET_LOCAL_LEVEL_NO_TABLE, "the per-tag table is missing"},
+    {LOG_SET_LOCAL_LEVEL_NOT_LOCKED, "the log lock could not be taken"},
+    {LOG_SET_LOCAL_LEVEL_COPY_FAILED, "no memory for the copy of the tag"},
+    {LOG_SET_LOCAL_LEVEL_NO_ENTRY, "no memory for the table entry"},
+};
+
+// log_flush_local_level_for_tag.
+const CodeText kLogFnFlushLocalLevelForTag[] = {
+    {LOG_FLUSH_OK, "success"},
+    {LOG_FLUSH_NO_MUTEX, "the log mutex is missing (the library is being unloaded)"},
+    {LOG_FLUSH_NO_TABLE, "the per-tag table is missing"},
+    {LOG_FLUSH_NOT_LOCKED, "the log lock could not be taken"},
+};
+
+// log_flush_all_local_level.
+const CodeText kLogFnFlushAllLocalLevel[] = {
+    {LOG_FLUSH_OK, "success"},
+    {LOG_FLUSH_NO_MUTEX, "the log mutex is missing (the library is being unloaded)"},
+    {LOG_FLUSH_NO_TABLE, "the per-tag table is missing"},
+    {LOG_FLUSH_NOT_LOCKED, "the log lock could not be taken"},
+};
+
+}  // namespace
+
+const char* log_describe_code(LogFunction function, int code) {
+  switch (function) {
+    case LOG_FN_SET_GLOBAL_TAG:
+      return find_text(kLogFnSetGlobalTag, code);
+    case LOG_FN_SET_GLOBAL_LEVEL:
+      return find_text(kLogFnSetGlobalLevel, code);
+    case LOG_FN_SET_LOCAL_LEVEL_FOR_TAG:
+      return find_text(kLogFnSetLocalLevelForTag, code);
+    case LOG_FN_FLUSH_LOCAL_LEVEL_FOR_TAG:
+      return find_text(kLogFnFlushLocalLevelForTag, code);
+    case LOG_FN_FLUSH_ALL_LOCAL_LEVEL:
+      return find_text(kLogFnFlushAllLocalLevel, code);
+  }
+  return "unknown code";
+}
+
+}  // namespace vx_loc_fw
