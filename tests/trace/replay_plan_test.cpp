@@ -192,6 +192,7 @@ TEST(ReplayPlan, LoadOpensOnlyARegularFileWithinTheCap) {
   const std::string dir = testing::TempDir() + "ombrix_replay_paths";
   mkdir(dir.c_str(), 0700);
   const std::string file = dir + "/trace", fifo = dir + "/fifo", link = dir + "/link", big = dir + "/big";
+  for (const std::string& p : {file, fifo, link, big}) unlink(p.c_str());  // left by an interrupted run
   const std::vector<uint8_t> bytes = trace_test::field_trace();
   FILE* out = fopen(file.c_str(), "wb");
   ASSERT_NE(nullptr, out);
@@ -218,7 +219,11 @@ TEST(ReplayPlan, LoadOpensOnlyARegularFileWithinTheCap) {
     SCOPED_TRACE(c.path);
     ReplayPlan plan;
     char why[300] = "";
+    // A blocking open of the FIFO would never return: the alarm ends the
+    // test instead of hanging it.
+    alarm(20);
     EXPECT_EQ(c.rc, plan.load(c.path.c_str(), why, sizeof why));
+    alarm(0);
     EXPECT_EQ(c.why, why);
   }
   for (const std::string& p : {file, fifo, link, big}) unlink(p.c_str());

@@ -163,7 +163,10 @@ TEST(TraceDump, DamagedTracesKeepTheCardReporting) {
   struct Case {
     const char* mode;
     std::string says;
-  } cases[] = {{"--trace", "(the input ends at offset " + std::to_string(cut.size()) + ", the length word promises"},
+  // The error card lost its terminator and two bytes of its last int32,
+  // whose value so begins 2 bytes before the file's end.
+  } cases[] = {{"--trace", "damaged at offset " + std::to_string(cut.size() - 2) + ": value cut short (the input ends at offset " +
+                               std::to_string(cut.size()) + ", the length word promises"},
                {"--modem", "card 5 at offset " + std::to_string(last) + "\n"},
                {"--summary", "     0.000 s  request 103  status 0  fix 48.1372640 11.5754970 25.0 m"},
                {"--summary", torn},
