@@ -8,6 +8,8 @@
 # abi/exported_symbols.txt. Prints one line per check and a ctest-like total.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+require "mini-soong" command -v mini-soong
+require "bpfix (soong)" command -v bpfix
 
 dir="$root/build/android_bp"
 cmake_dir="$dir/cmake"
@@ -27,10 +29,12 @@ check() {
   shift
   if "$@" >"$logs/$name.log" 2>&1; then
     echo "android_bp: $name ... Passed"
+    record_result passed "android_bp: $name"
     passed=$((passed + 1))
   else
     echo "android_bp: $name ... Failed"
     sed 's/^/    /' "$logs/$name.log"
+    record_result failed "android_bp: $name" "log: $logs/$name.log"
     failed=$((failed + 1))
   fi
 }
