@@ -4,6 +4,9 @@
 # The Java tests need a JVM and are left to the host build.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+require "the 32-bit ARM cross compiler (g++-arm-linux-gnueabihf)" command -v arm-linux-gnueabihf-g++
+require "qemu-arm (qemu-user)" command -v qemu-arm
+require "the GoogleTest sources (googletest)" test -d /usr/src/googletest
 
 dir="$root/build/armhf"
 mkdir -p "$root/build"
@@ -20,4 +23,4 @@ if ! grep -q 'Class: *ELF32' <<<"$header" || ! grep -q 'Machine: *ARM$' <<<"$hea
 fi
 
 echo "=== armhf: test"
-(cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
+run_ctest "$dir" armhf
