@@ -144,7 +144,8 @@ TEST_F(ConfigFaultsTest, IntegerConversionError) {
 }
 
 // Blank and comment lines cost nothing; each kept pair costs its two texts
-// and its list node, on top of the object and the one line buffer.
+// and its list node, on top of the object, the one line buffer and the one
+// table of the lookup index.
 TEST_F(ConfigFaultsTest, ThousandLineFileAllocatesOnlyWhatItKeeps) {
   std::string content;
   int pairs = 0;
@@ -168,12 +169,53 @@ TEST_F(ConfigFaultsTest, ThousandLineFileAllocatesOnlyWhatItKeeps) {
   ConfigFile* config = ConfigFile::createInstance(path.c_str(), 1023, false);
   const long made = allocations_made() - before;
   ASSERT_TRUE(config->isLoaded());
-  EXPECT_EQ(2 + 3 * pairs, made);
-  EXPECT_EQ(2 + 3 * pairs - 1, live_blocks() - liveBefore);  // the line buffer is gone
+  EXPECT_EQ(3 + 3 * pairs, made);
+  EXPECT_EQ(3 + 3 * pairs - 1, live_blocks() - liveBefore);  // the line buffer is gone
   int value = 0;
   EXPECT_EQ(104, config->getInt32("key_999", value));  // "value 999"
   delete config;
   EXPECT_EQ(liveBefore, live_blocks());
+}
+
+// Many names, most set on several lines: every lookup finds the newest
+// line's value, through the index and, when the index's table could not be
+// allocated (the last allocation of a load), through the walk of the list.
+TEST_F(ConfigFaultsTest, NewestPairWinsWithAndWithoutTheIndex) {
+  const int kNames = 300;
+  std::string content;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = round; i < kNames; i += round + 1) {
+      content += "name_" + std::to_string(i) + " = " + std::to_string(round * 1000 + i) + "\n";
+    }
+  }
+  const std::string path = config_test::write_file(content);
+  const int pairs = kNames + (kNames - 1) / 2 + 1 + (kNames - 2) / 3 + 1;
+  for (bool index_fails : {false, true}) {
+    SCOPED_TRACE(index_fails ? "without the index" : "with the index");
+    const long liveBefore = live_blocks();
+    if (index_fails) test_support::fail_nothrow_new(1, 2 + 3 * pairs);
+    ConfigFile* config = ConfigFile::createInstance(path.c_str(), 1023, false);
+    test_support::clear_alloc_faults();
+    ASSERT_NE(nullptr, config);
+    ASSERT_TRUE(config->isLoaded());
+    EXPECT_EQ(index_fails ? 1 + 3 * pairs : 2 + 3 * pairs, live_blocks() - liveBefore);
+    for (int i = 0; i < kNames; ++i) {
+      int expected = 0;
+      for (int round = 0; round < 3; ++round) {
+        if (i >= round && (i - round) % (round + 1) == 0) expected = round * 1000 + i;
+      }
+      int value = -1;
+      EXPECT_EQ(0, config->getInt32(("name_" + std::to_string(i)).c_str(), value)) << i;
+      EXPECT_EQ(expected, value) << i;
+    }
+    const char* text = "untouched";
+    EXPECT_EQ(1000, config->getString("name_300", &text));
+    EXPECT_EQ(nullptr, text);
+    EXPECT_EQ(1000, config->getString("name_", &text));
+    delete config;
+    EXPECT_EQ(liveBefore, live_blocks());
+  }
+  EXPECT_TRUE(test_support::log_texts().empty());
 }
 
 }  // namespace

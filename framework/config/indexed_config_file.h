@@ -1,0 +1,30 @@
+// What ConfigFile::createInstance makes: a ConfigFileImpl that, once loaded,
+// answers its lookups from a hash index instead of walking every pair, so a
+// get costs the same in a file of ten lines and of a hundred thousand. Kept
+// out of ConfigFileImpl, whose layout other code may depend on.
+#ifndef VX_LOC_FW_CONFIG_INDEXED_CONFIG_FILE_H
+#define VX_LOC_FW_CONFIG_INDEXED_CONFIG_FILE_H
+
+#include "config/config_file_impl.h"
+#include "config/config_index.h"
+
+namespace vx_loc_fw {
+
+class IndexedConfigFile final : public ConfigFileImpl {
+ public:
+  // Loads like ConfigFileImpl; when the index cannot be allocated the
+  // lookups walk the list as ConfigFileImpl's do, with the same results.
+  IndexedConfigFile(const char* path, unsigned int maxLineLength, bool verbose);
+
+  int getString(const char* name, const char** value) override;
+  int getStringDup(const char* name, const char** value, const char* defaultValue) override;
+  int getInt32(const char* name, int& value) override;
+  int getDouble(const char* name, double& value) override;
+
+ private:
+  ConfigIndex index;
+};
+
+}  // namespace vx_loc_fw
+
+#endif  // VX_LOC_FW_CONFIG_INDEXED_CONFIG_FILE_H
