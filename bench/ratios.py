@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Prints the table of ratios from one benchmark run (JSON output of the
 benchmark program, with repetitions). Each row divides one benchmark by
-another repetition by repetition (the first repetition of each by the first
-of the other, and so on) and prints the range of those ratios, beside the
-range of both times; a row with a goal is "met" only when every repetition
-meets it. Rows whose benchmarks are not in the run are left out."""
+another, repetition by repetition, and prints the range of those ratios
+beside the range of both times; a row with a goal is "met" only when every
+repetition meets it. The repetitions run in random order, so none of one
+benchmark belongs with a particular one of the other: they are paired in
+order of speed (fastest with fastest), and a disturbance of the machine,
+which only ever adds time, widens the range instead of deciding it. Rows
+whose benchmarks are not in the run are left out."""
 import json
 import sys
 
@@ -133,7 +136,7 @@ def main():
             tb = [w / trailing_count(peer) for w, _ in b]
         else:
             ta, tb = [w for w, _ in a], [w for w, _ in b]
-        ratios = [x / y for x, y in zip(ta, tb)]
+        ratios = [x / y for x, y in zip(sorted(ta), sorted(tb))]
         if target is None:
             verdict = ""
         else:
