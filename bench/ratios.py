@@ -7,7 +7,12 @@ repetition meets it. The repetitions run in random order, so none of one
 benchmark belongs with a particular one of the other: they are paired in
 order of speed (fastest with fastest), and a disturbance of the machine,
 which only ever adds time, widens the range instead of deciding it. Rows
-whose benchmarks are not in the run are left out."""
+whose benchmarks are not in the run are left out.
+
+Given several runs' files it prints, instead, one column per run with the
+range of its ratios, and "met" only when every repetition of every run meets
+the goal:
+  bench/ratios.py run1.json run2.json run3.json"""
 import json
 import sys
 
@@ -118,43 +123,82 @@ def cpu_column(reps):
     return fmt_range(cpus, fmt_time) if cpus else ""
 
 
-def main():
-    reps = repetitions(json.load(open(sys.argv[1])))
-    rows = []
-    missed = 0
-    for what, ours, peer, target, kind in PAIRS:
-        if ours not in reps or peer not in reps:
-            continue
-        n = min(len(reps[ours]), len(reps[peer]))
-        a, b = reps[ours][:n], reps[peer][:n]
-        if kind == "cpu":
-            if any(c is None for _, c in a + b):
-                continue
-            ta, tb = [c for _, c in a], [c for _, c in b]
-        elif kind == "per_item":
-            ta = [w / trailing_count(ours) for w, _ in a]
-            tb = [w / trailing_count(peer) for w, _ in b]
-        else:
-            ta, tb = [w for w, _ in a], [w for w, _ in b]
-        ratios = [x / y for x, y in zip(sorted(ta), sorted(tb))]
-        if target is None:
-            verdict = ""
-        else:
-            met = sum(1 for r in ratios if r <= target)
-            verdict = "met" if met == n else "missed (%d of %d met)" % (met, n)
-            if met != n:
-                missed += 1
-        cpu_ours = cpu_column(a) if kind == "time" else ""
-        cpu_peer = cpu_column(b) if kind == "time" else ""
-        rows.append((what, fmt_range(ta, fmt_time), fmt_range(tb, fmt_time), cpu_ours, cpu_peer,
-                     fmt_range(ratios, fmt_ratio), "-" if target is None else "<= %gx" % target, verdict))
-    header = ("measurement", "ours", "peer", "ours CPU/elem", "peer CPU/elem", "ours/peer", "goal", "")
+def compare(reps, ours, peer, kind):
+    """The two sides' values per repetition and the ratios, fastest paired
+    with fastest; None when the run lacks a side."""
+    if ours not in reps or peer not in reps:
+        return None
+    n = min(len(reps[ours]), len(reps[peer]))
+    a, b = reps[ours][:n], reps[peer][:n]
+    if kind == "cpu":
+        if any(c is None for _, c in a + b):
+            return None
+        ta, tb = [c for _, c in a], [c for _, c in b]
+    elif kind == "per_item":
+        ta = [w / trailing_count(ours) for w, _ in a]
+        tb = [w / trailing_count(peer) for w, _ in b]
+    else:
+        ta, tb = [w for w, _ in a], [w for w, _ in b]
+    return a, b, ta, tb, [x / y for x, y in zip(sorted(ta), sorted(tb))]
+
+
+def verdict(target, ratios):
+    if target is None:
+        return "", True
+    met = sum(1 for r in ratios if r <= target)
+    if met == len(ratios):
+        return "met", True
+    return "missed (%d of %d met)" % (met, len(ratios)), False
+
+
+def print_table(header, rows):
     widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
     line = lambda r: "| " + " | ".join(c.ljust(w) for c, w in zip(r, widths)) + " |"
     print(line(header))
     print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
     for r in rows:
         print(line(r))
+
+
+def one_run(path):
+    reps = repetitions(json.load(open(path)))
+    rows = []
+    missed = 0
+    for what, ours, peer, target, kind in PAIRS:
+        found = compare(reps, ours, peer, kind)
+        if found is None:
+            continue
+        a, b, ta, tb, ratios = found
+        text, ok = verdict(target, ratios)
+        missed += 0 if ok else 1
+        cpu_ours = cpu_column(a) if kind == "time" else ""
+        cpu_peer = cpu_column(b) if kind == "time" else ""
+        rows.append((what, fmt_range(ta, fmt_time), fmt_range(tb, fmt_time), cpu_ours, cpu_peer,
+                     fmt_range(ratios, fmt_ratio), "-" if target is None else "<= %gx" % target, text))
+    print_table(("measurement", "ours", "peer", "ours CPU/elem", "peer CPU/elem", "ours/peer", "goal", ""), rows)
+    return missed
+
+
+def several_runs(paths):
+    runs = [repetitions(json.load(open(p))) for p in paths]
+    rows = []
+    missed = 0
+    for what, ours, peer, target, kind in PAIRS:
+        found = [compare(reps, ours, peer, kind) for reps in runs]
+        if any(f is None for f in found):
+            continue
+        ratios = [f[4] for f in found]
+        text, ok = verdict(target, [r for run in ratios for r in run])
+        missed += 0 if ok else 1
+        rows.append((what,) + tuple(fmt_range(r, fmt_ratio) for r in ratios) +
+                    ("-" if target is None else "<= %gx" % target, text))
+    print_table(("ours/peer",) + tuple("run %d" % (i + 1) for i in range(len(paths))) + ("goal", ""), rows)
+    return missed
+
+
+def main():
+    paths = sys.argv[1:]
+    missed = one_run(paths[0]) if len(paths) == 1 else several_runs(paths)
     return 1 if missed else 0
 
 

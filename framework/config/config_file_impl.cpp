@@ -94,12 +94,14 @@ ConfigFileImpl::ConfigFileImpl(const char* path, unsigned int maxLineLength, boo
     : loaded(false) {
   int lineNumber = 0;
   int result = load(path, maxLineLength, verbose, lineNumber);
-  if (result != kLoaded) {
-    int err = errno;
-    log_error(TAG,
-              "ConfigFileImpl: cannot load config file result [%d] [%s], error [%d][%s], line[%d]",
-              result, path != nullptr ? path : "(null)", err, strerror(err), lineNumber);
-  }
+  if (result != kLoaded) failLoad(result, path, lineNumber);
+}
+
+void ConfigFileImpl::failLoad(int result, const char* path, int lineNumber) {
+  loaded = false;
+  int err = errno;
+  log_error(TAG, "ConfigFileImpl: cannot load config file result [%d] [%s], error [%d][%s], line[%d]", result,
+            path != nullptr ? path : "(null)", err, strerror(err), lineNumber);
 }
 
 ConfigFileImpl::~ConfigFileImpl() {

@@ -57,6 +57,8 @@ class VX_LOC_FW_EXPORT ConfigFileImpl : public ConfigFile {
   VX_LOC_FW_HIDDEN int int32Lookup(const char* name, int& value, const ConfigIndex* index);
   VX_LOC_FW_HIDDEN int doubleLookup(const char* name, double& value, const ConfigIndex* index);
   VX_LOC_FW_HIDDEN const List<ConfigPair>& storedPairs() const { return pairs; }
+  // Ends a load as failed with result: not loaded, and the load failure line.
+  VX_LOC_FW_HIDDEN void failLoad(int result, const char* path, int lineNumber);
 
  private:
   // Helpers of the constructor and the lookups: the parser steps and the

@@ -20,7 +20,7 @@ class ConfigIndex {
 
   // Indexes pairs, which hold the newest line first: of several pairs of one
   // name only the newest is indexed. Returns false, leaving the index empty,
-  // when its table cannot be allocated; the caller then searches the list.
+  // when there are no pairs or the table cannot be allocated.
   bool build(const List<ConfigPair>& pairs);
   bool ready() const { return slots != nullptr; }
   // The value of the newest pair of name, or null; only when ready().

@@ -4,8 +4,9 @@ namespace vx_loc_fw {
 
 IndexedConfigFile::IndexedConfigFile(const char* path, unsigned int maxLineLength, bool verbose)
     : ConfigFileImpl(path, maxLineLength, verbose) {
-  // An unloaded file refuses every lookup before any search.
-  if (isLoaded()) index.build(storedPairs());
+  // An unloaded file refuses every lookup before any search; a file without
+  // pairs needs no table.
+  if (isLoaded() && storedPairs().size() > 0 && !index.build(storedPairs())) failLoad(kIndexFailed, path, 0);
 }
 
 int IndexedConfigFile::getString(const char* name, const char** value) { return stringLookup(name, value, &index); }

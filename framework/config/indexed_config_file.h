@@ -12,8 +12,11 @@ namespace vx_loc_fw {
 
 class IndexedConfigFile final : public ConfigFileImpl {
  public:
-  // Loads like ConfigFileImpl; when the index cannot be allocated the
-  // lookups walk the list as ConfigFileImpl's do, with the same results.
+  // The load result when the index's table cannot be allocated; like every
+  // other allocation failure of a load it leaves the file not loaded.
+  static const int kIndexFailed = 117;
+
+  // Loads like ConfigFileImpl, then indexes the pairs.
   IndexedConfigFile(const char* path, unsigned int maxLineLength, bool verbose);
 
   int getString(const char* name, const char** value) override;

@@ -55,7 +55,7 @@ class ConfigFaultsTest : public ::testing::Test {
 
 // Nothrow allocations of a load, in order: the object, the line buffer, the
 // trace buffer (verbose only), then per pair the name, the value and the
-// list node.
+// list node, and last the table of the lookup index.
 TEST_F(ConfigFaultsTest, AllocationFailureEndsTheLoadAndFreesEverything) {
   struct Case {
     const char* label;
@@ -73,6 +73,7 @@ TEST_F(ConfigFaultsTest, AllocationFailureEndsTheLoadAndFreesEverything) {
       {"value copy", false, 4, 115, 1, "[ConfigFile] subStringDup failed 4"},
       {"list node", false, 5, 116, 1, nullptr},
       {"second pair's node", false, 8, 116, 2, nullptr},
+      {"lookup index", false, 9, 117, 0, nullptr},
   };
   const std::string path = config_test::write_file("a=1\nb=2\n");
   // The log capture keeps the capacity of its record store; let it grow
@@ -177,10 +178,10 @@ TEST_F(ConfigFaultsTest, ThousandLineFileAllocatesOnlyWhatItKeeps) {
   EXPECT_EQ(liveBefore, live_blocks());
 }
 
-// Many names, most set on several lines: every lookup finds the newest
-// line's value, through the index and, when the index's table could not be
-// allocated (the last allocation of a load), through the walk of the list.
-TEST_F(ConfigFaultsTest, NewestPairWinsWithAndWithoutTheIndex) {
+// Many names, most set on several lines, so that the index's table holds
+// colliding names: every lookup finds the newest line's value, and names
+// that are absent, or a prefix of one present, are not found.
+TEST_F(ConfigFaultsTest, NewestPairWinsAmongManyNames) {
   const int kNames = 300;
   std::string content;
   for (int round = 0; round < 3; ++round) {
@@ -188,33 +189,23 @@ TEST_F(ConfigFaultsTest, NewestPairWinsWithAndWithoutTheIndex) {
       content += "name_" + std::to_string(i) + " = " + std::to_string(round * 1000 + i) + "\n";
     }
   }
-  const std::string path = config_test::write_file(content);
-  const int pairs = kNames + (kNames - 1) / 2 + 1 + (kNames - 2) / 3 + 1;
-  for (bool index_fails : {false, true}) {
-    SCOPED_TRACE(index_fails ? "without the index" : "with the index");
-    const long liveBefore = live_blocks();
-    if (index_fails) test_support::fail_nothrow_new(1, 2 + 3 * pairs);
-    ConfigFile* config = ConfigFile::createInstance(path.c_str(), 1023, false);
-    test_support::clear_alloc_faults();
-    ASSERT_NE(nullptr, config);
-    ASSERT_TRUE(config->isLoaded());
-    EXPECT_EQ(index_fails ? 1 + 3 * pairs : 2 + 3 * pairs, live_blocks() - liveBefore);
-    for (int i = 0; i < kNames; ++i) {
-      int expected = 0;
-      for (int round = 0; round < 3; ++round) {
-        if (i >= round && (i - round) % (round + 1) == 0) expected = round * 1000 + i;
-      }
-      int value = -1;
-      EXPECT_EQ(0, config->getInt32(("name_" + std::to_string(i)).c_str(), value)) << i;
-      EXPECT_EQ(expected, value) << i;
+  ConfigFile* config = ConfigFile::createInstance(config_test::write_file(content).c_str(), 1023, false);
+  ASSERT_NE(nullptr, config);
+  ASSERT_TRUE(config->isLoaded());
+  for (int i = 0; i < kNames; ++i) {
+    int expected = 0;
+    for (int round = 0; round < 3; ++round) {
+      if (i >= round && (i - round) % (round + 1) == 0) expected = round * 1000 + i;
     }
-    const char* text = "untouched";
-    EXPECT_EQ(1000, config->getString("name_300", &text));
-    EXPECT_EQ(nullptr, text);
-    EXPECT_EQ(1000, config->getString("name_", &text));
-    delete config;
-    EXPECT_EQ(liveBefore, live_blocks());
+    int value = -1;
+    EXPECT_EQ(0, config->getInt32(("name_" + std::to_string(i)).c_str(), value)) << i;
+    EXPECT_EQ(expected, value) << i;
   }
+  const char* text = "untouched";
+  EXPECT_EQ(1000, config->getString("name_300", &text));
+  EXPECT_EQ(nullptr, text);
+  EXPECT_EQ(1000, config->getString("name_", &text));
+  delete config;
   EXPECT_TRUE(test_support::log_texts().empty());
 }
 
