@@ -1,6 +1,8 @@
 // The configuration reader against inih: loading the same 1000-line file
 // (settings, comments and blank lines) and keeping a copy of every name and
-// value, which is what our reader does.
+// value, which is what our reader does. And our lookup alone, in files of 10,
+// 1,000 and 100,000 settings, of the name set on the first line: the pair a
+// walk from the newest line reaches last.
 #include <benchmark/benchmark.h>
 #include <ini.h>
 #include <stdio.h>
@@ -56,6 +58,48 @@ const std::string& sample_path() {
   static SampleFile file;
   return file.path;
 }
+
+// A file of `lines` settings, one a line, removed when the object goes.
+class SettingsFile {
+ public:
+  explicit SettingsFile(int lines) {
+    char name[] = "/tmp/ombrix_bench_settings_XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0) return;
+    FILE* file = fdopen(fd, "w");
+    if (file == nullptr) {
+      close(fd);
+      unlink(name);
+      return;
+    }
+    for (int i = 0; i < lines; ++i) fprintf(file, "SETTING_%06d = %d\n", i, i);
+    if (fclose(file) == 0) path = name;
+  }
+  ~SettingsFile() {
+    if (!path.empty()) unlink(path.c_str());
+  }
+  std::string path;
+};
+
+void BM_ConfigGetFirstLine(benchmark::State& state, int lines) {
+  SettingsFile file(lines);
+  vx_loc_fw::ConfigFile* config =
+      file.path.empty() ? nullptr : vx_loc_fw::ConfigFile::createInstance(file.path.c_str(), kMaxLineLength, false);
+  if (config == nullptr || !config->isLoaded()) {
+    delete config;
+    state.SkipWithError("config load failed");
+    return;
+  }
+  for (auto _ : state) {
+    int value = -1;
+    benchmark::DoNotOptimize(config->getInt32("SETTING_000000", value));
+    benchmark::DoNotOptimize(value);
+  }
+  delete config;
+}
+BENCHMARK_CAPTURE(BM_ConfigGetFirstLine, 10, 10)->Name("BM_ConfigGetFirstLine_Lines10_Ours");
+BENCHMARK_CAPTURE(BM_ConfigGetFirstLine, 1000, 1000)->Name("BM_ConfigGetFirstLine_Lines1000_Ours");
+BENCHMARK_CAPTURE(BM_ConfigGetFirstLine, 100000, 100000)->Name("BM_ConfigGetFirstLine_Lines100000_Ours");
 
 void BM_ConfigLoad_Ours(benchmark::State& state) {
   const std::string& path = sample_path();

@@ -1,12 +1,19 @@
 // The blocking queue against a std::mutex + std::condition_variable +
-// std::deque queue and the concurrent queue library's blocking queue: a
-// two-thread ping-pong (one round trip per iteration) and four producers
-// handing elements to four consumers, both in wall-clock time since the
-// measuring thread spends most of it blocked; and our queue alone, one push
-// and one pop with many elements held against with few, which shows what a
-// pop costs as the queue grows.
+// std::deque queue and the concurrent queue library's blocking queue:
+// - ping-pong, one round trip per iteration between two threads, on the
+//   CPUs the program may use and with both threads on one CPU;
+// - N producers handing a fixed number of elements to N consumers over one
+//   queue, for N = 1, 4, 16 and 64, and 4 a side on one CPU;
+// - ours alone, one push and one pop with many elements held against with
+//   few, which shows whether a pop's cost grows with the queue.
+// The threaded benchmarks report wall-clock time and, as the counter
+// cpu_per_item, the CPU time all their threads spent per round trip or per
+// element: a queue that spins instead of sleeping is fast and costs battery.
 #include <benchmark/benchmark.h>
 #include <blockingconcurrentqueue.h>
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +21,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -83,8 +91,41 @@ class MoodycamelQueue {
 int ball;
 int stop;
 
+double clock_ns(clockid_t clock) {
+  timespec now;
+  clock_gettime(clock, &now);
+  return now.tv_sec * 1e9 + now.tv_nsec;
+}
+
+// Pins the calling thread (and so the threads it starts) to the first CPU it
+// may use, for the lifetime of the object; the threads started meanwhile
+// keep that one CPU.
+class OnOneCpu {
+ public:
+  OnOneCpu() {
+    ok = pthread_getaffinity_np(pthread_self(), sizeof(saved), &saved) == 0;
+    if (!ok) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &saved)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    ok = pthread_setaffinity_np(pthread_self(), sizeof(one), &one) == 0;
+  }
+  ~OnOneCpu() {
+    if (ok) pthread_setaffinity_np(pthread_self(), sizeof(saved), &saved);
+  }
+  bool ok;
+
+ private:
+  cpu_set_t saved;
+};
+
 template <typename Queue>
-void BM_QueuePingPong(benchmark::State& state) {
+void ping_pong(benchmark::State& state) {
   Queue there;
   Queue back;
   if (!there.ok() || !back.ok()) {
@@ -98,40 +139,81 @@ void BM_QueuePingPong(benchmark::State& state) {
       back.push(element);
     }
   });
+  clockid_t partner_clock;
+  if (pthread_getcpuclockid(partner.native_handle(), &partner_clock) != 0) {
+    state.SkipWithError("no CPU clock for the partner thread");
+    there.push(&stop);
+    partner.join();
+    return;
+  }
+  const double cpu_before = clock_ns(CLOCK_THREAD_CPUTIME_ID) + clock_ns(partner_clock);
   for (auto _ : state) {
     there.push(&ball);
     benchmark::DoNotOptimize(back.pop());
   }
+  const double cpu_after = clock_ns(CLOCK_THREAD_CPUTIME_ID) + clock_ns(partner_clock);
   there.push(&stop);
   partner.join();
+  state.counters["cpu_per_item"] = (cpu_after - cpu_before) / std::max<double>(1, state.iterations());
+  state.SetItemsProcessed(state.iterations());
+}
+
+template <typename Queue>
+void BM_QueuePingPong(benchmark::State& state) {
+  ping_pong<Queue>(state);
 }
 BENCHMARK_TEMPLATE(BM_QueuePingPong, OursQueue)->Name("BM_QueuePingPong_Ours")->UseRealTime();
 BENCHMARK_TEMPLATE(BM_QueuePingPong, StdQueue)->Name("BM_QueuePingPong_StdDeque")->UseRealTime();
 BENCHMARK_TEMPLATE(BM_QueuePingPong, MoodycamelQueue)->Name("BM_QueuePingPong_Moodycamel")->UseRealTime();
 
-const int kSides = 4;                 // producers, and as many consumers
-const int kElementsPerThread = 5000;  // each producer pushes, each consumer pops, this many
-
-// The threads of one iteration are started before its clock starts and
-// joined after it stops: the time runs from releasing them all at once to
-// the last one's finishing, so it holds only the queue's work.
+// Both threads on one CPU: a consumer that waits for the other thread by
+// spinning only delays it.
 template <typename Queue>
-void BM_Queue4P4C(benchmark::State& state) {
+void BM_QueuePingPongOneCpu(benchmark::State& state) {
+  OnOneCpu pinned;
+  if (!pinned.ok) {
+    state.SkipWithError("cannot pin to one CPU");
+    return;
+  }
+  ping_pong<Queue>(state);
+}
+BENCHMARK_TEMPLATE(BM_QueuePingPongOneCpu, OursQueue)->Name("BM_QueuePingPongOneCpu_Ours")->UseRealTime();
+BENCHMARK_TEMPLATE(BM_QueuePingPongOneCpu, StdQueue)->Name("BM_QueuePingPongOneCpu_StdDeque")->UseRealTime();
+BENCHMARK_TEMPLATE(BM_QueuePingPongOneCpu, MoodycamelQueue)
+    ->Name("BM_QueuePingPongOneCpu_Moodycamel")
+    ->UseRealTime();
+
+// Elements handed over per iteration, whatever the number of threads, so the
+// time per element compares across the thread counts.
+const int kElements = 64000;
+
+// `sides` producers push kElements / sides elements each, and as many
+// consumers pop as many each, over one queue. The threads of an iteration
+// are started and wait at a gate before its clock starts, and are joined
+// after it stops: the time runs from opening the gate to the last thread's
+// finishing, so it holds only the queue's work. Each thread measures its own
+// CPU time over the same span.
+template <typename Queue>
+void many_to_many(benchmark::State& state, int sides) {
   Queue queue;
   if (!queue.ok()) {
     state.SkipWithError("no queue");
     return;
   }
+  const int per_thread = kElements / sides;
   using Clock = std::chrono::steady_clock;
+  double cpu_ns = 0;
   for (auto _ : state) {
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
-    std::vector<Clock::time_point> finished(2 * kSides);
+    std::vector<Clock::time_point> finished(2 * sides);
+    std::vector<double> cpu(2 * sides);
     std::vector<std::thread> threads;
     auto run = [&](int index, bool producer) {
       ready.fetch_add(1);
       while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
-      for (int n = 0; n < kElementsPerThread; ++n) {
+      const double cpu_start = clock_ns(CLOCK_THREAD_CPUTIME_ID);
+      for (int n = 0; n < per_thread; ++n) {
         if (producer) {
           queue.push(&ball);
         } else {
@@ -139,30 +221,63 @@ void BM_Queue4P4C(benchmark::State& state) {
         }
       }
       finished[index] = Clock::now();
+      cpu[index] = clock_ns(CLOCK_THREAD_CPUTIME_ID) - cpu_start;
     };
-    for (int i = 0; i < kSides; ++i) {
+    for (int i = 0; i < sides; ++i) {
       threads.emplace_back(run, 2 * i, true);
       threads.emplace_back(run, 2 * i + 1, false);
     }
-    while (ready.load() < 2 * kSides) std::this_thread::yield();
+    while (ready.load() < 2 * sides) std::this_thread::yield();
     const Clock::time_point start = Clock::now();
     go.store(true, std::memory_order_release);
     for (std::thread& t : threads) t.join();
     Clock::time_point last = start;
     for (const Clock::time_point& t : finished) last = std::max(last, t);
     state.SetIterationTime(std::chrono::duration<double>(last - start).count());
+    for (double c : cpu) cpu_ns += c;
   }
-  state.SetItemsProcessed(state.iterations() * kSides * kElementsPerThread);
+  const double items = static_cast<double>(state.iterations()) * per_thread * sides;
+  state.counters["cpu_per_item"] = cpu_ns / std::max(1.0, items);
+  state.SetItemsProcessed(static_cast<int64_t>(items));
 }
-BENCHMARK_TEMPLATE(BM_Queue4P4C, OursQueue)->Name("BM_Queue4P4C_Ours")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Queue4P4C, StdQueue)
-    ->Name("BM_Queue4P4C_StdDeque")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Queue4P4C, MoodycamelQueue)
-    ->Name("BM_Queue4P4C_Moodycamel")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+
+template <typename Queue>
+void BM_QueueSides(benchmark::State& state, int sides) {
+  many_to_many<Queue>(state, sides);
+}
+
+template <typename Queue>
+void BM_QueueSidesOneCpu(benchmark::State& state, int sides) {
+  OnOneCpu pinned;
+  if (!pinned.ok) {
+    state.SkipWithError("cannot pin to one CPU");
+    return;
+  }
+  many_to_many<Queue>(state, sides);
+}
+
+// Registers one many-to-many benchmark per queue, named
+// BM_Queue<sides>P<sides>C<suffix>_<queue>.
+template <typename Queue>
+void register_sides(const char* queue_name, int sides, bool one_cpu) {
+  const std::string name = "BM_Queue" + std::to_string(sides) + "P" + std::to_string(sides) + "C" +
+                           (one_cpu ? "OneCpu" : "") + "_" + queue_name;
+  benchmark::RegisterBenchmark(name.c_str(), one_cpu ? BM_QueueSidesOneCpu<Queue> : BM_QueueSides<Queue>, sides)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
+const bool registered = [] {
+  for (int sides : {1, 4, 16, 64}) {
+    register_sides<OursQueue>("Ours", sides, false);
+    register_sides<StdQueue>("StdDeque", sides, false);
+    register_sides<MoodycamelQueue>("Moodycamel", sides, false);
+  }
+  register_sides<OursQueue>("Ours", 4, true);
+  register_sides<StdQueue>("StdDeque", 4, true);
+  register_sides<MoodycamelQueue>("Moodycamel", 4, true);
+  return true;
+}();
 
 // One push and one pop on one thread while `held` elements stay queued: the
 // pop takes the oldest, which is as old as the backlog is long.

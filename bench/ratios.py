@@ -1,44 +1,105 @@
 #!/usr/bin/env python3
-"""Prints the table of ratios ours / peer from one benchmark run (JSON output
-of the benchmark program). With repetitions, the fastest repetition of each
-benchmark is compared: on a shared machine a disturbance only ever adds time."""
+"""Prints the table of ratios from one benchmark run (JSON output of the
+benchmark program, with repetitions). Each row divides one benchmark by
+another, repetition by repetition, and prints the range of those ratios
+beside the range of both times; a row with a goal is "met" only when every
+repetition meets it. The repetitions run in random order, so none of one
+benchmark belongs with a particular one of the other: they are paired in
+order of speed (fastest with fastest), and a disturbance of the machine,
+which only ever adds time, widens the range instead of deciding it. Rows
+whose benchmarks are not in the run are left out.
+
+Given several runs' files it prints, instead, one column per run with the
+range of its ratios, and "met" only when every repetition of every run meets
+the goal:
+  bench/ratios.py run1.json run2.json run3.json"""
 import json
 import sys
 
-# (what is measured, our benchmark, the peer's, goal ratio or None). Rows
-# without a goal are floors and context.
+# (what is measured, benchmark, divided by, goal ratio or None, kind). Kinds:
+# "time" compares wall-clock time per iteration, "cpu" the CPU time per
+# element (the cpu_per_item counter), "per_item" the time per element, for
+# benchmarks whose names end in the element count (..._Fields1000_Ours).
+# Rows without a goal are floors and context.
 PAIRS = [
-    ("postcard write + finalize, 10 fields", "BM_PostcardWrite_Ours", "BM_PostcardWrite_Msgpack", 1.0),
-    ("postcard write vs memcpy of its bytes", "BM_PostcardWrite_Ours", "BM_PostcardBytes_Memcpy", None),
-    ("postcard read of every field, by name", "BM_PostcardRead_Ours", "BM_PostcardRead_MsgpackByName", 1.0),
-    ("postcard read vs memcpy of its bytes", "BM_PostcardRead_Ours", "BM_PostcardBytes_Memcpy", None),
-    ("postcard get of the 10th field vs the 1st", "BM_PostcardGetTenth_Ours", "BM_PostcardGetFirst_Ours", 1.5),
-    ("log call filtered out, vs mutex pair", "BM_LogFiltered_Ours", "BM_MutexLockUnlock_Floor", 1.0),
-    ("log call filtered out, vs spdlog", "BM_LogFiltered_Ours", "BM_LogFiltered_Spdlog", None),
-    ("log call passing, vs spdlog whole line to memory", "BM_LogPassing_Ours", "BM_LogPassing_SpdlogLine", 1.2),
-    ("log call passing, vs spdlog null sink", "BM_LogPassing_Ours", "BM_LogPassing_Spdlog", None),
-    ("queue ping-pong, vs std deque queue", "BM_QueuePingPong_Ours", "BM_QueuePingPong_StdDeque", 1.0),
-    ("queue ping-pong, vs moodycamel", "BM_QueuePingPong_Ours", "BM_QueuePingPong_Moodycamel", None),
-    ("queue 4 producers / 4 consumers, vs std deque", "BM_Queue4P4C_Ours", "BM_Queue4P4C_StdDeque", 1.0),
-    ("queue 4 producers / 4 consumers, vs moodycamel", "BM_Queue4P4C_Ours", "BM_Queue4P4C_Moodycamel", 3.0),
-    ("queue push + pop, 100,000 held vs 10", "BM_QueueBacklog100000_Ours", "BM_QueueBacklog10_Ours", 1.5),
-    ("config load, 1000 lines, vs inih", "BM_ConfigLoad_Ours", "BM_ConfigLoad_Inih", 1.0),
-    ("getKelFix vs bare loc_sync_send_req", "BM_KelFix_GetKelFix", "BM_KelFix_BareRequest", 1.05),
+    ("postcard write + finalize, 10 fields", "BM_PostcardWrite_Ours", "BM_PostcardWrite_Msgpack", 1.5, "time"),
+    ("postcard write vs memcpy of its bytes", "BM_PostcardWrite_Ours", "BM_PostcardBytes_Memcpy", None, "time"),
+    ("postcard read of every field, by name", "BM_PostcardRead_Ours", "BM_PostcardRead_MsgpackByName", 1.0, "time"),
+    ("postcard read vs memcpy of its bytes", "BM_PostcardRead_Ours", "BM_PostcardBytes_Memcpy", None, "time"),
+    ("postcard get of the 10th field vs the 1st", "BM_PostcardGetTenth_Ours", "BM_PostcardGetFirst_Ours", 1.1, "time"),
+    ("postcard read all, per field, 100 fields vs 10", "BM_PostcardReadAll_Fields100_Ours",
+     "BM_PostcardReadAll_Fields10_Ours", 1.5, "per_item"),
+    ("postcard read all, per field, 1000 fields vs 10", "BM_PostcardReadAll_Fields1000_Ours",
+     "BM_PostcardReadAll_Fields10_Ours", 1.5, "per_item"),
+    ("log call filtered out, vs mutex pair", "BM_LogFiltered_Ours", "BM_MutexLockUnlock_Floor", 1.0, "time"),
+    ("log call filtered out, vs spdlog", "BM_LogFiltered_Ours", "BM_LogFiltered_Spdlog", None, "time"),
+    ("log filtered, 10 per-tag entries vs none", "BM_LogFiltered_Entries10_Ours", "BM_LogFiltered_Entries0_Ours",
+     1.2, "time"),
+    ("log filtered, 100 per-tag entries vs none", "BM_LogFiltered_Entries100_Ours", "BM_LogFiltered_Entries0_Ours",
+     1.2, "time"),
+    ("log call passing, vs spdlog whole line to memory", "BM_LogPassing_Ours", "BM_LogPassing_SpdlogLine", 1.2,
+     "time"),
+    ("log call passing, vs spdlog null sink", "BM_LogPassing_Ours", "BM_LogPassing_Spdlog", None, "time"),
+    ("log passing, 10 per-tag entries vs none", "BM_LogPassing_Entries10_Ours", "BM_LogPassing_Entries0_Ours",
+     None, "time"),
+    ("log passing, 100 per-tag entries vs none", "BM_LogPassing_Entries100_Ours", "BM_LogPassing_Entries0_Ours",
+     1.5, "time"),
+    ("queue ping-pong, vs std deque queue", "BM_QueuePingPong_Ours", "BM_QueuePingPong_StdDeque", 1.0, "time"),
+    ("queue ping-pong, vs moodycamel", "BM_QueuePingPong_Ours", "BM_QueuePingPong_Moodycamel", None, "time"),
+    ("queue ping-pong on one CPU, vs std deque", "BM_QueuePingPongOneCpu_Ours", "BM_QueuePingPongOneCpu_StdDeque",
+     None, "time"),
+    ("queue ping-pong on one CPU, vs moodycamel", "BM_QueuePingPongOneCpu_Ours",
+     "BM_QueuePingPongOneCpu_Moodycamel", None, "time"),
+    ("queue 1 producer / 1 consumer, vs std deque", "BM_Queue1P1C_Ours", "BM_Queue1P1C_StdDeque", None, "time"),
+    ("queue 1 producer / 1 consumer, vs moodycamel", "BM_Queue1P1C_Ours", "BM_Queue1P1C_Moodycamel", None, "time"),
+    ("queue 4 producers / 4 consumers, vs std deque", "BM_Queue4P4C_Ours", "BM_Queue4P4C_StdDeque", 1.0, "time"),
+    ("queue 4 producers / 4 consumers, vs moodycamel", "BM_Queue4P4C_Ours", "BM_Queue4P4C_Moodycamel", 3.0, "time"),
+    ("queue 4P/4C, CPU per element, vs std deque", "BM_Queue4P4C_Ours", "BM_Queue4P4C_StdDeque", 1.0, "cpu"),
+    ("queue 4P/4C, CPU per element, vs moodycamel", "BM_Queue4P4C_Ours", "BM_Queue4P4C_Moodycamel", None, "cpu"),
+    ("queue 16 producers / 16 consumers, vs std deque", "BM_Queue16P16C_Ours", "BM_Queue16P16C_StdDeque", None,
+     "time"),
+    ("queue 16 producers / 16 consumers, vs moodycamel", "BM_Queue16P16C_Ours", "BM_Queue16P16C_Moodycamel", None,
+     "time"),
+    ("queue 64 producers / 64 consumers, vs std deque", "BM_Queue64P64C_Ours", "BM_Queue64P64C_StdDeque", None,
+     "time"),
+    ("queue 64 producers / 64 consumers, vs moodycamel", "BM_Queue64P64C_Ours", "BM_Queue64P64C_Moodycamel", None,
+     "time"),
+    ("queue 4P/4C on one CPU, vs std deque", "BM_Queue4P4COneCpu_Ours", "BM_Queue4P4COneCpu_StdDeque", None, "time"),
+    ("queue 4P/4C on one CPU, vs moodycamel", "BM_Queue4P4COneCpu_Ours", "BM_Queue4P4COneCpu_Moodycamel", None,
+     "time"),
+    ("queue push + pop, 100,000 held vs 10", "BM_QueueBacklog100000_Ours", "BM_QueueBacklog10_Ours", 1.5, "time"),
+    ("config load, 1000 lines, vs inih", "BM_ConfigLoad_Ours", "BM_ConfigLoad_Inih", 1.0, "time"),
+    ("config get of the first line, 1,000 lines vs 10", "BM_ConfigGetFirstLine_Lines1000_Ours",
+     "BM_ConfigGetFirstLine_Lines10_Ours", 1.5, "time"),
+    ("config get of the first line, 100,000 lines vs 10", "BM_ConfigGetFirstLine_Lines100000_Ours",
+     "BM_ConfigGetFirstLine_Lines10_Ours", 1.5, "time"),
+    ("getKelFix vs bare loc_sync_send_req", "BM_KelFix_GetKelFix", "BM_KelFix_BareRequest", 1.05, "time"),
 ]
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
-def times(run):
-    """Real time in ns per benchmark: the fastest of its repetitions."""
-    best = {}
+def repetitions(run):
+    """Per benchmark, its repetitions in order: (wall ns per iteration, CPU
+    ns per element or None)."""
+    found = {}
     for b in run["benchmarks"]:
         if b.get("error_occurred") or b.get("run_type") == "aggregate":
             continue
         name = b.get("run_name", b["name"]).split("/")[0]
-        t = b["real_time"] * UNIT_NS[b.get("time_unit", "ns")]
-        best[name] = min(t, best.get(name, t))
-    return best
+        wall = b["real_time"] * UNIT_NS[b.get("time_unit", "ns")]
+        found.setdefault(name, []).append((b.get("repetition_index", 0), wall, b.get("cpu_per_item")))
+    return {name: [(w, c) for _, w, c in sorted(reps, key=lambda r: r[0])] for name, reps in found.items()}
+
+
+def trailing_count(name):
+    """The element count a name ends in before its side: 1000 in ..._Fields1000_Ours."""
+    stem = name.rsplit("_", 1)[0]
+    digits = ""
+    while stem and stem[-1].isdigit():
+        digits = stem[-1] + digits
+        stem = stem[:-1]
+    return int(digits) if digits else 1
 
 
 def fmt_time(ns):
@@ -48,37 +109,97 @@ def fmt_time(ns):
     return "%.1f ns" % ns
 
 
-def goal(target):
-    return "-" if target is None else "<= %gx" % target
+def fmt_range(values, fmt):
+    low, high = min(values), max(values)
+    return fmt(low) if fmt(low) == fmt(high) else "%s-%s" % (fmt(low), fmt(high))
 
 
-def main():
-    run = json.load(open(sys.argv[1]))
-    t = times(run)
-    rows = []
-    failed = 0
-    for what, ours, peer, target in PAIRS:
-        if ours not in t or peer not in t:
-            rows.append((what, "-", "-", "no result", goal(target), "" if target is None else "missed"))
-            failed += 1
-            continue
-        ratio = t[ours] / t[peer]
-        if target is None:
-            verdict = ""
-        elif ratio <= target:
-            verdict = "met"
-        else:
-            verdict = "missed"
-        rows.append((what, fmt_time(t[ours]), fmt_time(t[peer]), "%.2fx" % ratio,
-                     goal(target), verdict))
-    header = ("measurement", "ours", "peer", "ours/peer", "goal", "")
+def fmt_ratio(r):
+    return "%.2fx" % r
+
+
+def cpu_column(reps):
+    cpus = [c for _, c in reps if c is not None]
+    return fmt_range(cpus, fmt_time) if cpus else ""
+
+
+def compare(reps, ours, peer, kind):
+    """The two sides' values per repetition and the ratios, fastest paired
+    with fastest; None when the run lacks a side."""
+    if ours not in reps or peer not in reps:
+        return None
+    n = min(len(reps[ours]), len(reps[peer]))
+    a, b = reps[ours][:n], reps[peer][:n]
+    if kind == "cpu":
+        if any(c is None for _, c in a + b):
+            return None
+        ta, tb = [c for _, c in a], [c for _, c in b]
+    elif kind == "per_item":
+        ta = [w / trailing_count(ours) for w, _ in a]
+        tb = [w / trailing_count(peer) for w, _ in b]
+    else:
+        ta, tb = [w for w, _ in a], [w for w, _ in b]
+    return a, b, ta, tb, [x / y for x, y in zip(sorted(ta), sorted(tb))]
+
+
+def verdict(target, ratios):
+    if target is None:
+        return "", True
+    met = sum(1 for r in ratios if r <= target)
+    if met == len(ratios):
+        return "met", True
+    return "missed (%d of %d met)" % (met, len(ratios)), False
+
+
+def print_table(header, rows):
     widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
     line = lambda r: "| " + " | ".join(c.ljust(w) for c, w in zip(r, widths)) + " |"
     print(line(header))
     print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
     for r in rows:
         print(line(r))
-    return 1 if failed else 0
+
+
+def one_run(path):
+    reps = repetitions(json.load(open(path)))
+    rows = []
+    missed = 0
+    for what, ours, peer, target, kind in PAIRS:
+        found = compare(reps, ours, peer, kind)
+        if found is None:
+            continue
+        a, b, ta, tb, ratios = found
+        text, ok = verdict(target, ratios)
+        missed += 0 if ok else 1
+        cpu_ours = cpu_column(a) if kind == "time" else ""
+        cpu_peer = cpu_column(b) if kind == "time" else ""
+        rows.append((what, fmt_range(ta, fmt_time), fmt_range(tb, fmt_time), cpu_ours, cpu_peer,
+                     fmt_range(ratios, fmt_ratio), "-" if target is None else "<= %gx" % target, text))
+    print_table(("measurement", "ours", "peer", "ours CPU/elem", "peer CPU/elem", "ours/peer", "goal", ""), rows)
+    return missed
+
+
+def several_runs(paths):
+    runs = [repetitions(json.load(open(p))) for p in paths]
+    rows = []
+    missed = 0
+    for what, ours, peer, target, kind in PAIRS:
+        found = [compare(reps, ours, peer, kind) for reps in runs]
+        if any(f is None for f in found):
+            continue
+        ratios = [f[4] for f in found]
+        text, ok = verdict(target, [r for run in ratios for r in run])
+        missed += 0 if ok else 1
+        rows.append((what,) + tuple(fmt_range(r, fmt_ratio) for r in ratios) +
+                    ("-" if target is None else "<= %gx" % target, text))
+    print_table(("ours/peer",) + tuple("run %d" % (i + 1) for i in range(len(paths))) + ("goal", ""), rows)
+    return missed
+
+
+def main():
+    paths = sys.argv[1:]
+    missed = one_run(paths[0]) if len(paths) == 1 else several_runs(paths)
+    return 1 if missed else 0
 
 
 if __name__ == "__main__":

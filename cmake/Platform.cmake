@@ -12,6 +12,17 @@ if(OMBRIX_BUILD_TESTS AND OMBRIX_GTEST_FROM_SOURCE)
   include(${CMAKE_CURRENT_LIST_DIR}/GTestFromSource.cmake)
 endif()
 
+# Each function and object in a section of its own, so that the linker drops
+# what nothing reaches: the library ships on phones, where its size counts.
+add_compile_options(-ffunction-sections -fdata-sections)
+add_link_options(LINKER:--gc-sections)
+# On 32-bit ARM, the phones' architecture, Release optimises like the
+# platform's own build of the library (-O2): -O3's extra inlining there costs
+# about 8 KB, a tenth of the library.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm" OR ANDROID_ABI STREQUAL "armeabi-v7a")
+  add_compile_options($<$<CONFIG:Release>:-O2>)
+endif()
+
 add_library(ombrix::android_log INTERFACE IMPORTED)
 add_library(ombrix::jni INTERFACE IMPORTED)
 

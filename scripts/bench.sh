@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Builds the benchmark program in Release in its own build directory, runs
-# every benchmark once (each repeated a few times in random order, so that a
-# passing disturbance of the machine spreads over all of them; the fastest
-# repetitions are compared) and prints the table of ratios ours / peer, each with "met" or
-# "missed" against its goal. Not part of the test command. OMBRIX_BENCH_REPETITIONS sets the
-# repetitions (default 5).
+# every benchmark, each repeated three times in random order (a passing
+# disturbance of the machine spreads over all of them), and prints the table
+# of ratios with the range over the repetitions, each row with a goal "met"
+# (in every repetition) or "missed". Not part of the test command.
+#
+# On a machine with at least 8 CPUs the run is pinned to the first 6 it may
+# use, so that runs compare on the same cores; OMBRIX_BENCH_CPUS names other
+# ones (a taskset list such as 2-7), "none" does not pin.
+# OMBRIX_BENCH_REPETITIONS sets the repetitions (default 3).
 #   scripts/bench.sh [extra benchmark flags, e.g. --benchmark_filter=Postcard]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -15,11 +19,18 @@ mkdir -p "$root/build"
 echo "=== bench: build" >&2
 configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Release -DOMBRIX_BUILD_TESTS=OFF -DOMBRIX_BUILD_BENCH=ON >&2
 
+cpus="${OMBRIX_BENCH_CPUS:-}"
+if [ -z "$cpus" ]; then
+  cpus="$(python3 -c 'import os; c = sorted(os.sched_getaffinity(0)); print(",".join(map(str, c[:6])) if len(c) >= 8 else "none")')"
+fi
+pin=()
+if [ "$cpus" != "none" ]; then pin=(taskset -c "$cpus"); fi
+
 out="$dir/bench_results.json"
-echo "=== bench: run (results in $out)" >&2
-"$dir/bench/ombrix_bench" --benchmark_repetitions="${OMBRIX_BENCH_REPETITIONS:-5}" \
+echo "=== bench: run on CPUs ${cpus} (results in $out)" >&2
+"${pin[@]}" "$dir/bench/ombrix_bench" --benchmark_repetitions="${OMBRIX_BENCH_REPETITIONS:-3}" \
   --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
   --benchmark_out="$out" --benchmark_out_format=json "$@"
 
-echo "=== bench: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+echo "=== bench: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), pinned to: $cpus"
 python3 "$root/bench/ratios.py" "$out"

@@ -1,6 +1,6 @@
 #include <new>
 
-#include "config/config_file_impl.h"
+#include "config/indexed_config_file.h"
 #include "vx_loc_fw/config.h"
 
 namespace vx_loc_fw {
@@ -8,7 +8,7 @@ namespace vx_loc_fw {
 ConfigFile::~ConfigFile() {}
 
 ConfigFile* ConfigFile::createInstance(const char* path, unsigned int maxLineLength, bool verbose) {
-  return new (std::nothrow) ConfigFileImpl(path, maxLineLength, verbose);
+  return new (std::nothrow) IndexedConfigFile(path, maxLineLength, verbose);
 }
 
 }  // namespace vx_loc_fw

@@ -10,6 +10,7 @@
 
 #include <new>
 
+#include "config/config_index.h"
 #include "log/scoped_errno.h"
 #include "vx_loc_fw/log.h"
 
@@ -93,12 +94,14 @@ ConfigFileImpl::ConfigFileImpl(const char* path, unsigned int maxLineLength, boo
     : loaded(false) {
   int lineNumber = 0;
   int result = load(path, maxLineLength, verbose, lineNumber);
-  if (result != kLoaded) {
-    int err = errno;
-    log_error(TAG,
-              "ConfigFileImpl: cannot load config file result [%d] [%s], error [%d][%s], line[%d]",
-              result, path != nullptr ? path : "(null)", err, strerror(err), lineNumber);
-  }
+  if (result != kLoaded) failLoad(result, path, lineNumber);
+}
+
+void ConfigFileImpl::failLoad(int result, const char* path, int lineNumber) {
+  loaded = false;
+  int err = errno;
+  log_error(TAG, "ConfigFileImpl: cannot load config file result [%d] [%s], error [%d][%s], line[%d]", result,
+            path != nullptr ? path : "(null)", err, strerror(err), lineNumber);
 }
 
 ConfigFileImpl::~ConfigFileImpl() {
@@ -295,7 +298,8 @@ int ConfigFileImpl::find_value(unsigned int& pos, unsigned int& end, const char*
   return 0;
 }
 
-const char* ConfigFileImpl::find(const char* name) const {
+const char* ConfigFileImpl::find(const char* name, const ConfigIndex* index) const {
+  if (index != nullptr && index->ready()) return index->find(name);
   for (List<ConfigPair>::Iterator it = pairs.begin(); it != pairs.end(); ++it) {
     if (strcmp(it->name, name) == 0) return it->value;
   }
@@ -304,10 +308,12 @@ const char* ConfigFileImpl::find(const char* name) const {
 
 bool ConfigFileImpl::isLoaded() { return loaded; }
 
-int ConfigFileImpl::getString(const char* name, const char** value) {
+int ConfigFileImpl::getString(const char* name, const char** value) { return stringLookup(name, value, nullptr); }
+
+int ConfigFileImpl::stringLookup(const char* name, const char** value, const ConfigIndex* index) {
   const int code = lookup_refusal(loaded, name, true, value);
   if (code == kFound) {
-    *value = find(name);
+    *value = find(name, index);
     return *value != nullptr ? kFound : kNotPresent;
   }
   log_lookup_failure("getString", name, code);
@@ -315,10 +321,15 @@ int ConfigFileImpl::getString(const char* name, const char** value) {
 }
 
 int ConfigFileImpl::getStringDup(const char* name, const char** value, const char* defaultValue) {
+  return stringDupLookup(name, value, defaultValue, nullptr);
+}
+
+int ConfigFileImpl::stringDupLookup(const char* name, const char** value, const char* defaultValue,
+                                    const ConfigIndex* index) {
   int code = lookup_refusal(loaded, name, true, value);
   if (code == kFound) {
     *value = nullptr;
-    const char* found = find(name);
+    const char* found = find(name, index);
     if (found != nullptr) {
       *value = copy_text(found);
       if (*value != nullptr) return kFound;
@@ -335,10 +346,10 @@ int ConfigFileImpl::getStringDup(const char* name, const char** value, const cha
   return code;
 }
 
-int ConfigFileImpl::numericText(const char* name, const char*& text) const {
+int ConfigFileImpl::numericText(const char* name, const char*& text, const ConfigIndex* index) const {
   const int refused = lookup_refusal(loaded, name, false, nullptr);
   if (refused != kFound) return refused;
-  text = find(name);
+  text = find(name, index);
   if (text == nullptr) return kNotPresent;
   static_assert(static_cast<int>(kIntEmpty) == static_cast<int>(kDoubleEmpty), "one code for an empty number");
   return *text == '\0' ? static_cast<int>(kIntEmpty) : kFound;
@@ -361,9 +372,11 @@ static int converted(const char* operation, const char* name, int found, Convert
   return code;
 }
 
-int ConfigFileImpl::getInt32(const char* name, int& value) {
+int ConfigFileImpl::getInt32(const char* name, int& value) { return int32Lookup(name, value, nullptr); }
+
+int ConfigFileImpl::int32Lookup(const char* name, int& value, const ConfigIndex* index) {
   const char* text = nullptr;
-  return converted("getInt32", name, numericText(name, text), [&] {
+  return converted("getInt32", name, numericText(name, text, index), [&] {
     errno = 0;
     char* rest = nullptr;
     const long number = strtol(text, &rest, 10);
@@ -409,9 +422,11 @@ int ConfigFileImpl::get_PNZ_Int32Default(const char* name, int& value, const int
   return getInt32AtLeast(name, value, defaultValue, 1);
 }
 
-int ConfigFileImpl::getDouble(const char* name, double& value) {
+int ConfigFileImpl::getDouble(const char* name, double& value) { return doubleLookup(name, value, nullptr); }
+
+int ConfigFileImpl::doubleLookup(const char* name, double& value, const ConfigIndex* index) {
   const char* text = nullptr;
-  return converted("getDouble", name, numericText(name, text), [&] {
+  return converted("getDouble", name, numericText(name, text, index), [&] {
     errno = 0;
     char* rest = nullptr;
     const double number = strtod(text, &rest);

@@ -1,20 +1,17 @@
 // The one implementation of ConfigFile: the constructor reads the file into a
-// list of name/value copies, newest line first, and the lookups walk that list.
+// list of name/value copies, newest line first, and the lookups walk that list,
+// or ask an index over it (IndexedConfigFile, what the factory makes).
 #ifndef VX_LOC_FW_CONFIG_CONFIG_FILE_IMPL_H
 #define VX_LOC_FW_CONFIG_CONFIG_FILE_IMPL_H
 
+#include "config/config_pair.h"
 #include "sync/list.h"
 #include "vx_loc_fw/config.h"
 #include "vx_loc_fw/export.h"
 
 namespace vx_loc_fw {
 
-// One line's setting. The two arrays belong to the ConfigFileImpl holding
-// the pair, which releases them; the pair itself frees nothing.
-struct ConfigPair {
-  char* name;
-  char* value;
-};
+class ConfigIndex;
 
 class VX_LOC_FW_EXPORT ConfigFileImpl : public ConfigFile {
  public:
@@ -51,6 +48,18 @@ class VX_LOC_FW_EXPORT ConfigFileImpl : public ConfigFile {
   ConfigFileImpl(const ConfigFileImpl&) = delete;
   ConfigFileImpl& operator=(const ConfigFileImpl&) = delete;
 
+ protected:
+  // The lookups that search, with an index over pairs() or, when index is
+  // null or not ready, with a walk of the list.
+  VX_LOC_FW_HIDDEN int stringLookup(const char* name, const char** value, const ConfigIndex* index);
+  VX_LOC_FW_HIDDEN int stringDupLookup(const char* name, const char** value, const char* defaultValue,
+                                       const ConfigIndex* index);
+  VX_LOC_FW_HIDDEN int int32Lookup(const char* name, int& value, const ConfigIndex* index);
+  VX_LOC_FW_HIDDEN int doubleLookup(const char* name, double& value, const ConfigIndex* index);
+  VX_LOC_FW_HIDDEN const List<ConfigPair>& storedPairs() const { return pairs; }
+  // Ends a load as failed with result: not loaded, and the load failure line.
+  VX_LOC_FW_HIDDEN void failLoad(int result, const char* path, int lineNumber);
+
  private:
   // Helpers of the constructor and the lookups: the parser steps and the
   // lookup preamble. They are not part of the exported interface.
@@ -58,11 +67,11 @@ class VX_LOC_FW_EXPORT ConfigFileImpl : public ConfigFile {
   VX_LOC_FW_HIDDEN int load(const char* path, unsigned int maxLineLength, bool verbose, int& lineNumber);
   VX_LOC_FW_HIDDEN int parseLine(const char* line, unsigned int start, unsigned int end, char* trace,
                                  unsigned int traceSize, bool verbose);
-  // The stored value for name, or null.
-  VX_LOC_FW_HIDDEN const char* find(const char* name) const;
+  // The stored value of the newest pair of name, or null.
+  VX_LOC_FW_HIDDEN const char* find(const char* name, const ConfigIndex* index) const;
   // The value text of name for a numeric lookup: 0 with text set, or the
   // codes for not loaded, null name, absent name, or an empty value (101).
-  VX_LOC_FW_HIDDEN int numericText(const char* name, const char*& text) const;
+  VX_LOC_FW_HIDDEN int numericText(const char* name, const char*& text, const ConfigIndex* index) const;
   // getInt32Default, with the default also replacing a value below minimum
   // (then the result is 1).
   VX_LOC_FW_HIDDEN int getInt32AtLeast(const char* name, int& value, const int& defaultValue, int minimum);

@@ -1,7 +1,6 @@
 #include "sync/blocking_queue_impl.h"
 
-#include <unistd.h>
-
+#include "sync/spin_policy.h"
 #include "time/time_range.h"
 #include "vx_loc_fw/log.h"
 
@@ -22,8 +21,9 @@ const int kPopWaitFailed = 4;
 const int kPopUnlockFailed = 5;
 const int kPop0TimeoutFormFailed = 10;
 
-// A few hundred pauses, a microsecond or so: long enough for a producer on
-// another CPU to hand an element over, short against a sleep and a wake-up.
+// A few hundred pauses, one to a few microseconds depending on the CPU: long
+// enough for a producer on another CPU to hand an element over, short against
+// a sleep and a wake-up.
 const int kSpins = 200;
 
 inline void cpu_relax() {
@@ -39,12 +39,6 @@ bool asks_no_wait(const TimeDiff& timeout) {
   if (!timeout.is_valid()) return false;
   const timespec* interval = timeout.getTimeDiffPtr();
   return interval->tv_sec == 0 && interval->tv_nsec == 0;
-}
-
-// On one CPU the producer cannot run while a consumer watches.
-bool several_cpus() {
-  static const bool several = sysconf(_SC_NPROCESSORS_ONLN) > 1;
-  return several;
 }
 }  // namespace
 
@@ -65,7 +59,7 @@ void BlockingQueueImpl::publish_state_locked() {
 }
 
 void BlockingQueueImpl::spin_while_empty() const {
-  if (!several_cpus()) return;
+  if (!spinning_may_pay()) return;
   for (int i = 0; i < kSpins && __atomic_load_n(&published_state, __ATOMIC_RELAXED) == 0; ++i) cpu_relax();
 }
 

@@ -11,6 +11,8 @@
 # symbol gone, must each fail.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+require "abidiff (abigail-tools)" command -v abidiff
+require "nm (binutils)" command -v nm
 
 # OMBRIX_ABI_KEEP=1 keeps the scratch folder, to read what a case printed.
 scratch="$(mktemp -d)"
@@ -93,10 +95,12 @@ expect() {
   if abi_differs "$scratch/$case" "$fresh" >"$scratch/$case.log" 2>&1; then got=fail; else got=pass; fi
   if [ "$got" = "$want" ]; then
     echo "abi self-test: $case: check says $got, as it must"
+    record_result passed "abi: self-test $case"
     passed=$((passed + 1))
   else
     echo "abi self-test: $case: check says $got where it must $want:"
     cat "$scratch/$case.log"
+    record_result failed "abi: self-test $case" "the check says $got where it must $want"
     failed=$((failed + 1))
   fi
 }
@@ -109,9 +113,11 @@ expect exported-symbol fail
 if abi_differs "$root/abi" "$fresh"; then
   echo "abi: if this change of the exported interface is intended, run scripts/update-abi.sh" \
        "and commit abi/ with it"
+  record_result failed "abi: exported interface" "differs from abi/"
   failed=$((failed + 1))
 else
   echo "abi: exported interface unchanged"
+  record_result passed "abi: exported interface"
   passed=$((passed + 1))
 fi
 

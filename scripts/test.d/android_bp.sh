@@ -11,6 +11,8 @@
 # check and a ctest-like total.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+require "mini-soong" command -v mini-soong
+require "bpfix (soong)" command -v bpfix
 
 dir="$root/build/android_bp"
 cmake_dir="$dir/cmake"
@@ -30,10 +32,12 @@ check() {
   shift
   if "$@" >"$logs/$name.log" 2>&1; then
     echo "android_bp: $name ... Passed"
+    record_result passed "android_bp: $name"
     passed=$((passed + 1))
   else
     echo "android_bp: $name ... Failed"
     sed 's/^/    /' "$logs/$name.log"
+    record_result failed "android_bp: $name" "log: $logs/$name.log"
     failed=$((failed + 1))
   fi
 }
@@ -49,7 +53,8 @@ bpfix_clean() {
   }
 }
 
-# The CMake build's sources of the library, from a CMake file-api query, one
+# The CMake build's sources of the library (its object library, which the
+# shared library is made of), from a CMake file-api query, one
 # path relative to the tree a line. That build also makes the simulator.
 cmake_sources() {
   mkdir -p "$cmake_dir/.cmake/api/v1/query/client-android_bp" || return 1
@@ -57,7 +62,7 @@ cmake_sources() {
   cmake -S "$root" -B "$cmake_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBRIX_BUILD_TESTS=OFF ||
     return 1
   cmake --build "$cmake_dir" --parallel "$jobs" --target ombrix_modem_sim || return 1
-  python3 - "$cmake_dir/.cmake/api/v1/reply" ombrix_kel_adaptor >"$dir/cmake_srcs.txt" <<'EOF' || return 1
+  python3 - "$cmake_dir/.cmake/api/v1/reply" ombrix_kel_adaptor_objects >"$dir/cmake_srcs.txt" <<'EOF' || return 1
 import json, pathlib, sys
 reply, target = pathlib.Path(sys.argv[1]), sys.argv[2]
 index = json.loads(max(reply.glob("index-*.json")).read_text())
@@ -106,7 +111,7 @@ same_sources() {
   local at="$1"
   makefile_sources "$at" >"$at/bp_srcs.txt" || return 1
   if ! diff -u --label CMake --label Android.bp "$dir/cmake_srcs.txt" "$at/bp_srcs.txt"; then
-    echo "Android.bp's srcs must list exactly the sources of the CMake target ombrix_kel_adaptor"
+    echo "Android.bp's srcs must list exactly the sources of the CMake library ombrix_kel_adaptor (target ombrix_kel_adaptor_objects)"
     return 1
   fi
 }

@@ -4,6 +4,9 @@
 # The Java tests need a JVM and are left to the host build.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+require "the 32-bit ARM cross compiler (g++-arm-linux-gnueabihf)" command -v arm-linux-gnueabihf-g++
+require "qemu-arm (qemu-user)" command -v qemu-arm
+require "the GoogleTest sources (googletest)" test -d /usr/src/googletest
 
 dir="$root/build/armhf"
 mkdir -p "$root/build"
@@ -19,5 +22,26 @@ if ! grep -q 'Class: *ELF32' <<<"$header" || ! grep -q 'Machine: *ARM$' <<<"$hea
   exit 1
 fi
 
+# The library as it ships: Release, stripped. Phones have little room, so it
+# must stay within its budget.
+size_limit=81920
+release="$root/build/armhf-release"
+echo "=== armhf: Release size"
+cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBRIX_BUILD_TESTS=OFF \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/arm-linux-gnueabihf.cmake" >"$release.configure.log" 2>&1 || {
+  cat "$release.configure.log"
+  exit 1
+}
+cmake --build "$release" --parallel "$jobs" --target ombrix_kel_adaptor
+stripped="$(mktemp)"
+arm-linux-gnueabihf-strip -o "$stripped" "$release/libombrix_kel_adaptor.so"
+size="$(stat -c %s "$stripped")"
+rm -f "$stripped"
+echo "armhf: stripped Release libombrix_kel_adaptor.so is $size bytes (limit $size_limit)"
+if [ "$size" -gt "$size_limit" ]; then
+  echo "armhf: the stripped Release library is larger than $size_limit bytes" >&2
+  exit 1
+fi
+
 echo "=== armhf: test"
-(cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 600)
+run_ctest "$dir" armhf

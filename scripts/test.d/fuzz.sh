@@ -11,6 +11,7 @@
 #   OMBRIX_FUZZ_ARGS     more libFuzzer options
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+require "clang++ (clang)" command -v clang++
 
 # Every tests/fuzz/NAME_fuzzer.cpp is the target NAME (program fuzz_NAME).
 fuzz_targets="$(cd "$root/tests/fuzz" && for f in *_fuzzer.cpp; do printf '%s ' "${f%_fuzzer.cpp}"; done)"
@@ -118,5 +119,9 @@ build_fuzzers "$dir"
 echo "=== fuzz: run ${seconds}s each"
 : >"$dir/summary.txt"
 for target in $targets; do
-  run_fuzzer "$dir" "$target" "$seconds" "$corpus/$target" "${extra_args[@]}"
+  if ! run_fuzzer "$dir" "$target" "$seconds" "$corpus/$target" "${extra_args[@]}"; then
+    record_result failed "fuzz: $target" "input in $dir/crashes/$target/ or $dir/$target.regressions.log"
+    exit 1
+  fi
+  record_result passed "fuzz: $target"
 done

@@ -1,5 +1,5 @@
-// sendCoarsePosition is internal to the library, so this program carries its
-// own build of the channel source and drives it against the simulator.
+// sendCoarsePosition is internal to the library; this program holds the
+// library's objects and drives the channel against the simulator.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -8,7 +8,6 @@
 
 #include "channel_fixture.h"
 #include "loc_service_messages.h"
-#include "log/stdout_lines.h"
 
 using test_support::log_texts;
 using test_support::logged;
@@ -39,11 +38,6 @@ struct Records {
 std::string failed(int code) { return "[LocAPIChannel] sendCoarsePosition failed " + std::to_string(code); }
 
 }  // namespace
-
-// The channel source asks the log to write its backlog, through a function
-// the library keeps to itself. This program's copy of the channel marks only
-// its own callbacks, so the library's log never keeps a line waiting for it.
-void vx_loc_fw::write_stdout_backlog() {}
 
 TEST_F(ChannelTest, SendCoarsePositionBeforeConnectSendsNothing) {
   Records r(1, 1);

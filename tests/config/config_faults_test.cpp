@@ -55,7 +55,7 @@ class ConfigFaultsTest : public ::testing::Test {
 
 // Nothrow allocations of a load, in order: the object, the line buffer, the
 // trace buffer (verbose only), then per pair the name, the value and the
-// list node.
+// list node, and last the table of the lookup index.
 TEST_F(ConfigFaultsTest, AllocationFailureEndsTheLoadAndFreesEverything) {
   struct Case {
     const char* label;
@@ -73,6 +73,7 @@ TEST_F(ConfigFaultsTest, AllocationFailureEndsTheLoadAndFreesEverything) {
       {"value copy", false, 4, 115, 1, "[ConfigFile] subStringDup failed 4"},
       {"list node", false, 5, 116, 1, nullptr},
       {"second pair's node", false, 8, 116, 2, nullptr},
+      {"lookup index", false, 9, 117, 0, nullptr},
   };
   const std::string path = config_test::write_file("a=1\nb=2\n");
   // The log capture keeps the capacity of its record store; let it grow
@@ -144,7 +145,8 @@ TEST_F(ConfigFaultsTest, IntegerConversionError) {
 }
 
 // Blank and comment lines cost nothing; each kept pair costs its two texts
-// and its list node, on top of the object and the one line buffer.
+// and its list node, on top of the object, the one line buffer and the one
+// table of the lookup index.
 TEST_F(ConfigFaultsTest, ThousandLineFileAllocatesOnlyWhatItKeeps) {
   std::string content;
   int pairs = 0;
@@ -168,12 +170,43 @@ TEST_F(ConfigFaultsTest, ThousandLineFileAllocatesOnlyWhatItKeeps) {
   ConfigFile* config = ConfigFile::createInstance(path.c_str(), 1023, false);
   const long made = allocations_made() - before;
   ASSERT_TRUE(config->isLoaded());
-  EXPECT_EQ(2 + 3 * pairs, made);
-  EXPECT_EQ(2 + 3 * pairs - 1, live_blocks() - liveBefore);  // the line buffer is gone
+  EXPECT_EQ(3 + 3 * pairs, made);
+  EXPECT_EQ(3 + 3 * pairs - 1, live_blocks() - liveBefore);  // the line buffer is gone
   int value = 0;
   EXPECT_EQ(104, config->getInt32("key_999", value));  // "value 999"
   delete config;
   EXPECT_EQ(liveBefore, live_blocks());
+}
+
+// Many names, most set on several lines, so that the index's table holds
+// colliding names: every lookup finds the newest line's value, and names
+// that are absent, or a prefix of one present, are not found.
+TEST_F(ConfigFaultsTest, NewestPairWinsAmongManyNames) {
+  const int kNames = 300;
+  std::string content;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = round; i < kNames; i += round + 1) {
+      content += "name_" + std::to_string(i) + " = " + std::to_string(round * 1000 + i) + "\n";
+    }
+  }
+  ConfigFile* config = ConfigFile::createInstance(config_test::write_file(content).c_str(), 1023, false);
+  ASSERT_NE(nullptr, config);
+  ASSERT_TRUE(config->isLoaded());
+  for (int i = 0; i < kNames; ++i) {
+    int expected = 0;
+    for (int round = 0; round < 3; ++round) {
+      if (i >= round && (i - round) % (round + 1) == 0) expected = round * 1000 + i;
+    }
+    int value = -1;
+    EXPECT_EQ(0, config->getInt32(("name_" + std::to_string(i)).c_str(), value)) << i;
+    EXPECT_EQ(expected, value) << i;
+  }
+  const char* text = "untouched";
+  EXPECT_EQ(1000, config->getString("name_300", &text));
+  EXPECT_EQ(nullptr, text);
+  EXPECT_EQ(1000, config->getString("name_", &text));
+  delete config;
+  EXPECT_TRUE(test_support::log_texts().empty());
 }
 
 }  // namespace

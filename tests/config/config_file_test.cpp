@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <string.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -197,14 +199,35 @@ TEST_F(ConfigFileTest, FilesThatCannotBeReadReportTheStep) {
   for (const Case& c : cases) check(c);
 }
 
+// Root reads files whatever their mode, so as root the reading runs in a
+// child that has given up root for the unprivileged user.
 TEST_F(ConfigFileTest, FileWithoutReadPermission) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
   const std::string path = write_file("a=1\n");
   ASSERT_EQ(0, chmod(path.c_str(), 0));
-  std::unique_ptr<ConfigFile> config = open_config(path);
-  EXPECT_FALSE(config->isLoaded());
-  EXPECT_TRUE(test_support::logged(config_test::load_line_prefix(3, path) + errno_part(EACCES) +
-                                   config_test::load_line_suffix(0)));
+  const auto refused = [&path] {
+    std::unique_ptr<ConfigFile> config = open_config(path);
+    return !config->isLoaded() &&
+           test_support::logged(config_test::load_line_prefix(3, path) + errno_part(EACCES) +
+                                config_test::load_line_suffix(0));
+  };
+  if (geteuid() != 0) {
+    EXPECT_TRUE(refused());
+    return;
+  }
+  const std::string dir = path.substr(0, path.rfind('/'));
+  ASSERT_EQ(0, chmod(dir.c_str(), 0755));
+  const uid_t kNobody = 65534;
+  pid_t pid = fork();
+  ASSERT_NE(-1, pid);
+  if (pid == 0) {
+    const bool dropped = setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
+    _exit(!dropped ? 2 : refused() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(2, WEXITSTATUS(status)) << "the child could not give up root";
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "the unprivileged child read the file, or logged something else";
 }
 
 struct AdaptorCase {

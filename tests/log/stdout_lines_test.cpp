@@ -1,7 +1,7 @@
 // The lines of a thread that hands over only: they wait, in order, until a
-// thread that may write comes by. The line writer is hidden in the library,
-// so this program builds its own copy, with its own global tag, and points
-// standard output at a file while a case runs.
+// thread that may write comes by. The line writer is hidden in the shared
+// library; this program holds the library's objects, and points standard
+// output at a file while a case runs.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
@@ -9,12 +9,8 @@
 
 #include <string>
 
-#include "log/shared_tag.h"
 #include "log/stdout_lines.h"
-
-namespace vx_loc_fw {
-SharedTag global_tag("T");
-}  // namespace vx_loc_fw
+#include "vx_loc_fw/log.h"
 
 using vx_loc_fw::stdout_lines;
 using vx_loc_fw::StdoutHandOverOnly;
@@ -81,6 +77,7 @@ TEST(StdoutLinesTest, HandedOverLinesComeBeforeTheNextWrittenOne) {
 // A native method on its way out writes what waits, including the count of
 // the lines that did not fit while nobody was writing.
 TEST(StdoutLinesTest, BacklogIsWrittenOnTheWayOutWithTheDropCount) {
+  ASSERT_EQ(0, vx_loc_fw::log_set_global_tag("T"));
   CapturedStdout out;
   stdout_lines.write_backlog();  // nothing waits
   EXPECT_EQ("", out.text());
