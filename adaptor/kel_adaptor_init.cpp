@@ -2,6 +2,7 @@
 #include <pthread.h>
 #include <stdint.h>
 
+#include "kel_callback.h"
 #include "loc_api_channel.h"
 #include "log/stdout_lines.h"
 #include "vx_loc_fw/log.h"
@@ -15,9 +16,6 @@ const jint kNoGlobalRef = 3;
 const jint kNoCallbackMethod = 4;
 
 const char kLogTag[] = "OmbrixLP-KEL";
-const char kCallbackName[] = "location_report";
-const char kCallbackSignature[] = "(ZIZDZDZFZJ)V";
-
 // Concurrent inits take turns, so each old reference is deleted once, by
 // the init that replaced it, and never while another init still uses it.
 // Nothing else uses the reference: getKelFix needs only the method id, which
