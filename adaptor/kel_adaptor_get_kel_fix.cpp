@@ -5,7 +5,7 @@
 #include "kel_fix_type.h"
 #include "loc_api_channel.h"
 #include "loc_service_messages.h"
-#include "log/stdout_lines.h"
+#include "log/log_hand_over.h"
 #include "unix_clock.h"
 #include "vx_loc_fw/log.h"
 
@@ -113,6 +113,9 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(J
     }
     timestampValid = JNI_TRUE;
   }
+  // The lines of this call, handed over while the setting was read, come
+  // before whatever the listener prints.
+  vx_loc_fw::write_stdout_backlog();
   env->CallVoidMethod(thiz, callback, techValid, tech, java_bool(fix.latitudeValid), fix.latitude,
                       java_bool(fix.longitudeValid), fix.longitude, java_bool(fix.uncertaintyValid), fix.uncertainty,
                       timestampValid, timestampMs);

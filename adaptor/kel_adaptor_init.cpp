@@ -4,7 +4,7 @@
 
 #include "kel_callback.h"
 #include "loc_api_channel.h"
-#include "log/stdout_lines.h"
+#include "log/log_hand_over.h"
 #include "vx_loc_fw/log.h"
 
 namespace {

@@ -10,12 +10,19 @@
 
 namespace vx_loc_fw {
 
-SharedTag global_tag("VXALOG");
-ERROR_LEVEL global_level = static_cast<ERROR_LEVEL>(0);
-Mutex* log_mutex = nullptr;
-LocalLevelList* local_levels = nullptr;
-int local_level_count = 0;
-ReaderEpochs local_level_readers;
+namespace {
+const char kInitialTag[] = "VXALOG";
+}  // namespace
+
+std::atomic<const char*> global_tag{kInitialTag};
+std::atomic<ERROR_LEVEL> global_level{static_cast<ERROR_LEVEL>(0)};
+std::atomic<ERROR_LEVEL> highest_level{static_cast<ERROR_LEVEL>(0)};
+std::atomic<Mutex*> log_mutex{nullptr};
+std::atomic<LevelTable*> local_levels{nullptr};
+LevelTable level_table;
+LogSettings log_settings;
+
+const char* current_global_tag() { return global_tag.load(std::memory_order_acquire); }
 
 namespace {
 
@@ -54,24 +61,11 @@ void append(char* line, size_t* used, const char* text, size_t length) {
 
 }  // namespace
 
-LocalLogLevelItem* find_local_level(const char* tag) {
-  LocalLevelList* table = __atomic_load_n(&local_levels, __ATOMIC_SEQ_CST);
-  return table != nullptr ? table->find(tag) : nullptr;
-}
-
-ERROR_LEVEL log_threshold_from_table(const char* tag) {
-  const int slot = local_level_readers.enter();
-  const LocalLogLevelItem* item = find_local_level(tag);
-  const bool found = item != nullptr;
-  const ERROR_LEVEL level = found ? item->load_level() : EL_ERROR;
-  local_level_readers.leave(slot);
-  return found ? level : __atomic_load_n(&global_level, __ATOMIC_RELAXED);
-}
-
 void log_write(const char* tag, ERROR_LEVEL level, const char* format, va_list args) {
   ScopedErrno keep_errno;  // logging must not disturb the caller's view of errno
-  char global[kGlobalTagSize];
-  const size_t global_len = global_tag.load(global);
+  // Acquire: the copy the pointer names is complete.
+  const char* const global = current_global_tag();
+  const size_t global_len = strlen(global);
   const size_t tag_len = tag != nullptr ? strlen(tag) : 0;
 
   // Both lines are built once, in one buffer: the standard-output line

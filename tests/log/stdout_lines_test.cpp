@@ -1,7 +1,8 @@
 // The lines of a thread that hands over only: they wait, in order, until a
-// thread that may write comes by. The line writer is hidden in the library,
-// so this program builds its own copy, with its own global tag, and points
-// standard output at a file while a case runs.
+// thread that may write comes by, which writes a bounded share of them; at
+// exit the rest. The line writer is hidden in the library, so this program
+// builds its own copy, with its own global tag, and points standard output at
+// a file while a case runs.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
@@ -9,11 +10,10 @@
 
 #include <string>
 
-#include "log/shared_tag.h"
 #include "log/stdout_lines.h"
 
 namespace vx_loc_fw {
-SharedTag global_tag("T");
+const char* current_global_tag() { return "T"; }
 }  // namespace vx_loc_fw
 
 using vx_loc_fw::stdout_lines;
@@ -78,21 +78,45 @@ TEST(StdoutLinesTest, HandedOverLinesComeBeforeTheNextWrittenOne) {
   EXPECT_EQ("a1\na2\na3\nb\nc\n", out.text());
 }
 
-// A native method on its way out writes what waits, including the count of
-// the lines that did not fit while nobody was writing.
-TEST(StdoutLinesTest, BacklogIsWrittenOnTheWayOutWithTheDropCount) {
+std::string numbered(int from, int to, const std::string& text) {
+  std::string lines;
+  for (int i = from; i < to; ++i) lines += std::to_string(i) + text + "\n";
+  return lines;
+}
+
+// However much waits, one call writes at most its share of it, and a call's
+// own line never jumps ahead of lines that waited before it.
+TEST(StdoutLinesTest, EachCallWritesABoundedShareInOrder) {
   CapturedStdout out;
   stdout_lines.write_backlog();  // nothing waits
   EXPECT_EQ("", out.text());
-
-  const std::string text(100, 'x');
-  const int kLines = 2 * StdoutLines::kBacklogSize / (2 + 100);
+  const int kShare = StdoutLines::kShare;
+  const int kWaiting = 2 * kShare + 3;
   {
     StdoutHandOverOnly callback;
-    for (int i = 0; i < kLines; ++i) put(std::to_string(i) + text);
+    for (int i = 0; i < kWaiting; ++i) put(std::to_string(i) + "w");
   }
-  EXPECT_EQ("", out.text());
+  put("own");
+  EXPECT_EQ(numbered(0, kShare, "w"), out.text());
   stdout_lines.write_backlog();
+  EXPECT_EQ(numbered(0, 2 * kShare, "w"), out.text());
+  stdout_lines.write_backlog();
+  EXPECT_EQ(numbered(0, kWaiting, "w") + "own\n", out.text());
+  stdout_lines.write_backlog();
+  EXPECT_EQ(numbered(0, kWaiting, "w") + "own\n", out.text());
+}
+
+// At exit every line still waiting is written, then the count of those that
+// did not fit; after that a marked thread writes its own lines, as nobody
+// may come by to write them.
+TEST(StdoutLinesTest, CloseWritesEverythingWithTheDropCount) {
+  CapturedStdout out;
+  const std::string text(100, 'x');
+  const int kLines = 2 * StdoutLines::kBacklogSize / (2 + 100);
+  StdoutHandOverOnly callback;
+  for (int i = 0; i < kLines; ++i) put(std::to_string(i) + text);
+  EXPECT_EQ("", out.text());
+  stdout_lines.close();
   const std::string all = out.text();
   int next = 0;
   size_t at = 0;
@@ -104,8 +128,14 @@ TEST(StdoutLinesTest, BacklogIsWrittenOnTheWayOutWithTheDropCount) {
   EXPECT_LT(next, kLines);
   EXPECT_EQ("[T-LOG_UTIL] standard output was blocked: " + std::to_string(kLines - next) + " log lines dropped\n",
             all.substr(at));
-  stdout_lines.write_backlog();
-  EXPECT_EQ(all, out.text());
+  put("late");
+  EXPECT_EQ(all + "late\n", out.text());
+  stdout_lines.reopen();
+  put("waits");
+  EXPECT_EQ(all + "late\n", out.text());
+  stdout_lines.close();
+  EXPECT_EQ(all + "late\nwaits\n", out.text());
+  stdout_lines.reopen();
 }
 
 }  // namespace
