@@ -155,6 +155,25 @@ TEST_F(AllocSweepTest, PerTagLogLevels) {
   EXPECT_EQ(0, log_flush_all_local_level());
 }
 
+TEST_F(AllocSweepTest, GlobalTagCopies) {
+  // A text never set before needs one copy, kept for good; without memory
+  // the tag stays as it was. A text set before reuses its copy.
+  ASSERT_EQ(0, log_set_global_tag("Before"));
+  const long live_before = test_support::live_blocks();
+  test_support::fail_nothrow_new(1, 0);
+  EXPECT_EQ(6, log_set_global_tag("SweepGlobalTag"));
+  test_support::clear_alloc_faults();
+  EXPECT_EQ(live_before, test_support::live_blocks());
+  EXPECT_EQ(0, log_set_global_tag("SweepGlobalTag"));
+  EXPECT_EQ(live_before + 1, test_support::live_blocks());
+  test_support::fail_nothrow_new(1, 0);
+  EXPECT_EQ(0, log_set_global_tag("Before"));
+  EXPECT_EQ(0, log_set_global_tag("SweepGlobalTag"));
+  EXPECT_EQ(0, test_support::refused_allocations());
+  test_support::clear_alloc_faults();
+  EXPECT_EQ(live_before + 1, test_support::live_blocks());
+}
+
 TEST_F(AllocSweepTest, QueuePush) {
   static int items[4];
   int allocations = sweep("queue push", [&](int) {
