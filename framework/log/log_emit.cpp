@@ -1,3 +1,5 @@
+// The level-independent part of every message: both lines built once, the
+// Android record and the standard-output line written, errno kept.
 #include <android/log.h>
 #include <limits.h>
 #include <stdio.h>
@@ -17,6 +19,7 @@ const char kInitialTag[] = "VXALOG";
 std::atomic<const char*> global_tag{kInitialTag};
 std::atomic<ERROR_LEVEL> global_level{static_cast<ERROR_LEVEL>(0)};
 std::atomic<ERROR_LEVEL> highest_level{static_cast<ERROR_LEVEL>(0)};
+std::atomic<ERROR_LEVEL> platform_threshold{kNoPlatformLevel};
 std::atomic<Mutex*> log_mutex{nullptr};
 std::atomic<LevelTable*> local_levels{nullptr};
 LevelTable level_table;
@@ -61,7 +64,7 @@ void append(char* line, size_t* used, const char* text, size_t length) {
 
 }  // namespace
 
-void log_write(const char* tag, ERROR_LEVEL level, const char* format, va_list args) {
+void log_write(const char* tag, ERROR_LEVEL level, unsigned routes, const char* format, va_list args) {
   ScopedErrno keep_errno;  // logging must not disturb the caller's view of errno
   // Acquire: the copy the pointer names is complete.
   const char* const global = current_global_tag();
@@ -94,15 +97,19 @@ void log_write(const char* tag, ERROR_LEVEL level, const char* format, va_list a
 
   const size_t tag_part = tag != nullptr ? 1 + tag_len + 2 : 0;  // "[tag] "
   const size_t android_len = tag_part + (message_len > 0 ? stored_len : sizeof kFormatError - 1);
+  const bool to_android = (routes & kToAndroid) != 0;
+  const bool to_stdout = (routes & kToStdout) != 0;
   if (android_len > static_cast<size_t>(INT_MAX)) {
     // Neither line can be built.
-    __android_log_print(ANDROID_LOG_ERROR, global, "%s", kInternalFormatError);
-    put_internal_error();
+    if (to_android) __android_log_print(ANDROID_LOG_ERROR, global, "%s", kInternalFormatError);
+    if (to_stdout) put_internal_error();
     return;
   }
 
   const int priority = android_priority(level);
-  if (priority == ANDROID_LOG_UNKNOWN) {
+  if (!to_android) {
+    // The platform's threshold keeps this one from the Android log.
+  } else if (priority == ANDROID_LOG_UNKNOWN) {
     __android_log_print(ANDROID_LOG_ERROR, global, "%s", kUnknownLevel);
   } else if (message_len <= 0) {
     // An empty or failed message: the Android text says so, the
@@ -129,6 +136,7 @@ void log_write(const char* tag, ERROR_LEVEL level, const char* format, va_list a
     line[android_at] = '-';
   }
 
+  if (!to_stdout) return;
   const size_t out_len = 1 + global_len + (tag != nullptr ? 1 + tag_len : 0) + 2 + stored_len;
   if (out_len > static_cast<size_t>(INT_MAX)) {
     put_internal_error();

@@ -58,8 +58,10 @@ const char* copy_of(const char* text) VX_REQUIRES(log_settings) {
 // After every change of a threshold, so that filtered messages stay filtered
 // by one load.
 void update_highest_level() VX_REQUIRES(log_settings) {
-  highest_level.store(level_table.highest(global_level.load(std::memory_order_relaxed)),
-                      std::memory_order_relaxed);
+  ERROR_LEVEL high = level_table.highest(global_level.load(std::memory_order_relaxed));
+  const ERROR_LEVEL platform = platform_threshold.load(std::memory_order_relaxed);
+  if (platform != kNoPlatformLevel && platform > high) high = platform;
+  highest_level.store(high, std::memory_order_relaxed);
 }
 
 int set_global_tag(const char* tag) {
@@ -77,6 +79,7 @@ int set_global_tag(const char* tag) {
   const char* copy = copy_of(text);
   if (copy == nullptr) return kTagNoCopy;
   global_tag.store(copy, std::memory_order_release);
+  read_platform_level();
   return length > kGlobalTagSize - 1 ? kTagCut : 0;
 }
 
@@ -86,7 +89,7 @@ int set_global_level(ERROR_LEVEL level) {
   SettingsLock lock(mutex);
   if (!lock.locked()) return kLevelNotLocked;
   global_level.store(level, std::memory_order_relaxed);
-  update_highest_level();
+  read_platform_level();
   return 0;
 }
 
@@ -122,6 +125,11 @@ int flush_local_level(const char* tag) {
 }
 
 }  // namespace
+
+void read_platform_level() {
+  platform_threshold.store(platform_level(global_tag.load(std::memory_order_relaxed)), std::memory_order_relaxed);
+  update_highest_level();
+}
 
 // Each setter writes its failure line only after it released the lock.
 

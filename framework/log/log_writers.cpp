@@ -9,10 +9,11 @@ namespace vx_loc_fw {
 
 #define VX_LOC_FW_DEFINE_WRITER(function, level)         \
   void function(const char* tag, const char* format, ...) { \
-    if (!log_passes(tag, level)) return;                 \
+    const unsigned routes = log_routes(tag, level);      \
+    if (routes == 0) return;                             \
     va_list args;                                        \
     va_start(args, format);                              \
-    log_write(tag, level, format, args);                 \
+    log_write(tag, level, routes, format, args);         \
     va_end(args);                                        \
   }
 

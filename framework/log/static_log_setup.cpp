@@ -1,24 +1,40 @@
 // Sets the log up when the library is loaded and takes it down at exit (the
 // library is never unloaded while the process runs).
+#include <stdlib.h>
+#include <string.h>
+
 #include "log/log_state.h"
 #include "log/stdout_lines.h"
 
 namespace vx_loc_fw {
 
 namespace {
+
+// OMBRIX_LOG_STDOUT=off (or 0) at load turns the standard-output lines off.
+bool stdout_lines_wanted() {
+  const char* setting = getenv("OMBRIX_LOG_STDOUT");
+  return setting == nullptr || (strcmp(setting, "off") != 0 && strcmp(setting, "0") != 0);
+}
+
 // The log mutex after teardown. Threads of other libraries (the modem
 // client's callbacks) may still be in a setter while the process exits, so
 // it is never destroyed; a later set-up in the same process takes it back.
 Mutex* retired_log_mutex = nullptr;
+
 }  // namespace
 
 StaticLogSetup::StaticLogSetup() {
   Mutex* mutex = retired_log_mutex;
   retired_log_mutex = nullptr;
   if (mutex == nullptr) mutex = Mutex::createInstance(nullptr, false);
+  stdout_lines.turn_off(!stdout_lines_wanted());
   stdout_lines.reopen();
   local_levels.store(&level_table, std::memory_order_release);
   log_mutex.store(mutex, std::memory_order_release);
+  if (mutex != nullptr) {
+    SettingsLock lock(mutex);
+    if (lock.locked()) read_platform_level();
+  }
 }
 
 namespace {

@@ -56,6 +56,7 @@ void StdoutLines::put(char* line, size_t length) {
 }
 
 void StdoutLines::write(char* line, size_t length) {
+  if (lines_off.load(std::memory_order_relaxed)) return;
   if (length > kMaxLine) length = kMaxLine;
   size_t share;
   {

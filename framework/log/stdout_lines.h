@@ -45,6 +45,9 @@ class StdoutLines {
   void close() VX_EXCLUDES(mutex);
   // Undoes close(), for a log that is set up again.
   void reopen() VX_EXCLUDES(mutex);
+  // While off, lines are neither written nor kept: for a process whose
+  // standard output goes nowhere.
+  void turn_off(bool off) { lines_off.store(off, std::memory_order_relaxed); }
 
  private:
   // The lines waiting, at most limit, then own_line when it is not null and
@@ -69,6 +72,7 @@ class StdoutLines {
   // Lines wait or were dropped; lets write_backlog() return without the lock
   // in the usual case that nothing waits.
   std::atomic<bool> waiting{false};
+  std::atomic<bool> lines_off{false};
 };
 
 extern StdoutLines stdout_lines;
