@@ -63,6 +63,7 @@ int triggerKelFix(uint32_t requestId, int32_t requestWord, FixIndication* ind) {
 // the id is looked up for each call's object. The global class reference is
 // not touched, as a concurrent init may delete it.
 jmethodID callback_of(JNIEnv* env, jobject thiz) {
+  // The exported global keeps its plain JNI type: an atomic builtin reads it.
   if (__atomic_load_n(&kelAdaptorCallbackMethod, __ATOMIC_ACQUIRE) == nullptr) return nullptr;
   jclass cls = env->GetObjectClass(thiz);
   if (cls == nullptr) return nullptr;

@@ -1,3 +1,4 @@
+// The per-tag thresholds: lookups without a lock, changes under the log mutex (level_table.h).
 #include "log/level_table.h"
 
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// Reads the platform's log threshold through liblog (platform_level.h).
 #include "log/platform_level.h"
 
 #include <android/log.h>

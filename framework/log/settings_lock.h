@@ -6,7 +6,7 @@
 #ifndef VX_LOC_FW_LOG_SETTINGS_LOCK_H
 #define VX_LOC_FW_LOG_SETTINGS_LOCK_H
 
-#include "log/thread_safety.h"
+#include "sync/thread_safety.h"
 #include "vx_loc_fw/sync.h"
 
 namespace vx_loc_fw {

@@ -20,8 +20,8 @@
 #include <atomic>
 
 #include "log/log_hand_over.h"
-#include "log/plain_mutex.h"
-#include "log/thread_safety.h"
+#include "sync/plain_mutex.h"
+#include "sync/thread_safety.h"
 
 namespace vx_loc_fw {
 

@@ -1,7 +1,7 @@
 // Clang's thread-safety attributes, so that its -Wthread-safety analysis can
 // check which lock guards which data. Other compilers see nothing.
-#ifndef VX_LOC_FW_LOG_THREAD_SAFETY_H
-#define VX_LOC_FW_LOG_THREAD_SAFETY_H
+#ifndef VX_LOC_FW_SYNC_THREAD_SAFETY_H
+#define VX_LOC_FW_SYNC_THREAD_SAFETY_H
 
 #if defined(__clang__)
 #define VX_THREAD_ANNOTATION(x) __attribute__((x))
@@ -18,4 +18,4 @@
 #define VX_RELEASE(...) VX_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
 #define VX_EXCLUDES(...) VX_THREAD_ANNOTATION(locks_excluded(__VA_ARGS__))
 
-#endif  // VX_LOC_FW_LOG_THREAD_SAFETY_H
+#endif  // VX_LOC_FW_SYNC_THREAD_SAFETY_H
