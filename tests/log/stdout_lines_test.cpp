@@ -5,10 +5,14 @@
 // a file while a case runs.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/types.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "log/stdout_lines.h"
 
@@ -76,6 +80,76 @@ TEST(StdoutLinesTest, HandedOverLinesComeBeforeTheNextWrittenOne) {
   EXPECT_EQ("a1\na2\na3\nb\n", out.text());
   put("c");
   EXPECT_EQ("a1\na2\na3\nb\nc\n", out.text());
+}
+
+// Standard output replaced, while one lives, by a stream whose first write
+// waits until release(): a writer stuck in a slow output, at a known point.
+class HeldStdout {
+ public:
+  HeldStdout() {
+    static const cookie_io_functions_t kFunctions = {nullptr, &HeldStdout::write_held, nullptr, nullptr};
+    fflush(stdout);
+    saved = stdout;
+    stdout = fopencookie(this, "w", kFunctions);
+    setvbuf(stdout, nullptr, _IONBF, 0);
+  }
+  ~HeldStdout() {
+    release();
+    fclose(stdout);
+    stdout = saved;
+  }
+  // True once the first write has begun, within a bound.
+  bool wait_until_held() {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(30), [this] { return held; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+  std::string text() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return written;
+  }
+
+ private:
+  static ssize_t write_held(void* cookie, const char* bytes, size_t size) {
+    HeldStdout* self = static_cast<HeldStdout*>(cookie);
+    std::unique_lock<std::mutex> lock(self->mutex);
+    if (!self->held) {
+      self->held = true;
+      self->changed.notify_all();
+      self->changed.wait(lock, [self] { return self->released; });
+    }
+    self->written.append(bytes, size);
+    return static_cast<ssize_t>(size);
+  }
+
+  FILE* saved;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+  bool released = false;
+  std::string written;
+};
+
+// A writer puts out what waited when it came and its own line, never a line
+// that came while it was writing: that one waits for the next writer.
+TEST(StdoutLinesTest, AWriterLeavesLinesThatCameAfterIt) {
+  HeldStdout out;
+  {
+    StdoutHandOverOnly callback;
+    put("earlier");
+  }
+  std::thread writer([] { put("own"); });
+  ASSERT_TRUE(out.wait_until_held());  // the writer is inside its first write
+  put("later");                        // handed over: somebody is writing
+  out.release();
+  writer.join();
+  EXPECT_EQ("earlier\nown\n", out.text());
+  stdout_lines.write_backlog();
+  EXPECT_EQ("earlier\nown\nlater\n", out.text());
 }
 
 std::string numbered(int from, int to, const std::string& text) {
