@@ -74,11 +74,12 @@ void StdoutLines::write(char* line, size_t length) {
       share = kShare;
     }
   }
-  write_share(share, line, length);
+  write_share(share, line, length, false);
 }
 
 void StdoutLines::write_backlog() {
-  if (!waiting.load(std::memory_order_relaxed) || t_stdout_hand_over_only) return;
+  if (t_stdout_hand_over_only) return;
+  if (!waiting.load(std::memory_order_relaxed) && !unflushed.load(std::memory_order_relaxed)) return;
   size_t share;
   {
     PlainLock lock(&mutex);
@@ -86,7 +87,7 @@ void StdoutLines::write_backlog() {
     writing = true;
     share = lines < static_cast<size_t>(kShare) ? lines : static_cast<size_t>(kShare);
   }
-  write_share(share, nullptr, 0);
+  write_share(share, nullptr, 0, true);
 }
 
 void StdoutLines::close() {
@@ -98,7 +99,7 @@ void StdoutLines::close() {
     writing = true;
     share = lines;
   }
-  write_share(share, nullptr, 0);
+  write_share(share, nullptr, 0, true);
 }
 
 void StdoutLines::reopen() {
@@ -108,7 +109,7 @@ void StdoutLines::reopen() {
 
 // Only the writer takes lines out, so the oldest ones are still those that
 // were waiting when it began.
-void StdoutLines::write_share(size_t limit, char* own_line, size_t own_length) {
+void StdoutLines::write_share(size_t limit, char* own_line, size_t own_length, bool flush) {
   char line[kMaxLine + 1];
   for (size_t i = 0; i < limit; ++i) {
     size_t length;
@@ -124,14 +125,17 @@ void StdoutLines::write_share(size_t limit, char* own_line, size_t own_length) {
     PlainLock lock(&mutex);
     lost = dropped;
     dropped = 0;
-    if (lost == 0) {
-      writing = false;
-      waiting.store(lines != 0, std::memory_order_relaxed);
-      return;
-    }
   }
-  const int length = snprintf(line, sizeof line, kDroppedFormat, current_global_tag(), lost);
-  put(line, length > 0 && length < static_cast<int>(sizeof line) ? static_cast<size_t>(length) : sizeof line - 1);
+  if (lost != 0) {
+    const int length = snprintf(line, sizeof line, kDroppedFormat, current_global_tag(), lost);
+    put(line, length > 0 && length < static_cast<int>(sizeof line) ? static_cast<size_t>(length) : sizeof line - 1);
+  }
+  if (flush) {
+    unflushed.store(false, std::memory_order_relaxed);
+    fflush(stdout);
+  } else if (limit != 0 || own_line != nullptr || lost != 0) {
+    unflushed.store(true, std::memory_order_relaxed);
+  }
   PlainLock lock(&mutex);
   writing = false;
   waiting.store(lines != 0 || dropped != 0, std::memory_order_relaxed);

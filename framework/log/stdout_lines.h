@@ -36,7 +36,9 @@ class StdoutLines {
   // Writes the length characters of line (at most kMaxLine) and a newline,
   // which is put into line[length].
   void write(char* line, size_t length) VX_EXCLUDES(mutex);
-  // Writes at most kShare of the lines waiting now. Returns at once on a
+  // Writes at most kShare of the lines waiting now, and flushes standard
+  // output: the lines so far must reach it, not stay in its buffer, before
+  // a native method calls into Java or returns. Returns at once on a
   // hand-over-only thread and while another thread writes.
   void write_backlog() VX_EXCLUDES(mutex);
   // Writes every line still waiting, unless a thread is writing (it may be
@@ -51,9 +53,9 @@ class StdoutLines {
 
  private:
   // The lines waiting, at most limit, then own_line when it is not null and
-  // every line before it was written; then gives up writing. Called by the
-  // writer only.
-  void write_share(size_t limit, char* own_line, size_t own_length) VX_EXCLUDES(mutex);
+  // every line before it was written, then a flush when asked; then gives up
+  // writing. Called by the writer only.
+  void write_share(size_t limit, char* own_line, size_t own_length, bool flush) VX_EXCLUDES(mutex);
   // Copies the line into the backlog, or counts it dropped when it does not fit.
   void hand_over(const char* line, size_t length) VX_REQUIRES(mutex);
   size_t take(char* line) VX_REQUIRES(mutex);
@@ -73,6 +75,9 @@ class StdoutLines {
   // in the usual case that nothing waits.
   std::atomic<bool> waiting{false};
   std::atomic<bool> lines_off{false};
+  // Lines were written since the last flush. A message does not flush (the
+  // cost of a system call each); write_backlog() does.
+  std::atomic<bool> unflushed{false};
 };
 
 extern StdoutLines stdout_lines;

@@ -43,11 +43,9 @@ std::string read_file(const std::string& path) {
 
 std::string output_path;
 
-// What the child has written so far.
-std::string output_so_far() {
-  fflush(stdout);
-  return read_file(output_path);
-}
+// What the child's standard output has received so far; what still waits
+// in its stdio buffer is not there yet.
+std::string output_so_far() { return read_file(output_path); }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -64,6 +62,8 @@ int run_child(int (*body)(), std::string* output) {
   if (child == 0) {
     output_path = path;
     if (dup2(fd, STDOUT_FILENO) < 0) _exit(kChildCannotRun);
+    // Buffered as when standard output is a pipe, not a terminal.
+    setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
     exit(body());
   }
   close(fd);
@@ -110,11 +110,13 @@ TEST(LogOutputTest, SettingsLineComesBeforeTheListener) {
   EXPECT_EQ(kChildPassed, run_child(settings_line_then_fix, &output)) << output;
 }
 
-// --- Callback lines during a call, before it returns ------------------------
+// --- A call's lines and its callbacks' lines, before it returns -------------
 
 int callback_lines_before_return() {
   FakeJni jni;
   if (init_and_connect(jni, vx_loc_fw::EL_VERBOSE) != 0) return kChildCannotRun;
+  // The calls' own lines, written by the calls themselves, are out too.
+  if (!contains(output_so_far(), "] connect exit\n")) return kChildFailed;
   // Both answers come on the simulator's thread, which only hands its lines
   // over; the injection itself writes nothing when it succeeds.
   if (Java_com_vantorix_location_ombrix_KelAdaptor_sendWiFiFix(jni.env(), jni.object(), JNI_TRUE, 47.0, 8.5, 30.0f,
