@@ -1,3 +1,4 @@
+// The standard-output line writer: hand-over backlog, bounded shares, drop count (stdout_lines.h).
 #include "log/stdout_lines.h"
 
 #include <stdint.h>
