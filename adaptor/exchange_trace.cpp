@@ -14,7 +14,7 @@
 #include "exchange_trace_format.h"
 #include "loc_api_channel.h"
 #include "loc_service_messages.h"
-#include "log/stdout_lines.h"
+#include "log/log_hand_over.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
 #include "vx_loc_fw/timestamp.h"

@@ -1,10 +1,11 @@
 #include <inttypes.h>
 #include <string.h>
 
+#include "kel_callback.h"
 #include "kel_fix_type.h"
 #include "loc_api_channel.h"
 #include "loc_service_messages.h"
-#include "log/stdout_lines.h"
+#include "log/log_hand_over.h"
 #include "unix_clock.h"
 #include "vx_loc_fw/log.h"
 
@@ -55,6 +56,23 @@ int triggerKelFix(uint32_t requestId, int32_t requestWord, FixIndication* ind) {
   return kTriggered;
 }
 
+// The location_report of the object's own class, or null when init has not
+// found one or that class has none. The method id init keeps belongs to the
+// class init last saw: called on an object of another class (a subclass with
+// its own location_report, or its base) it would name the wrong method, so
+// the id is looked up for each call's object. The global class reference is
+// not touched, as a concurrent init may delete it.
+jmethodID callback_of(JNIEnv* env, jobject thiz) {
+  // The exported global keeps its plain JNI type: an atomic builtin reads it.
+  if (__atomic_load_n(&kelAdaptorCallbackMethod, __ATOMIC_ACQUIRE) == nullptr) return nullptr;
+  jclass cls = env->GetObjectClass(thiz);
+  if (cls == nullptr) return nullptr;
+  jmethodID method = env->GetMethodID(cls, kCallbackName, kCallbackSignature);
+  // A failed lookup leaves NoSuchMethodError pending; Java gets the code.
+  if (method == nullptr && env->ExceptionCheck()) env->ExceptionClear();
+  return method;
+}
+
 // A Java boolean must be exactly true or false; the modem's validity bytes
 // may hold other values.
 jboolean java_bool(uint8_t byte) { return byte != 0 ? JNI_TRUE : JNI_FALSE; }
@@ -74,9 +92,7 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(J
     vx_loc_fw::log_error(LocAPIChannel::TAG, "KelAdaptor_getKelFix failed: %d", kTriggerFailed);
     return kTriggerFailed;
   }
-  // init may replace the method id on another thread at any time; it never
-  // clears it on the way to a new one.
-  jmethodID callback = __atomic_load_n(&kelAdaptorCallbackMethod, __ATOMIC_ACQUIRE);
+  jmethodID callback = callback_of(env, thiz);
   if (callback == nullptr) {
     vx_loc_fw::log_error(LocAPIChannel::TAG, "KelAdaptor_getKelFix failed: %d", kNoCallback);
     return kNoCallback;
@@ -98,6 +114,9 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(J
     }
     timestampValid = JNI_TRUE;
   }
+  // The lines of this call, handed over while the setting was read, come
+  // before whatever the listener prints.
+  vx_loc_fw::write_stdout_backlog();
   env->CallVoidMethod(thiz, callback, techValid, tech, java_bool(fix.latitudeValid), fix.latitude,
                       java_bool(fix.longitudeValid), fix.longitude, java_bool(fix.uncertaintyValid), fix.uncertainty,
                       timestampValid, timestampMs);

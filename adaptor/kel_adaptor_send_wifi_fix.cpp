@@ -2,7 +2,7 @@
 #include <stdint.h>
 
 #include "loc_api_channel.h"
-#include "log/stdout_lines.h"
+#include "log/log_hand_over.h"
 #include "unix_clock.h"
 #include "vx_loc_fw/log.h"
 #include "wifi_record_builder.h"

@@ -4,7 +4,7 @@
 
 #include "exchange_trace.h"
 #include "loc_service_messages.h"
-#include "log/stdout_lines.h"
+#include "log/log_hand_over.h"
 #include "shared_attempt.h"
 #include "vx_loc_fw/log.h"
 

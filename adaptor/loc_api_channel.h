@@ -68,7 +68,8 @@ VX_LOC_FW_EXPORT jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_conne
 // Fetches one fix (request 103 or 131, as the configuration file settles)
 // and reports it to location_report on this thread, inside the call.
 // 0 reported, 2 the request failed, 3 no successful init found
-// location_report.
+// location_report, or the object's own class has none (the callback is
+// always the one of the object's class).
 VX_LOC_FW_EXPORT jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(JNIEnv* env,
                                                                                 jobject thiz,
                                                                                 jint requestWord);
