@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Prints the table of ratios ours / peer from one benchmark run (JSON output
-of the benchmark program). With repetitions, the fastest repetition of each
+"""Prints the table of ratios ours / peer from benchmark runs (JSON output
+of the benchmark program, one file or more). With repetitions, the fastest repetition of each
 benchmark is compared: on a shared machine a disturbance only ever adds time."""
 import json
 import sys
@@ -23,7 +23,8 @@ PAIRS = [
     ("queue 4 producers / 4 consumers, vs moodycamel", "BM_Queue4P4C_Ours", "BM_Queue4P4C_Moodycamel", 3.0),
     ("queue push + pop, 100,000 held vs 10", "BM_QueueBacklog100000_Ours", "BM_QueueBacklog10_Ours", 1.5),
     ("config load, 1000 lines, vs inih", "BM_ConfigLoad_Ours", "BM_ConfigLoad_Inih", 1.0),
-    ("getKelFix vs bare loc_sync_send_req", "BM_KelFix_GetKelFix", "BM_KelFix_BareRequest", 1.05),
+    ("getKelFix vs bare loc_sync_send_req", "BM_KelFix_GetKelFix_CaptureOff", "BM_KelFix_BareRequest", 1.05),
+    ("getKelFix, capture on vs off", "BM_KelFix_GetKelFix_CaptureOn", "BM_KelFix_GetKelFix_CaptureOff", None),
 ]
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -53,8 +54,10 @@ def goal(target):
 
 
 def main():
-    run = json.load(open(sys.argv[1]))
-    t = times(run)
+    # One file per run of the program; a benchmark appears in one of them.
+    t = {}
+    for path in sys.argv[1:]:
+        t.update(times(json.load(open(path))))
     rows = []
     failed = 0
     for what, ours, peer, target in PAIRS:

@@ -21,5 +21,15 @@ echo "=== bench: run (results in $out)" >&2
   --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
   --benchmark_out="$out" --benchmark_out_format=json "$@"
 
+# Capture is settled once per process: getKelFix with capture on is a run of
+# its own, writing to a scratch trace.
+out_capture="$dir/bench_results_capture_on.json"
+trace_dir="$(mktemp -d)"
+echo "=== bench: run with capture on (results in $out_capture)" >&2
+OMBRIX_TRACE="$trace_dir/bench.trace" "$dir/bench/ombrix_bench" \
+  --benchmark_filter='^BM_KelFix_GetKelFix_CaptureOn/' --benchmark_repetitions="${OMBRIX_BENCH_REPETITIONS:-5}" \
+  --benchmark_display_aggregates_only=true --benchmark_out="$out_capture" --benchmark_out_format=json
+rm -rf "$trace_dir"
+
 echo "=== bench: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
-python3 "$root/bench/ratios.py" "$out"
+python3 "$root/bench/ratios.py" "$out" "$out_capture"
