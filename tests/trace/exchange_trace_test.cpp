@@ -210,9 +210,9 @@ TEST(ExchangeTrace, RecordsHeaderRequestsOutcomesAnswersAndCallbacksInOrder) {
   EXPECT_NE(trace.cards[1].thread, trace.cards[2].thread);
 }
 
-// Two overlapping requests of one id: one answer arrives while both wait,
-// the second after both have returned. The first answer carries the number
-// of the request that took it, the second none; the other request's outcome
+// Three overlapping requests of one id: two answers arrive while all three
+// wait, one after all have returned. Each of the first two carries the number
+// of the request it completed, the last none; the third request's outcome
 // says it timed out.
 TEST(ExchangeTrace, AnswersNameTheRequestTheyCompleted) {
   const std::string path = scratch_path("overlap");
@@ -221,23 +221,24 @@ TEST(ExchangeTrace, AnswersNameTheRequestTheyCompleted) {
               loc_sim_set_timeout(kMsgBestPosition, 1);
               loc_sim_set_timeout(kMsgWwanPosition, 1);
               loc_sim_clear_requests();
-              std::atomic<int> codes[2] = {{-1}, {-1}};
+              const uint32_t kRequests = 3;
+              std::atomic<int> codes[kRequests] = {{-1}, {-1}, {-1}};
               auto fix = [&codes](int which) {
                 FakeJni own;  // the fake records calls unsynchronised: one per thread
                 codes[which] = get_fix(own, which);
               };
-              // The second request is sent once the first waits, so that the
-              // simulator hands the answer to the first.
-              std::thread first(fix, 0);
-              for (int i = 0; i < 2000 && loc_sim_request_count() < 1; ++i) usleep(1000);
-              std::thread second(fix, 1);
-              for (int i = 0; i < 2000 && loc_sim_request_count() < 2; ++i) usleep(1000);
+              // Each request is sent once the one before waits, so that the
+              // simulator hands the answers out in the order they were sent.
+              std::vector<std::thread> threads;
+              for (uint32_t n = 0; n < kRequests; ++n) {
+                threads.emplace_back(fix, n);
+                for (int i = 0; i < 2000 && loc_sim_request_count() <= n; ++i) usleep(1000);
+              }
               uint32_t id = 0;
               if (loc_sim_request(0, &id, nullptr, 0) < 0) return 11;
-              if (loc_sim_emit_response(id) != 0) return 12;
-              first.join();
-              second.join();
-              if (codes[0] != 0 || codes[1] != 2) return 13;
+              if (loc_sim_emit_response(id) != 0 || loc_sim_emit_response(id) != 0) return 12;
+              for (std::thread& t : threads) t.join();
+              if (codes[0] != 0 || codes[1] != 0 || codes[2] != 2) return 13;
               return loc_sim_emit_response(id) == 0 ? 0 : 14;
             }));
   ReadTrace trace = read_trace_file(path);
@@ -246,24 +247,25 @@ TEST(ExchangeTrace, AnswersNameTheRequestTheyCompleted) {
   const std::vector<ReadCard> requests = trace_test::of_kind(trace, kTraceRequest);
   const std::vector<ReadCard> answers = trace_test::of_kind(trace, kTraceAnswer);
   const std::vector<ReadCard> outcomes = trace_test::of_kind(trace, kTraceOutcome);
-  ASSERT_EQ(2u, requests.size());
-  ASSERT_EQ(2u, answers.size());
-  ASSERT_EQ(2u, outcomes.size());
-  const uint64_t answered = requests[0].seq, timed_out = requests[1].seq;
-  EXPECT_NE(answered, timed_out);
-  EXPECT_TRUE(answers[0].has_seq);
-  EXPECT_EQ(answered, answers[0].seq);
-  EXPECT_TRUE(answers[0].waiting);
-  EXPECT_FALSE(answers[1].has_seq);
-  EXPECT_FALSE(answers[1].waiting);
-  const ReadCard* a = find_seq(outcomes, answered);
-  const ReadCard* t = find_seq(outcomes, timed_out);
-  ASSERT_TRUE(a != nullptr && t != nullptr);
-  EXPECT_EQ(static_cast<uint32_t>(kTraceResultAnswered), a->result);
-  EXPECT_EQ(0, a->code);
-  EXPECT_EQ(static_cast<uint32_t>(kTraceResultTimedOut), t->result);
-  EXPECT_NE(0, t->send_rc);
-  EXPECT_EQ(2, t->code);
+  ASSERT_EQ(3u, requests.size());
+  ASSERT_EQ(3u, answers.size());
+  ASSERT_EQ(3u, outcomes.size());
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(answers[i].has_seq && answers[i].waiting);
+    EXPECT_EQ(requests[i].seq, answers[i].seq);
+    const ReadCard* outcome = find_seq(outcomes, requests[i].seq);
+    ASSERT_TRUE(outcome != nullptr);
+    EXPECT_EQ(static_cast<uint32_t>(kTraceResultAnswered), outcome->result);
+    EXPECT_EQ(0, outcome->code);
+  }
+  EXPECT_FALSE(answers[2].has_seq);
+  EXPECT_FALSE(answers[2].waiting);
+  const ReadCard* timedOut = find_seq(outcomes, requests[2].seq);
+  ASSERT_TRUE(timedOut != nullptr);
+  EXPECT_EQ(static_cast<uint32_t>(kTraceResultTimedOut), timedOut->result);
+  EXPECT_NE(0, timedOut->send_rc);
+  EXPECT_EQ(2, timedOut->code);
 }
 
 // Whatever sits at the path, capture refuses it with one warning, never
