@@ -5,7 +5,6 @@
 #include <inttypes.h>
 #include <limits.h>
 #include <pthread.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,6 +17,7 @@
 #include <new>
 
 #include "exchange_trace_format.h"
+#include "exchange_trace_warning.h"
 #include "kel_fix_type.h"
 #include "loc_api_channel.h"
 #include "loc_service_messages.h"
@@ -67,25 +67,6 @@ const uint32_t kLengthWordSize = 4;
 
 const int64_t kNsPerSecond = 1000000000;
 const int64_t kNsPerMs = 1000000;
-
-// A warning found while a lock is held, written once the lock is released so
-// that no lock waits on the log's output.
-class Warning {
- public:
-  Warning() { text[0] = '\0'; }
-  void set(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-  }
-  ~Warning() {
-    if (text[0] != '\0') vx_loc_fw::log_warning(LocAPIChannel::TAG, "exchange trace: %s", text);
-  }
-
- private:
-  char text[PATH_MAX + 200];
-};
 
 int64_t clock_ns(clockid_t clock) {
   timespec now = {0, 0};
@@ -153,6 +134,8 @@ bool read_settings(char* file, size_t file_size, uint64_t* cap) {
     if (strlen(chosen_file) >= file_size) {
       vx_loc_fw::log_warning(LocAPIChannel::TAG, "exchange trace: the path of %s is too long, no capture",
                              kTraceFileVariable);
+      // Said once: later connects do not try again.
+      state.store(kStopped, std::memory_order_release);
       configured = false;
     } else {
       memcpy(file, chosen_file, strlen(chosen_file) + 1);
