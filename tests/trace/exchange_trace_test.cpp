@@ -27,6 +27,7 @@
 #include "etc_overlay.h"
 #include "exchange_trace_format.h"
 #include "fake_jni.h"
+#include "held_sends.h"
 #include "loc_api_channel.h"
 #include "loc_service_messages.h"
 #include "loc_sim_control.h"
@@ -210,10 +211,10 @@ TEST(ExchangeTrace, RecordsHeaderRequestsOutcomesAnswersAndCallbacksInOrder) {
   EXPECT_NE(trace.cards[1].thread, trace.cards[2].thread);
 }
 
-// Three overlapping requests of one id: two answers arrive while all three
-// wait, one after all have returned. Each of the first two carries the number
-// of the request it completed, the last none; the third request's outcome
-// says it timed out.
+// Overlapping requests of one id, each held on its way out of the send so
+// that it is still registered when the next answer arrives: an answer names
+// the request it completed, never one that already has its answer or whose
+// time-out has passed, and the timed-out request's outcome says so.
 TEST(ExchangeTrace, AnswersNameTheRequestTheyCompleted) {
   const std::string path = scratch_path("overlap");
   unlink(path.c_str());
@@ -221,25 +222,35 @@ TEST(ExchangeTrace, AnswersNameTheRequestTheyCompleted) {
               loc_sim_set_timeout(kMsgBestPosition, 1);
               loc_sim_set_timeout(kMsgWwanPosition, 1);
               loc_sim_clear_requests();
+              trace_test::hold_returning_sends(true);
               const uint32_t kRequests = 3;
               std::atomic<int> codes[kRequests] = {{-1}, {-1}, {-1}};
-              auto fix = [&codes](int which) {
-                FakeJni own;  // the fake records calls unsynchronised: one per thread
-                codes[which] = get_fix(own, which);
-              };
+              std::vector<std::thread> threads;
               // Each request is sent once the one before waits, so that the
               // simulator hands the answers out in the order they were sent.
-              std::vector<std::thread> threads;
-              for (uint32_t n = 0; n < kRequests; ++n) {
-                threads.emplace_back(fix, n);
+              auto send = [&](uint32_t n) {
+                threads.emplace_back([&codes, n] {
+                  FakeJni own;  // the fake records calls unsynchronised: one per thread
+                  codes[n] = get_fix(own, static_cast<jint>(n));
+                });
                 for (int i = 0; i < 2000 && loc_sim_request_count() <= n; ++i) usleep(1000);
-              }
+              };
+              send(0);
+              send(1);
               uint32_t id = 0;
               if (loc_sim_request(0, &id, nullptr, 0) < 0) return 11;
-              if (loc_sim_emit_response(id) != 0 || loc_sim_emit_response(id) != 0) return 12;
+              // The first answer completes request 1, the second request 2
+              // while request 1 is still on its way out.
+              if (loc_sim_emit_response(id) != 0 || !trace_test::wait_for_held_sends(1)) return 12;
+              if (loc_sim_emit_response(id) != 0 || !trace_test::wait_for_held_sends(2)) return 13;
+              // Request 3 times out; an answer after that reaches nobody,
+              // though request 3 is still on its way out.
+              send(2);
+              if (!trace_test::wait_for_held_sends(3)) return 14;
+              if (loc_sim_emit_response(id) != 0 || loc_sim_wait_idle(3000) != 0) return 15;
+              trace_test::release_held_sends();
               for (std::thread& t : threads) t.join();
-              if (codes[0] != 0 || codes[1] != 0 || codes[2] != 2) return 13;
-              return loc_sim_emit_response(id) == 0 ? 0 : 14;
+              return codes[0] == 0 && codes[1] == 0 && codes[2] == 2 ? 0 : 16;
             }));
   ReadTrace trace = read_trace_file(path);
   unlink(path.c_str());
