@@ -1,6 +1,7 @@
 #include <inttypes.h>
 #include <string.h>
 
+#include "exchange_trace_call.h"
 #include "kel_callback.h"
 #include "kel_fix_type.h"
 #include "loc_api_channel.h"
@@ -29,12 +30,12 @@ union FixIndication {
 };
 
 // Sends the fix request and checks its answer.
-int triggerKelFix(uint32_t requestId, int32_t requestWord, FixIndication* ind) {
+int triggerKelFix(uint32_t requestId, int32_t requestWord, FixIndication* ind, exchange_trace::Call* call) {
   memset(ind, 0, sizeof *ind);
   const uint32_t handle = gLocApiChannel.openHandle();
   if (handle == 0) return kChannelNotOpen;
   PositionReq req = {requestWord};
-  if (LocAPIChannel::sendRequest(handle, requestId, &req, sizeof req, ind) != 0) {
+  if (LocAPIChannel::sendRequest(handle, requestId, &req, sizeof req, ind, call) != 0) {
     return kRequestFailed;
   }
   const PositionFixFields& fix = ind->best.fix;
@@ -85,17 +86,18 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(J
   const bool best = settle_kel_fix_type() == kKelFixTypeBestPosition;
   const uint32_t requestId = best ? kMsgBestPosition : kMsgWwanPosition;
 
+  exchange_trace::Call call("getKelFix");
   FixIndication ind;
-  int step = triggerKelFix(requestId, requestWord, &ind);
+  int step = triggerKelFix(requestId, requestWord, &ind, &call);
   if (step != kTriggered) {
     vx_loc_fw::log_error(LocAPIChannel::TAG, "triggerKelFix failed %d", step);
     vx_loc_fw::log_error(LocAPIChannel::TAG, "KelAdaptor_getKelFix failed: %d", kTriggerFailed);
-    return kTriggerFailed;
+    return call.returns(kTriggerFailed);
   }
   jmethodID callback = callback_of(env, thiz);
   if (callback == nullptr) {
     vx_loc_fw::log_error(LocAPIChannel::TAG, "KelAdaptor_getKelFix failed: %d", kNoCallback);
-    return kNoCallback;
+    return call.returns(kNoCallback);
   }
 
   const PositionFixFields& fix = ind.best.fix;
@@ -120,5 +122,5 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(J
   env->CallVoidMethod(thiz, callback, techValid, tech, java_bool(fix.latitudeValid), fix.latitude,
                       java_bool(fix.longitudeValid), fix.longitude, java_bool(fix.uncertaintyValid), fix.uncertainty,
                       timestampValid, timestampMs);
-  return kReported;
+  return call.returns(kReported);
 }

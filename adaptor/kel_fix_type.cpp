@@ -68,3 +68,8 @@ int32_t settle_kel_fix_type() {
   gReading.finish(setting);
   return setting;
 }
+
+int32_t kel_fix_type_in_force() {
+  const int32_t setting = kel_fix_type.load(std::memory_order_acquire);
+  return setting == kKelFixTypeUnread ? -1 : setting;
+}

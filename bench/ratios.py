@@ -73,7 +73,8 @@ PAIRS = [
      "BM_ConfigGetFirstLine_Lines10_Ours", 1.5, "time"),
     ("config get of the first line, 100,000 lines vs 10", "BM_ConfigGetFirstLine_Lines100000_Ours",
      "BM_ConfigGetFirstLine_Lines10_Ours", 1.5, "time"),
-    ("getKelFix vs bare loc_sync_send_req", "BM_KelFix_GetKelFix", "BM_KelFix_BareRequest", 1.05, "time"),
+    ("getKelFix vs bare loc_sync_send_req", "BM_KelFix_GetKelFix_CaptureOff", "BM_KelFix_BareRequest", 1.05, "time"),
+    ("getKelFix, capture on vs off", "BM_KelFix_GetKelFix_CaptureOn", "BM_KelFix_GetKelFix_CaptureOff", None, "time"),
 ]
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}

@@ -161,6 +161,11 @@ int ReplayPlan::parse(const uint8_t* data, size_t size, char* why, size_t whySiz
         step.waiting = f.value[0] == 1;
       }
     });
+    // Header and outcome cards describe the session and the sends: nothing to play.
+    if (damage == nullptr && haveKind && (step.kind == kTraceHeader || step.kind == kTraceOutcome)) {
+      offset += cardSize;
+      continue;
+    }
     if (damage == nullptr && (!haveKind || step.kind < kTraceRequest || step.kind > kTraceError)) {
       damage = "no known KIND";
     }
