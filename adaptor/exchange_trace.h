@@ -1,12 +1,19 @@
 // Capture of the exchange with the modem service, for replay on a desk.
 //
-// Off unless the environment variable OMBRIX_TRACE names a file when the
-// channel connects. Then every request, every answer and every event or error
-// callback is appended to that file as one postcard (see
-// exchange_trace_format.h), until OMBRIX_TRACE_MAX_BYTES (default 4 MiB) would
-// be passed or a write fails; either stops capture with one warning. Capture
-// never changes what a caller gets. All functions are safe from any thread;
-// while capture is off each costs one atomic load.
+// Off unless OMBRIX_TRACE names a file when the channel connects, in the
+// environment or in the settings file (the environment wins; the same for the
+// cap, OMBRIX_TRACE_MAX_BYTES, default 4 MiB). Then a header card opens the
+// session, and every request, its outcome, every answer and every event or
+// error callback is appended to that file as one postcard (see
+// exchange_trace_format.h). When the next card would pass the cap the file is
+// renamed to FILE.1 and a new one begins. A refused file or a failed write
+// stops capture with one warning; capture never changes what a caller gets.
+//
+// Only a regular file is ever opened, never through a symlink, never with a
+// blocking open, and created readable by its owner only: the trace holds the
+// user's positions. A caller waits on capture for at most the write of one
+// card to that file. All functions are safe from any thread; while capture is
+// off each costs one atomic load.
 #ifndef OMBRIX_ADAPTOR_EXCHANGE_TRACE_H
 #define OMBRIX_ADAPTOR_EXCHANGE_TRACE_H
 
@@ -14,16 +21,30 @@
 
 namespace exchange_trace {
 
-// Starts capture when OMBRIX_TRACE is set; only the first call that finds it
-// set opens the file, later calls change nothing.
-void start_from_environment();
+// Starts capture when a trace file is configured. Only the first call that
+// finds one opens it; later calls change nothing.
+void start();
 
 // True while cards are being written.
 bool capturing();
 
-// A request is about to be sent, and its send has returned.
-void request_sent(uint32_t id, const void* payload, uint32_t size);
-void request_returned(uint32_t id);
+// A request on its way, kept on the sender's stack from before its send
+// until its send returns, so that an answer can tell which request it
+// completed. seq is 0 when the request was not captured.
+struct InFlight {
+  uint32_t id;
+  uint64_t seq;
+  int64_t deadline_ns;  // monotonic clock: the send gives up after this
+  bool answered;
+  InFlight* next;
+};
+
+// A request is about to be sent: writes its card and registers it.
+void request_sent(InFlight* request, const void* payload, uint32_t size, uint32_t timeout_ms);
+// Its send returned rc: unregisters it. The TraceResult of the send.
+uint32_t request_returned(InFlight* request, int rc);
+// The native method that sent request seq returns code to Java.
+void request_outcome(uint64_t seq, uint32_t result, int32_t send_rc, const char* method, int32_t code);
 
 // The response callback got the indication record of id.
 void answer_received(uint32_t id, const void* record);

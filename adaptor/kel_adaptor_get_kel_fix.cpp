@@ -1,10 +1,12 @@
 #include <inttypes.h>
 #include <string.h>
 
+#include "exchange_trace_call.h"
+#include "kel_callback.h"
 #include "kel_fix_type.h"
 #include "loc_api_channel.h"
 #include "loc_service_messages.h"
-#include "log/stdout_lines.h"
+#include "log/log_hand_over.h"
 #include "unix_clock.h"
 #include "vx_loc_fw/log.h"
 
@@ -28,12 +30,12 @@ union FixIndication {
 };
 
 // Sends the fix request and checks its answer.
-int triggerKelFix(uint32_t requestId, int32_t requestWord, FixIndication* ind) {
+int triggerKelFix(uint32_t requestId, int32_t requestWord, FixIndication* ind, exchange_trace::Call* call) {
   memset(ind, 0, sizeof *ind);
   const uint32_t handle = gLocApiChannel.openHandle();
   if (handle == 0) return kChannelNotOpen;
   PositionReq req = {requestWord};
-  if (LocAPIChannel::sendRequest(handle, requestId, &req, sizeof req, ind) != 0) {
+  if (LocAPIChannel::sendRequest(handle, requestId, &req, sizeof req, ind, call) != 0) {
     return kRequestFailed;
   }
   const PositionFixFields& fix = ind->best.fix;
@@ -55,6 +57,23 @@ int triggerKelFix(uint32_t requestId, int32_t requestWord, FixIndication* ind) {
   return kTriggered;
 }
 
+// The location_report of the object's own class, or null when init has not
+// found one or that class has none. The method id init keeps belongs to the
+// class init last saw: called on an object of another class (a subclass with
+// its own location_report, or its base) it would name the wrong method, so
+// the id is looked up for each call's object. The global class reference is
+// not touched, as a concurrent init may delete it.
+jmethodID callback_of(JNIEnv* env, jobject thiz) {
+  // The exported global keeps its plain JNI type: an atomic builtin reads it.
+  if (__atomic_load_n(&kelAdaptorCallbackMethod, __ATOMIC_ACQUIRE) == nullptr) return nullptr;
+  jclass cls = env->GetObjectClass(thiz);
+  if (cls == nullptr) return nullptr;
+  jmethodID method = env->GetMethodID(cls, kCallbackName, kCallbackSignature);
+  // A failed lookup leaves NoSuchMethodError pending; Java gets the code.
+  if (method == nullptr && env->ExceptionCheck()) env->ExceptionClear();
+  return method;
+}
+
 // A Java boolean must be exactly true or false; the modem's validity bytes
 // may hold other values.
 jboolean java_bool(uint8_t byte) { return byte != 0 ? JNI_TRUE : JNI_FALSE; }
@@ -67,19 +86,18 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(J
   const bool best = settle_kel_fix_type() == kKelFixTypeBestPosition;
   const uint32_t requestId = best ? kMsgBestPosition : kMsgWwanPosition;
 
+  exchange_trace::Call call("getKelFix");
   FixIndication ind;
-  int step = triggerKelFix(requestId, requestWord, &ind);
+  int step = triggerKelFix(requestId, requestWord, &ind, &call);
   if (step != kTriggered) {
     vx_loc_fw::log_error(LocAPIChannel::TAG, "triggerKelFix failed %d", step);
     vx_loc_fw::log_error(LocAPIChannel::TAG, "KelAdaptor_getKelFix failed: %d", kTriggerFailed);
-    return kTriggerFailed;
+    return call.returns(kTriggerFailed);
   }
-  // init may replace the method id on another thread at any time; it never
-  // clears it on the way to a new one.
-  jmethodID callback = __atomic_load_n(&kelAdaptorCallbackMethod, __ATOMIC_ACQUIRE);
+  jmethodID callback = callback_of(env, thiz);
   if (callback == nullptr) {
     vx_loc_fw::log_error(LocAPIChannel::TAG, "KelAdaptor_getKelFix failed: %d", kNoCallback);
-    return kNoCallback;
+    return call.returns(kNoCallback);
   }
 
   const PositionFixFields& fix = ind.best.fix;
@@ -98,8 +116,11 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(J
     }
     timestampValid = JNI_TRUE;
   }
+  // The lines of this call, handed over while the setting was read, come
+  // before whatever the listener prints.
+  vx_loc_fw::write_stdout_backlog();
   env->CallVoidMethod(thiz, callback, techValid, tech, java_bool(fix.latitudeValid), fix.latitude,
                       java_bool(fix.longitudeValid), fix.longitude, java_bool(fix.uncertaintyValid), fix.uncertainty,
                       timestampValid, timestampMs);
-  return kReported;
+  return call.returns(kReported);
 }

@@ -1,9 +1,10 @@
 #include <inttypes.h>
-#include <pthread.h>
 #include <stdint.h>
 
+#include "kel_callback.h"
 #include "loc_api_channel.h"
-#include "log/stdout_lines.h"
+#include "log/log_hand_over.h"
+#include "sync/plain_mutex.h"
 #include "vx_loc_fw/log.h"
 
 namespace {
@@ -15,19 +16,18 @@ const jint kNoGlobalRef = 3;
 const jint kNoCallbackMethod = 4;
 
 const char kLogTag[] = "OmbrixLP-KEL";
-const char kCallbackName[] = "location_report";
-const char kCallbackSignature[] = "(ZIZDZDZFZJ)V";
 
 // Concurrent inits take turns, so each old reference is deleted once, by
 // the init that replaced it, and never while another init still uses it.
-// Nothing else uses the reference: getKelFix needs only the method id, which
-// stays valid while the class is loaded, and the object getKelFix is called
-// on keeps its class loaded.
-pthread_mutex_t gInitMutex = PTHREAD_MUTEX_INITIALIZER;
+// Nothing else uses the reference: getKelFix only tests the method id and
+// looks the callback up on its own object's class.
+vx_loc_fw::PlainMutex gInitMutex;
 
 uintptr_t ref_value(const void* ref) { return reinterpret_cast<uintptr_t>(ref); }
 
-// getKelFix reads the method id on other threads without a lock.
+// getKelFix reads the method id on other threads without a lock. The two
+// globals are exported with their plain JNI types, so they are accessed
+// through the atomic builtins rather than std::atomic.
 void publish(jclass cls, jmethodID method) {
   // The method id is non-null only while the class is.
   if (method == nullptr) __atomic_store_n(&kelAdaptorCallbackMethod, method, __ATOMIC_RELEASE);
@@ -48,31 +48,33 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_init(JNIEnv
   // in one step: a getKelFix on another thread never finds them cleared
   // between two successful inits. The log lines are written after the lock
   // is released, with the values seen under it.
-  pthread_mutex_lock(&gInitMutex);
-  const jclass old = kelAdaptorClass;
+  jclass old;
   jint code = kInitialised;
   jclass cls = nullptr;
-  jmethodID method = nullptr;
-  jclass local = env->GetObjectClass(thiz);
-  if (local == nullptr) {
-    code = kNoObjectClass;
-  } else {
-    cls = static_cast<jclass>(env->NewGlobalRef(local));
-    if (cls == nullptr) {
-      code = kNoGlobalRef;
+  {
+    PlainLock lock(&gInitMutex);
+    old = kelAdaptorClass;
+    jmethodID method = nullptr;
+    jclass local = env->GetObjectClass(thiz);
+    if (local == nullptr) {
+      code = kNoObjectClass;
     } else {
-      method = env->GetMethodID(cls, kCallbackName, kCallbackSignature);
-      if (method == nullptr) {
-        // The failed lookup leaves NoSuchMethodError pending; clear it so the
-        // Java caller receives the code instead of an exception.
-        if (env->ExceptionCheck()) env->ExceptionClear();
-        code = kNoCallbackMethod;
+      cls = static_cast<jclass>(env->NewGlobalRef(local));
+      if (cls == nullptr) {
+        code = kNoGlobalRef;
+      } else {
+        method = env->GetMethodID(cls, kCallbackName, kCallbackSignature);
+        if (method == nullptr) {
+          // The failed lookup leaves NoSuchMethodError pending; clear it so the
+          // Java caller receives the code instead of an exception.
+          if (env->ExceptionCheck()) env->ExceptionClear();
+          code = kNoCallbackMethod;
+        }
       }
     }
+    publish(cls, method);
+    if (old != nullptr) env->DeleteGlobalRef(old);
   }
-  publish(cls, method);
-  if (old != nullptr) env->DeleteGlobalRef(old);
-  pthread_mutex_unlock(&gInitMutex);
 
   log_warning(LocAPIChannel::TAG, "KelAdaptor_init enter: kelAdaptorClass 0x%" PRIxPTR, ref_value(old));
   if (old != nullptr) {

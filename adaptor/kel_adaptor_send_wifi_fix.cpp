@@ -1,8 +1,9 @@
 #include <math.h>
 #include <stdint.h>
 
+#include "exchange_trace_call.h"
 #include "loc_api_channel.h"
-#include "log/stdout_lines.h"
+#include "log/log_hand_over.h"
 #include "unix_clock.h"
 #include "vx_loc_fw/log.h"
 #include "wifi_record_builder.h"
@@ -125,5 +126,6 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_sendWiFiFix
                       scan.elements(HeldScan::kChannels), static_cast<int>(accessPoints)};
   WifiApInfoReq apInfo;
   build_wifi_ap_info(withPosition, latitude, longitude, hepe, entries, &apInfo);
-  return gLocApiChannel.sendCoarsePosition(&coarse, &apInfo) != 0 ? kChannelFailed : kSent;
+  exchange_trace::Call call("sendWiFiFix");
+  return call.returns(gLocApiChannel.sendCoarsePosition(&coarse, &apInfo, &call) != 0 ? kChannelFailed : kSent);
 }

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "loc_api_channel.h"
-#include "log/stdout_lines.h"
+#include "log/log_hand_over.h"
 #include "shared_attempt.h"
 #include "vx_loc_fw/config.h"
 #include "vx_loc_fw/log.h"
@@ -67,4 +67,9 @@ int32_t settle_kel_fix_type() {
   kel_fix_type.store(setting, std::memory_order_release);
   gReading.finish(setting);
   return setting;
+}
+
+int32_t kel_fix_type_in_force() {
+  const int32_t setting = kel_fix_type.load(std::memory_order_acquire);
+  return setting == kKelFixTypeUnread ? -1 : setting;
 }

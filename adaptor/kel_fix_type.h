@@ -18,4 +18,7 @@ extern const char kUseKelFixWithGpsContentKey[];
 // use its outcome, even one that leaves the setting unread.
 int32_t settle_kel_fix_type();
 
+// The setting in force without reading the file: -1 while it is unread.
+int32_t kel_fix_type_in_force();
+
 #endif  // OMBRIX_ADAPTOR_KEL_FIX_TYPE_H

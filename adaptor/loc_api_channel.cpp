@@ -3,8 +3,9 @@
 #include <stdint.h>
 
 #include "exchange_trace.h"
+#include "exchange_trace_call.h"
 #include "loc_service_messages.h"
-#include "log/stdout_lines.h"
+#include "log/log_hand_over.h"
 #include "shared_attempt.h"
 #include "vx_loc_fw/log.h"
 
@@ -97,14 +98,19 @@ void LocAPIChannel::_vek_error_callback(uint32_t /*handle*/, int32_t error) {
   exchange_trace::error_received(error);
 }
 
-int LocAPIChannel::sendRequest(uint32_t handle, uint32_t id, const void* req, uint32_t size, void* ind) {
-  exchange_trace::request_sent(id, req, size);
+int LocAPIChannel::sendRequest(uint32_t handle, uint32_t id, const void* req, uint32_t size, void* ind,
+                               exchange_trace::Call* call) {
+  exchange_trace::InFlight request;
+  request.id = id;
+  exchange_trace::request_sent(&request, req, size, kRequestTimeoutMs);
   int rc = loc_sync_send_req(handle, id, req, kRequestTimeoutMs, id, ind);
-  exchange_trace::request_returned(id);
+  const uint32_t result = exchange_trace::request_returned(&request, rc);
+  if (call != nullptr) call->sent(request.seq, result, rc);
   return rc;
 }
 
-int LocAPIChannel::sendCoarsePosition(const CoarsePositionReq* coarse, const WifiApInfoReq* apInfo) {
+int LocAPIChannel::sendCoarsePosition(const CoarsePositionReq* coarse, const WifiApInfoReq* apInfo,
+                                      exchange_trace::Call* call) {
   const uint32_t handle = openHandle();
   int code = kSent;
   StatusInd status;
@@ -112,7 +118,7 @@ int LocAPIChannel::sendCoarsePosition(const CoarsePositionReq* coarse, const Wif
     code = kNotOpen;
   } else if (coarse_has_position(coarse)) {
     status.status = kIndicationStatusSuccess;
-    if (sendRequest(handle, kMsgCoarsePosition, coarse, sizeof *coarse, &status) != 0) {
+    if (sendRequest(handle, kMsgCoarsePosition, coarse, sizeof *coarse, &status, call) != 0) {
       code = kCoarseRequestFailed;
     } else if (status.status != kIndicationStatusSuccess) {
       code = kCoarseStatusFailed;
@@ -121,7 +127,7 @@ int LocAPIChannel::sendCoarsePosition(const CoarsePositionReq* coarse, const Wif
   if (code == kSent) {
     status.status = kIndicationStatusSuccess;
     // Without a record there is nothing to send: refused like a failed send.
-    if (apInfo == nullptr || sendRequest(handle, kMsgWifiApInfo, apInfo, sizeof *apInfo, &status) != 0) {
+    if (apInfo == nullptr || sendRequest(handle, kMsgWifiApInfo, apInfo, sizeof *apInfo, &status, call) != 0) {
       code = kApInfoRequestFailed;
     } else if (status.status != kIndicationStatusSuccess) {
       vx_loc_fw::log_debug(TAG, "sendCoarsePosition injection of plix info failed %d",
@@ -160,7 +166,7 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_connect(JNI
   using namespace vx_loc_fw;
   StdoutBacklogAtExit write_backlog;
   log_warning(LocAPIChannel::TAG, "connect enter");
-  exchange_trace::start_from_environment();
+  exchange_trace::start();
   LocAPIChannel& channel = gLocApiChannel;
   // A connect that finds an open under way waits for it and takes its
   // outcome; one that finds the channel open opens nothing.

@@ -11,6 +11,9 @@
 
 struct CoarsePositionReq;
 struct WifiApInfoReq;
+namespace exchange_trace {
+class Call;
+}
 
 class VX_LOC_FW_EXPORT LocAPIChannel {
  public:
@@ -29,14 +32,17 @@ class VX_LOC_FW_EXPORT LocAPIChannel {
 
   // Sends request id with its payload of size bytes and waits for its
   // indication in ind; the result of loc_sync_send_req. Every request goes
-  // through here, so that a capture of the exchange sees each one.
-  VX_LOC_FW_HIDDEN static int sendRequest(uint32_t handle, uint32_t id, const void* req, uint32_t size, void* ind);
+  // through here, so that a capture of the exchange sees each one; call, when
+  // given, collects it for the outcome its native method reports.
+  VX_LOC_FW_HIDDEN static int sendRequest(uint32_t handle, uint32_t id, const void* req, uint32_t size, void* ind,
+                                          exchange_trace::Call* call = nullptr);
 
   // Injects the coarse position (request 57, only when both its validity
   // bytes are 1) and then the access-point information (request 71).
   // 0 sent, 2 not open, 3 request 57 failed, 4 its status non-zero,
   // 5 request 71 failed.
-  VX_LOC_FW_HIDDEN int sendCoarsePosition(const CoarsePositionReq* coarse, const WifiApInfoReq* apInfo);
+  VX_LOC_FW_HIDDEN int sendCoarsePosition(const CoarsePositionReq* coarse, const WifiApInfoReq* apInfo,
+                                          exchange_trace::Call* call = nullptr);
 
   // The callbacks' handling once the cookie has led to the channel.
   VX_LOC_FW_HIDDEN void _vek_resp_callback(uint32_t handle, uint32_t respId, const void* payload);
@@ -68,7 +74,8 @@ VX_LOC_FW_EXPORT jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_conne
 // Fetches one fix (request 103 or 131, as the configuration file settles)
 // and reports it to location_report on this thread, inside the call.
 // 0 reported, 2 the request failed, 3 no successful init found
-// location_report.
+// location_report, or the object's own class has none (the callback is
+// always the one of the object's class).
 VX_LOC_FW_EXPORT jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(JNIEnv* env,
                                                                                 jobject thiz,
                                                                                 jint requestWord);

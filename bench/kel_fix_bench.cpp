@@ -2,9 +2,16 @@
 // same request, both answered by the modem simulator at once. The difference
 // is the adaptor's own cost per fix: the fix-type setting, the request, the
 // checks, two filtered verbose lines and the Java callback.
+//
+// Capture of the exchange is settled once per process, at connect: a run of
+// this program measures getKelFix with capture off, or, when OMBRIX_TRACE
+// names a file at its start, with capture on (scripts/bench.sh runs it
+// both ways). Only the benchmark of the run's mode is registered.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include "exchange_trace_format.h"
 #include "fake_jni.h"
 #include "loc_api_channel.h"
 #include "loc_client.h"
@@ -46,6 +53,11 @@ Channel& channel() {
   return c;
 }
 
+bool capture_configured() {
+  const char* path = getenv(kTraceFileVariable);
+  return path != nullptr && *path != '\0';
+}
+
 void BM_KelFix_GetKelFix(benchmark::State& state) {
   Channel& c = channel();
   if (!c.ok) {
@@ -61,7 +73,11 @@ void BM_KelFix_GetKelFix(benchmark::State& state) {
   }
   vx_loc_fw::log_set_global_level(static_cast<vx_loc_fw::ERROR_LEVEL>(0));
 }
-BENCHMARK(BM_KelFix_GetKelFix)->UseRealTime()->Repetitions(kRepetitions);
+const bool kel_fix_registered = [] {
+  const char* name = capture_configured() ? "BM_KelFix_GetKelFix_CaptureOn" : "BM_KelFix_GetKelFix_CaptureOff";
+  benchmark::RegisterBenchmark(name, BM_KelFix_GetKelFix)->UseRealTime()->Repetitions(kRepetitions);
+  return true;
+}();
 
 void BM_KelFix_BareRequest(benchmark::State& state) {
   Channel& c = channel();

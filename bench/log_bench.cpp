@@ -3,7 +3,8 @@
 // output is discarded as bench_main.cpp describes. spdlog's passing message
 // is measured twice: with a sink that formats the whole line with its pattern
 // into a memory buffer, as our call builds its lines, and with a null sink,
-// which formats only the message, as a floor.
+// which formats only the message, as a floor. The _EntriesN rows repeat our
+// filtered and passing calls with N other tags holding levels of their own.
 #include <benchmark/benchmark.h>
 #include <spdlog/logger.h>
 #include <spdlog/sinks/base_sink.h>
@@ -11,6 +12,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "vx_loc_fw/log.h"
 
@@ -108,5 +110,50 @@ void BM_LogPassing_Spdlog(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LogPassing_Spdlog);
+
+// N tags other than kTag with levels of their own, the same as the global
+// one, for the duration of one benchmark.
+class TagLevelsScope {
+ public:
+  explicit TagLevelsScope(int entries) {
+    for (int i = 0; i < entries; ++i) {
+      vx_loc_fw::log_set_local_level_for_tag(("BenchTag" + std::to_string(i)).c_str(), vx_loc_fw::EL_INFO);
+    }
+  }
+  ~TagLevelsScope() { vx_loc_fw::log_flush_all_local_level(); }
+};
+
+template <int kEntries>
+void BM_LogFiltered_Entries(benchmark::State& state) {
+  LogLevelScope level(vx_loc_fw::EL_INFO);
+  TagLevelsScope entries(kEntries);
+  unsigned int request = 0;
+  for (auto _ : state) {
+    vx_loc_fw::log_debug(kTag, "request %u answered with status %d by %s", request++, 0, kSource);
+  }
+}
+
+template <int kEntries>
+void BM_LogPassing_Entries(benchmark::State& state) {
+  LogLevelScope level(vx_loc_fw::EL_INFO);
+  TagLevelsScope entries(kEntries);
+  unsigned int request = 0;
+  for (auto _ : state) {
+    vx_loc_fw::log_info(kTag, "request %u answered with status %d by %s", request++, 0, kSource);
+  }
+}
+
+void BM_LogFiltered_Entries0_Ours(benchmark::State& state) { BM_LogFiltered_Entries<0>(state); }
+void BM_LogFiltered_Entries10_Ours(benchmark::State& state) { BM_LogFiltered_Entries<10>(state); }
+void BM_LogFiltered_Entries100_Ours(benchmark::State& state) { BM_LogFiltered_Entries<100>(state); }
+void BM_LogPassing_Entries0_Ours(benchmark::State& state) { BM_LogPassing_Entries<0>(state); }
+void BM_LogPassing_Entries10_Ours(benchmark::State& state) { BM_LogPassing_Entries<10>(state); }
+void BM_LogPassing_Entries100_Ours(benchmark::State& state) { BM_LogPassing_Entries<100>(state); }
+BENCHMARK(BM_LogFiltered_Entries0_Ours);
+BENCHMARK(BM_LogFiltered_Entries10_Ours);
+BENCHMARK(BM_LogFiltered_Entries100_Ours);
+BENCHMARK(BM_LogPassing_Entries0_Ours);
+BENCHMARK(BM_LogPassing_Entries10_Ours);
+BENCHMARK(BM_LogPassing_Entries100_Ours);
 
 }  // namespace

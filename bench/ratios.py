@@ -34,9 +34,9 @@ PAIRS = [
     ("log call filtered out, vs mutex pair", "BM_LogFiltered_Ours", "BM_MutexLockUnlock_Floor", 1.0, "time"),
     ("log call filtered out, vs spdlog", "BM_LogFiltered_Ours", "BM_LogFiltered_Spdlog", None, "time"),
     ("log filtered, 10 per-tag entries vs none", "BM_LogFiltered_Entries10_Ours", "BM_LogFiltered_Entries0_Ours",
-     1.2, "time"),
+     1.1, "time"),
     ("log filtered, 100 per-tag entries vs none", "BM_LogFiltered_Entries100_Ours", "BM_LogFiltered_Entries0_Ours",
-     1.2, "time"),
+     1.1, "time"),
     ("log call passing, vs spdlog whole line to memory", "BM_LogPassing_Ours", "BM_LogPassing_SpdlogLine", 1.2,
      "time"),
     ("log call passing, vs spdlog null sink", "BM_LogPassing_Ours", "BM_LogPassing_Spdlog", None, "time"),
@@ -73,7 +73,8 @@ PAIRS = [
      "BM_ConfigGetFirstLine_Lines10_Ours", 1.5, "time"),
     ("config get of the first line, 100,000 lines vs 10", "BM_ConfigGetFirstLine_Lines100000_Ours",
      "BM_ConfigGetFirstLine_Lines10_Ours", 1.5, "time"),
-    ("getKelFix vs bare loc_sync_send_req", "BM_KelFix_GetKelFix", "BM_KelFix_BareRequest", 1.05, "time"),
+    ("getKelFix vs bare loc_sync_send_req", "BM_KelFix_GetKelFix_CaptureOff", "BM_KelFix_BareRequest", 1.05, "time"),
+    ("getKelFix, capture on vs off", "BM_KelFix_GetKelFix_CaptureOn", "BM_KelFix_GetKelFix_CaptureOff", None, "time"),
 ]
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}

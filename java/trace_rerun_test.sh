@@ -2,9 +2,9 @@
 # trace_rerun_test.sh JAVA CLASSPATH LIBRARY_PATH POSTCARD_DUMP FIELD_TRACE_WRITER
 # The re-run check on a real JVM: a capture of the demo, the field tools'
 # trace of two threads (a time-out, a late answer, a status failure, an
-# injection, overlapping requests of one id) and a capture of 8 threads each
-# re-run with every code and fix as captured, with as many threads as were
-# recorded; a capture that no longer matches is reported at its first
+# injection, overlapping requests of one id), a test trace of 8 threads and a
+# real capture of 8 threads each re-run with every code and fix as captured,
+# with as many threads as were recorded; a capture that no longer matches is reported at its first
 # differing call with a non-zero exit.
 source "$(dirname "$0")/demo_test_support.sh"
 dump=$4 writer=$5
@@ -12,6 +12,13 @@ rerun() { bash "$(dirname "$0")/trace_rerun.sh" "$java" "$classpath" "$library_p
 
 OMBRIX_TRACE="$dir/demo.trace" demo_run capture --fixes 3 || fail "the capture run exits $?"
 "$writer" "$dir/field.trace" && "$writer" --threads 8 "$dir/eight.trace" || fail "cannot write the test traces"
+# A capture of 8 threads calling at once against the simulator's own answers
+# (their calls taken from the 8-thread test trace; what they get is not
+# compared here).
+"$dump" --calls "$dir/eight.trace" >"$dir/eight.plan"
+OMBRIX_TRACE="$dir/captured8.trace" "$java" -Djava.library.path="$library_path" -cp "$classpath" \
+  com.vantorix.location.ombrix.demo.TraceRerun "$dir/eight.plan" >/dev/null
+[ -s "$dir/captured8.trace" ] || fail "the 8-thread run wrote no trace"
 while read -r trace says; do
   out="$(rerun "$dir/$trace")" || fail "the re-run of $trace exits $?: $out"
   [ "$out" = "$says" ] || fail "the re-run of $trace says: $out"
@@ -19,6 +26,7 @@ done <<'TABLE'
 demo.trace rerun: 4 calls on 1 threads, every code and fix as captured
 field.trace rerun: 6 calls on 2 threads, every code and fix as captured
 eight.trace rerun: 40 calls on 8 threads, every code and fix as captured
+captured8.trace rerun: 40 calls on 8 threads, every code and fix as captured
 TABLE
 
 # A capture that shows another code for call 3 and another latitude for

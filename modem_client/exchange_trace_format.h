@@ -1,6 +1,6 @@
 // The layout of a captured modem exchange (a trace), written by the adaptor
-// when OMBRIX_TRACE names a file and read by the simulator's replay and by
-// postcard_dump.
+// when OMBRIX_TRACE names a file (in the environment or the settings file)
+// and read by the simulator's replay and by postcard_dump.
 //
 // A trace is a file of postcards back to back, each self-delimiting by its
 // length word, one card per event in the order the events happened:
@@ -13,7 +13,7 @@
 // | "BYTES"   | blob   | request        | the request payload as sent                      |
 // |           |        | answer         | the whole indication record as received          |
 // | "STATUS"  | int32  | answer         | the record's status word (0 success)             |
-// | "WAITING" | bool   | answer         | a request of that id was still waiting for it    |
+// | "WAITING" | bool   | answer         | a request was still waiting for it (with SEQ)    |
 // | "ERROR"   | int32  | error          | the error callback's code                        |
 //
 // The second version of the format adds, without changing the fields above:
@@ -38,7 +38,11 @@
 // | "METHOD"  | string | outcome        | the native method that sent it ("getKelFix", ...)|
 // | "CODE"    | int32  | outcome        | the code that method returns to Java             |
 //
-// A header card opens every capture session and every file after a rotation.
+// A header card opens every capture session and every file after a rotation
+// (FILE.1 then holds the older cards). A request card is followed, when its
+// send returns, by one outcome card of the same SEQ; cards of concurrent
+// requests interleave. A file ends on a whole card: a failed write is cut
+// back to the last one.
 // In a first-version trace (no header, no SEQ) a request is answered by the
 // next answer card of the same id that arrives before the request's time-out;
 // the delay between their times is the round trip. Readers skip fields and

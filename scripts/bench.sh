@@ -32,5 +32,21 @@ echo "=== bench: run on CPUs ${cpus} (results in $out)" >&2
   --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
   --benchmark_out="$out" --benchmark_out_format=json "$@"
 
+# Capture is settled once per process: getKelFix with capture on is a run of
+# its own, writing to a scratch trace; its results join the run's file.
+out_capture="$dir/bench_results_capture_on.json"
+trace_dir="$(mktemp -d)"
+echo "=== bench: run with capture on (results in $out_capture)" >&2
+OMBRIX_TRACE="$trace_dir/bench.trace" "${pin[@]}" "$dir/bench/ombrix_bench" \
+  --benchmark_filter='^BM_KelFix_GetKelFix_CaptureOn/' --benchmark_repetitions="${OMBRIX_BENCH_REPETITIONS:-3}" \
+  --benchmark_out="$out_capture" --benchmark_out_format=json >/dev/null
+rm -rf "$trace_dir"
+python3 - "$out" "$out_capture" <<'PY'
+import json, sys
+run, extra = (json.load(open(p)) for p in sys.argv[1:3])
+run["benchmarks"] += extra["benchmarks"]
+json.dump(run, open(sys.argv[1], "w"), indent=1)
+PY
+
 echo "=== bench: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), pinned to: $cpus"
 python3 "$root/bench/ratios.py" "$out"

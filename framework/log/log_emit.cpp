@@ -1,3 +1,5 @@
+// The level-independent part of every message: both lines built once, the
+// Android record and the standard-output line written, errno kept.
 #include <android/log.h>
 #include <limits.h>
 #include <stdio.h>
@@ -10,12 +12,20 @@
 
 namespace vx_loc_fw {
 
-SharedTag global_tag("VXALOG");
-ERROR_LEVEL global_level = static_cast<ERROR_LEVEL>(0);
-Mutex* log_mutex = nullptr;
-LocalLevelList* local_levels = nullptr;
-int local_level_count = 0;
-ReaderEpochs local_level_readers;
+namespace {
+const char kInitialTag[] = "VXALOG";
+}  // namespace
+
+std::atomic<const char*> global_tag{kInitialTag};
+std::atomic<ERROR_LEVEL> global_level{static_cast<ERROR_LEVEL>(0)};
+std::atomic<ERROR_LEVEL> highest_level{static_cast<ERROR_LEVEL>(0)};
+std::atomic<ERROR_LEVEL> platform_threshold{kNoPlatformLevel};
+std::atomic<Mutex*> log_mutex{nullptr};
+std::atomic<LevelTable*> local_levels{nullptr};
+LevelTable level_table;
+LogSettings log_settings;
+
+const char* current_global_tag() { return global_tag.load(std::memory_order_acquire); }
 
 namespace {
 
@@ -54,24 +64,11 @@ void append(char* line, size_t* used, const char* text, size_t length) {
 
 }  // namespace
 
-LocalLogLevelItem* find_local_level(const char* tag) {
-  LocalLevelList* table = __atomic_load_n(&local_levels, __ATOMIC_SEQ_CST);
-  return table != nullptr ? table->find(tag) : nullptr;
-}
-
-ERROR_LEVEL log_threshold_from_table(const char* tag) {
-  const int slot = local_level_readers.enter();
-  const LocalLogLevelItem* item = find_local_level(tag);
-  const bool found = item != nullptr;
-  const ERROR_LEVEL level = found ? item->load_level() : EL_ERROR;
-  local_level_readers.leave(slot);
-  return found ? level : __atomic_load_n(&global_level, __ATOMIC_RELAXED);
-}
-
-void log_write(const char* tag, ERROR_LEVEL level, const char* format, va_list args) {
+void log_write(const char* tag, ERROR_LEVEL level, unsigned routes, const char* format, va_list args) {
   ScopedErrno keep_errno;  // logging must not disturb the caller's view of errno
-  char global[kGlobalTagSize];
-  const size_t global_len = global_tag.load(global);
+  // Acquire: the copy the pointer names is complete.
+  const char* const global = current_global_tag();
+  const size_t global_len = strlen(global);
   const size_t tag_len = tag != nullptr ? strlen(tag) : 0;
 
   // Both lines are built once, in one buffer: the standard-output line
@@ -100,15 +97,19 @@ void log_write(const char* tag, ERROR_LEVEL level, const char* format, va_list a
 
   const size_t tag_part = tag != nullptr ? 1 + tag_len + 2 : 0;  // "[tag] "
   const size_t android_len = tag_part + (message_len > 0 ? stored_len : sizeof kFormatError - 1);
+  const bool to_android = (routes & kToAndroid) != 0;
+  const bool to_stdout = (routes & kToStdout) != 0;
   if (android_len > static_cast<size_t>(INT_MAX)) {
     // Neither line can be built.
-    __android_log_print(ANDROID_LOG_ERROR, global, "%s", kInternalFormatError);
-    put_internal_error();
+    if (to_android) __android_log_print(ANDROID_LOG_ERROR, global, "%s", kInternalFormatError);
+    if (to_stdout) put_internal_error();
     return;
   }
 
   const int priority = android_priority(level);
-  if (priority == ANDROID_LOG_UNKNOWN) {
+  if (!to_android) {
+    // The platform's threshold keeps this one from the Android log.
+  } else if (priority == ANDROID_LOG_UNKNOWN) {
     __android_log_print(ANDROID_LOG_ERROR, global, "%s", kUnknownLevel);
   } else if (message_len <= 0) {
     // An empty or failed message: the Android text says so, the
@@ -135,6 +136,7 @@ void log_write(const char* tag, ERROR_LEVEL level, const char* format, va_list a
     line[android_at] = '-';
   }
 
+  if (!to_stdout) return;
   const size_t out_len = 1 + global_len + (tag != nullptr ? 1 + tag_len : 0) + 2 + stored_len;
   if (out_len > static_cast<size_t>(INT_MAX)) {
     put_internal_error();

@@ -1,4 +1,6 @@
-#include <stdlib.h>
+// The setters of the global tag, the global level and the per-tag levels.
+// They take turns on the log mutex; messages read what they publish without
+// it (log_state.h).
 #include <string.h>
 
 #include <new>
@@ -16,6 +18,7 @@ const int kTagNoMutex = 2;
 const int kTagNotLocked = 3;
 const int kTagCut = 4;
 const int kTagNull = 5;
+const int kTagNoCopy = 6;
 // log_set_global_level
 const int kLevelNoMutex = 2;
 const int kLevelNotLocked = 3;
@@ -31,104 +34,125 @@ const int kFlushNoMutex = 2;
 const int kFlushNoTable = 3;
 const int kFlushNotLocked = 4;
 
-Mutex* current_log_mutex() { return __atomic_load_n(&log_mutex, __ATOMIC_ACQUIRE); }
-LocalLevelList* current_local_levels() { return __atomic_load_n(&local_levels, __ATOMIC_ACQUIRE); }
+// One copy of each global tag text ever set: messages may still be reading
+// an earlier one, so none is freed, and setting a text again reuses its copy.
+struct TagCopy {
+  const TagCopy* next;
+  char text[kGlobalTagSize];
+};
+const TagCopy initial_tag_copy = {nullptr, "VXALOG"};
+const TagCopy* tag_copies VX_GUARDED_BY(log_settings) = &initial_tag_copy;
 
-// Runs change() holding the log mutex and returns its code, or no_mutex or
-// not_locked. The lock is released before the caller writes its failure
-// line.
-template <typename Change>
-int with_log_lock(int no_mutex, int not_locked, Change change) {
-  Mutex* mutex = current_log_mutex();
-  if (mutex == nullptr) return no_mutex;
-  AutoLock lock(mutex, nullptr);
-  if (lock.ZeroIfLocked() != 0) return not_locked;
-  return change();
+const char* copy_of(const char* text) VX_REQUIRES(log_settings) {
+  for (const TagCopy* copy = tag_copies; copy != nullptr; copy = copy->next) {
+    if (strcmp(copy->text, text) == 0) return copy->text;
+  }
+  TagCopy* copy = new (std::nothrow) TagCopy;
+  if (copy == nullptr) return nullptr;
+  copy->next = tag_copies;
+  strcpy(copy->text, text);
+  tag_copies = copy;
+  return copy->text;
 }
 
-// As with_log_lock for a change of the per-tag table, which is also missing
-// (no_table) once the teardown has come first; publishes the new number of
-// entries afterwards.
-template <typename Change>
-int change_table(int no_mutex, int no_table, int not_locked, Change change) {
-  if (current_log_mutex() != nullptr && current_local_levels() == nullptr) return no_table;
-  return with_log_lock(no_mutex, not_locked, [&] {
-    LocalLevelList* table = current_local_levels();
-    if (table == nullptr) return no_table;
-    const int code = change(table);
-    __atomic_store_n(&local_level_count, table->size(), __ATOMIC_RELAXED);
-    return code;
-  });
+// After every change of a threshold, so that filtered messages stay filtered
+// by one load.
+void update_highest_level() VX_REQUIRES(log_settings) {
+  ERROR_LEVEL high = level_table.highest(global_level.load(std::memory_order_relaxed));
+  const ERROR_LEVEL platform = platform_threshold.load(std::memory_order_relaxed);
+  if (platform != kNoPlatformLevel && platform > high) high = platform;
+  highest_level.store(high, std::memory_order_relaxed);
 }
 
-int set_local_level(LocalLevelList* table, const char* tag, ERROR_LEVEL level) {
-  if (LocalLogLevelItem* item = table->find(tag)) {
-    item->store_level(level);
-    return 0;
+int set_global_tag(const char* tag) {
+  Mutex* mutex = log_mutex.load(std::memory_order_acquire);
+  if (mutex == nullptr) return kTagNoMutex;
+  if (tag == nullptr) return kTagNull;
+  SettingsLock lock(mutex);
+  if (!lock.locked()) return kTagNotLocked;
+  // Cut as strlcpy into the 64-byte tag would cut it.
+  const size_t length = strlen(tag);
+  char text[kGlobalTagSize];
+  const size_t kept = length < kGlobalTagSize - 1 ? length : kGlobalTagSize - 1;
+  memcpy(text, tag, kept);
+  text[kept] = '\0';
+  const char* copy = copy_of(text);
+  if (copy == nullptr) return kTagNoCopy;
+  global_tag.store(copy, std::memory_order_release);
+  read_platform_level();
+  return length > kGlobalTagSize - 1 ? kTagCut : 0;
+}
+
+int set_global_level(ERROR_LEVEL level) {
+  Mutex* mutex = log_mutex.load(std::memory_order_acquire);
+  if (mutex == nullptr) return kLevelNoMutex;
+  SettingsLock lock(mutex);
+  if (!lock.locked()) return kLevelNotLocked;
+  global_level.store(level, std::memory_order_relaxed);
+  read_platform_level();
+  return 0;
+}
+
+int set_local_level(const char* tag, ERROR_LEVEL level) {
+  if (tag == nullptr) return kLocalNullTag;
+  Mutex* mutex = log_mutex.load(std::memory_order_acquire);
+  if (mutex == nullptr) return kLocalNoMutex;
+  if (local_levels.load(std::memory_order_acquire) == nullptr) return kLocalNoTable;
+  SettingsLock lock(mutex);
+  if (!lock.locked()) return kLocalNotLocked;
+  // The teardown may have come first.
+  LevelTable* table = local_levels.load(std::memory_order_acquire);
+  if (table == nullptr) return kLocalNoTable;
+  switch (table->set(tag, level)) {
+    case LevelTable::kCopyFailed: return kLocalCopyFailed;
+    case LevelTable::kNoEntry: return kLocalNoNode;
   }
-  LocalLogLevelItem fresh(tag, level);
-  if (fresh.tag == nullptr) return kLocalCopyFailed;
-  LocalLevelList::Node* node = new (std::nothrow) LocalLevelList::Node{nullptr, fresh};
-  if (node == nullptr) return kLocalNoNode;
-  if (node->value.tag == nullptr) {
-    // The node holds its own copy; an entry without a tag would match
-    // nothing, so a failed copy is reported and never linked in.
-    delete node;
-    return kLocalCopyFailed;
-  }
-  table->publish_front(node);
+  update_highest_level();
+  return 0;
+}
+
+int flush_local_level(const char* tag) {
+  Mutex* mutex = log_mutex.load(std::memory_order_acquire);
+  if (mutex == nullptr) return kFlushNoMutex;
+  if (local_levels.load(std::memory_order_acquire) == nullptr) return kFlushNoTable;
+  SettingsLock lock(mutex);
+  if (!lock.locked()) return kFlushNotLocked;
+  LevelTable* table = local_levels.load(std::memory_order_acquire);
+  if (table == nullptr) return kFlushNoTable;
+  table->remove(tag);
+  update_highest_level();
   return 0;
 }
 
 }  // namespace
 
-LocalLogLevelItem::LocalLogLevelItem(const char* tag_text, ERROR_LEVEL tag_level)
-    : tag(tag_text != nullptr ? strdup(tag_text) : nullptr), level(tag_level) {}
-
-LocalLogLevelItem::LocalLogLevelItem(const LocalLogLevelItem& other)
-    : tag(other.tag != nullptr ? strdup(other.tag) : nullptr), level(other.level) {}
-
-LocalLogLevelItem::~LocalLogLevelItem() {
-  free(tag);
-  tag = nullptr;
+void read_platform_level() {
+  platform_threshold.store(platform_level(global_tag.load(std::memory_order_relaxed)), std::memory_order_relaxed);
+  update_highest_level();
 }
 
+// Each setter writes its failure line only after it released the lock.
+
 int log_set_global_tag(const char* tag) {
-  int code;
-  if (current_log_mutex() != nullptr && tag == nullptr) {
-    code = kTagNull;
-  } else {
-    code = with_log_lock(kTagNoMutex, kTagNotLocked,
-                         [tag] { return global_tag.store(tag) > kGlobalTagSize - 1 ? kTagCut : 0; });
-  }
+  const int code = set_global_tag(tag);
   if (code != 0) log_error(kTag, "log_set_global_tag failed %d", code);
   return code;
 }
 
 int log_set_global_level(ERROR_LEVEL level) {
-  const int code = with_log_lock(kLevelNoMutex, kLevelNotLocked, [level] {
-    __atomic_store_n(&global_level, level, __ATOMIC_RELAXED);
-    return 0;
-  });
+  const int code = set_global_level(level);
   if (code != 0) log_error(kTag, "log_set_global_level failed %d", code);
   return code;
 }
 
 int log_set_local_level_for_tag(const char* tag, ERROR_LEVEL level) {
-  int code = kLocalNullTag;
-  if (tag != nullptr) {
-    code = change_table(kLocalNoMutex, kLocalNoTable, kLocalNotLocked,
-                        [tag, level](LocalLevelList* table) { return set_local_level(table, tag, level); });
-  }
+  const int code = set_local_level(tag, level);
   if (code != 0) log_error(kTag, "log_set_local_level_for_tag failed %d", code);
   return code;
 }
 
 int log_flush_local_level_for_tag(const char* tag) {
-  const int code = change_table(kFlushNoMutex, kFlushNoTable, kFlushNotLocked, [tag](LocalLevelList* table) {
-    table->remove(tag, &local_level_readers);
-    return 0;
-  });
+  const int code = flush_local_level(tag);
   if (code != 0) log_error(kTag, "log_flush_local_level_for_tag failed %d", code);
   return code;
 }

@@ -1,19 +1,19 @@
+// The six writing functions. None takes a lock for the level test: a
+// filtered message costs one atomic load (log_state.h), and a report about
+// the log mutex itself cannot recurse into it.
 #include <stdarg.h>
 
 #include "log/log_state.h"
 
 namespace vx_loc_fw {
 
-// No writer takes the log mutex: the level test, the table lookup and the
-// output are safe without it (log_state.h), so a stalled output or a setter
-// in progress never holds up a message, and a report about the log mutex
-// itself cannot recurse into it.
 #define VX_LOC_FW_DEFINE_WRITER(function, level)         \
   void function(const char* tag, const char* format, ...) { \
-    if (level > log_threshold(tag)) return;              \
+    const unsigned routes = log_routes(tag, level);      \
+    if (routes == 0) return;                             \
     va_list args;                                        \
     va_start(args, format);                              \
-    log_write(tag, level, format, args);                 \
+    log_write(tag, level, routes, format, args);         \
     va_end(args);                                        \
   }
 
@@ -21,8 +21,8 @@ VX_LOC_FW_DEFINE_WRITER(log_error, EL_ERROR)
 VX_LOC_FW_DEFINE_WRITER(log_warning, EL_WARNING)
 VX_LOC_FW_DEFINE_WRITER(log_info, EL_INFO)
 VX_LOC_FW_DEFINE_WRITER(log_debug, EL_DEBUG)
-VX_LOC_FW_DEFINE_WRITER(log_verbose, EL_VERBOSE)
 VX_LOC_FW_DEFINE_WRITER(log_error_no_lock, EL_ERROR)
+VX_LOC_FW_DEFINE_WRITER(log_verbose, EL_VERBOSE)
 
 #undef VX_LOC_FW_DEFINE_WRITER
 

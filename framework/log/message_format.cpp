@@ -1,3 +1,4 @@
+// The log's own printf formatter for the plain conversions (message_format.h).
 #include "log/message_format.h"
 
 #include <limits.h>

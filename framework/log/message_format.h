@@ -1,7 +1,10 @@
-// printf formatting of log messages. The plain conversions that log messages
-// mostly use are formatted here; the first conversion of any other kind hands
-// the whole message to vsnprintf instead. Either way the text and the result
-// are exactly those of vsnprintf.
+// printf formatting of log messages, for speed: a passing message spends a
+// good part of its time formatting, and vsnprintf's general machinery is the
+// larger part of that. Formatting the plain conversions here saves about 40 ns
+// of the 165 ns a passing message costs with vsnprintf alone (the log's
+// passing-call benchmark on an x86-64 host). The first conversion of any
+// other kind hands the whole message to vsnprintf instead. Either way the
+// text and the result are exactly those of vsnprintf.
 #ifndef VX_LOC_FW_LOG_MESSAGE_FORMAT_H
 #define VX_LOC_FW_LOG_MESSAGE_FORMAT_H
 

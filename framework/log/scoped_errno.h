@@ -1,3 +1,5 @@
+// Keeps errno across the log's work: a log call must not change what errno
+// says about its caller's own last failure.
 #ifndef VX_LOC_FW_LOG_SCOPED_ERRNO_H
 #define VX_LOC_FW_LOG_SCOPED_ERRNO_H
 

@@ -1,10 +1,9 @@
+// The standard-output line writer: hand-over backlog, bounded shares, drop count (stdout_lines.h).
 #include "log/stdout_lines.h"
 
-#include <sched.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
-
-#include "log/log_state.h"
 
 namespace vx_loc_fw {
 
@@ -13,12 +12,6 @@ StdoutLines stdout_lines;
 namespace {
 const char kDroppedFormat[] = "[%s-LOG_UTIL] standard output was blocked: %u log lines dropped";
 }  // namespace
-
-void StdoutLines::lock() {
-  while (__atomic_exchange_n(&locked, true, __ATOMIC_ACQUIRE)) sched_yield();
-}
-
-void StdoutLines::unlock() { __atomic_store_n(&locked, false, __ATOMIC_RELEASE); }
 
 void StdoutLines::copy_in(const char* bytes, size_t size) {
   const size_t at = (start + used) % kBacklogSize;
@@ -36,18 +29,23 @@ void StdoutLines::copy_out(char* bytes, size_t size) {
   used -= size;
 }
 
-bool StdoutLines::hand_over(const char* line, size_t length) {
+void StdoutLines::hand_over(const char* line, size_t length) {
   const uint16_t size = static_cast<uint16_t>(length);
-  if (kBacklogSize - used < sizeof size + length) return false;
-  copy_in(reinterpret_cast<const char*>(&size), sizeof size);
-  copy_in(line, length);
-  return true;
+  if (kBacklogSize - used < sizeof size + length) {
+    ++dropped;
+  } else {
+    copy_in(reinterpret_cast<const char*>(&size), sizeof size);
+    copy_in(line, length);
+    ++lines;
+  }
+  waiting.store(true, std::memory_order_relaxed);
 }
 
 size_t StdoutLines::take(char* line) {
   uint16_t size;
   copy_out(reinterpret_cast<char*>(&size), sizeof size);
   copy_out(line, size);
+  --lines;
   return size;
 }
 
@@ -59,73 +57,89 @@ void StdoutLines::put(char* line, size_t length) {
 }
 
 void StdoutLines::write(char* line, size_t length) {
+  if (lines_off.load(std::memory_order_relaxed)) return;
   if (length > kMaxLine) length = kMaxLine;
-  const bool hand_over_only = t_stdout_hand_over_only;
-  lock();
-  if (writing || hand_over_only) {
-    if (!hand_over(line, length)) ++dropped;
-    if (!writing) __atomic_store_n(&waiting, true, __ATOMIC_RELAXED);
-    unlock();
-    return;
+  size_t share;
+  {
+    PlainLock lock(&mutex);
+    if (writing || (t_stdout_hand_over_only && !closed)) {
+      hand_over(line, length);
+      return;
+    }
+    writing = true;
+    share = lines;
+    if (share > static_cast<size_t>(kShare)) {
+      // Behind the lines that wait, and written by whoever writes them.
+      hand_over(line, length);
+      line = nullptr;
+      share = kShare;
+    }
   }
-  writing = true;
-  __atomic_store_n(&waiting, false, __ATOMIC_RELAXED);
-  const size_t earlier = used;
-  unlock();
-  write_earlier(earlier);
-  put(line, length);
-  write_handed_over();
+  write_share(share, line, length, false);
 }
 
 void StdoutLines::write_backlog() {
-  if (!__atomic_load_n(&waiting, __ATOMIC_RELAXED) || t_stdout_hand_over_only) return;
-  lock();
-  if (writing || !__atomic_load_n(&waiting, __ATOMIC_RELAXED)) {
-    unlock();
-    return;
+  if (t_stdout_hand_over_only) return;
+  if (!waiting.load(std::memory_order_relaxed) && !unflushed.load(std::memory_order_relaxed)) return;
+  size_t share;
+  {
+    PlainLock lock(&mutex);
+    if (writing) return;
+    writing = true;
+    share = lines < static_cast<size_t>(kShare) ? lines : static_cast<size_t>(kShare);
   }
-  writing = true;
-  __atomic_store_n(&waiting, false, __ATOMIC_RELAXED);
-  unlock();
-  write_handed_over();
+  write_share(share, nullptr, 0, true);
 }
 
-// Only the writing thread takes lines out, so the oldest bytes are still the
-// lines that were there when it began.
-void StdoutLines::write_earlier(size_t bytes) {
+void StdoutLines::close() {
+  size_t share;
+  {
+    PlainLock lock(&mutex);
+    closed = true;
+    if (writing) return;
+    writing = true;
+    share = lines;
+  }
+  write_share(share, nullptr, 0, true);
+}
+
+void StdoutLines::reopen() {
+  PlainLock lock(&mutex);
+  closed = false;
+}
+
+// Only the writer takes lines out, so the oldest ones are still those that
+// were waiting when it began.
+void StdoutLines::write_share(size_t limit, char* own_line, size_t own_length, bool flush) {
   char line[kMaxLine + 1];
-  while (bytes != 0) {
-    lock();
-    const size_t length = take(line);
-    unlock();
-    bytes -= sizeof(uint16_t) + length;
+  for (size_t i = 0; i < limit; ++i) {
+    size_t length;
+    {
+      PlainLock lock(&mutex);
+      length = take(line);
+    }
     put(line, length);
   }
-}
-
-void StdoutLines::write_handed_over() {
-  char line[kMaxLine + 1];
-  for (;;) {
-    lock();
-    if (used != 0) {
-      const size_t length = take(line);
-      unlock();
-      put(line, length);
-      continue;
-    }
-    const unsigned lost = dropped;
+  if (own_line != nullptr) put(own_line, own_length);
+  unsigned lost;
+  {
+    PlainLock lock(&mutex);
+    lost = dropped;
     dropped = 0;
-    if (lost == 0) {
-      writing = false;
-      unlock();
-      return;
-    }
-    unlock();
-    char tag[kGlobalTagSize];
-    global_tag.load(tag);
-    const int length = snprintf(line, sizeof line, kDroppedFormat, tag, lost);
-    put(line, length > 0 && length < static_cast<int>(sizeof line) ? length : sizeof line - 1);
   }
+  if (lost != 0) {
+    const int length = snprintf(line, sizeof line, kDroppedFormat, current_global_tag(), lost);
+    put(line, length > 0 && length < static_cast<int>(sizeof line) ? static_cast<size_t>(length) : sizeof line - 1);
+  }
+  if (flush) {
+    unflushed.store(false, std::memory_order_relaxed);
+    fflush(stdout);
+  } else if (limit != 0 || own_line != nullptr || lost != 0) {
+    unflushed.store(true, std::memory_order_relaxed);
+  }
+  PlainLock lock(&mutex);
+  writing = false;
+  waiting.store(lines != 0 || dropped != 0, std::memory_order_relaxed);
 }
 
 void write_stdout_backlog() { stdout_lines.write_backlog(); }

@@ -1,104 +1,89 @@
 // Puts the log's lines on standard output, each whole in one write, without
 // making a thread wait for another thread's write.
 //
-// The thread that arrives while no line is being written writes the lines
-// waiting in the backlog, then its own, then every line handed over
-// meanwhile, in the order they came; a thread that arrives during a write
-// hands its line over and returns at once. When standard output stalls (a
-// full pipe nobody reads), only the writing thread waits, inside its write.
-// The lines handed over meanwhile wait in a fixed buffer; once it is full,
-// further lines are dropped and counted, and a line saying how many follows
-// when the output moves again. The log's own records in the Android log are
-// not affected.
-//
-// A thread that must never wait on the output (a modem callback, whose stall
-// would stall every pending request, or a thread that others wait for)
-// marks itself with StdoutHandOverOnly: it hands its lines over even while
-// nobody writes. They wait in the backlog until a thread that may wait comes
-// by: the next unmarked line, or a native method's caller on its way out
-// (StdoutBacklogAtExit). As lines keep the order in which they came, one
-// thread's lines stay in order whether it was marked or not.
+// One thread at a time writes. A thread that arrives while another writes,
+// or that is marked hand-over-only (log_hand_over.h), copies its line into a
+// fixed backlog under a mutex held only for that copy, and returns. A thread
+// that finds nobody writing becomes the writer: it writes at most kShare of
+// the lines that were waiting when it arrived, then its own line (behind
+// them, or, when more were waiting than its share, into the backlog so that
+// the order holds), and stops. It never writes lines that arrived after it,
+// so a slow output costs each call a bounded time, and when standard output
+// stalls only the writer waits, inside its write. Lines that do not fit the
+// backlog are dropped and counted; a line saying how many follows the next
+// written share. At exit everything still waiting is written.
 #ifndef VX_LOC_FW_LOG_STDOUT_LINES_H
 #define VX_LOC_FW_LOG_STDOUT_LINES_H
 
 #include <stddef.h>
-#include <stdint.h>
+
+#include <atomic>
+
+#include "log/log_hand_over.h"
+#include "sync/plain_mutex.h"
+#include "sync/thread_safety.h"
 
 namespace vx_loc_fw {
 
 class StdoutLines {
  public:
-  enum { kMaxLine = 511, kBacklogSize = 16 * 1024 };
+  enum { kMaxLine = 511, kBacklogSize = 16 * 1024, kShare = 16 };
 
-  constexpr StdoutLines()
-      : locked(false), writing(false), waiting(false), start(0), used(0), dropped(0), backlog{} {}
+  constexpr StdoutLines() = default;
   StdoutLines(const StdoutLines&) = delete;
   StdoutLines& operator=(const StdoutLines&) = delete;
 
   // Writes the length characters of line (at most kMaxLine) and a newline,
   // which is put into line[length].
-  void write(char* line, size_t length);
-  // Writes the lines handed over while nobody was writing. Returns at once
-  // when there are none, when a thread is writing (it writes them) or when
-  // the calling thread hands over only.
-  void write_backlog();
+  void write(char* line, size_t length) VX_EXCLUDES(mutex);
+  // Writes at most kShare of the lines waiting now, and flushes standard
+  // output: the lines so far must reach it, not stay in its buffer, before
+  // a native method calls into Java or returns. Returns at once on a
+  // hand-over-only thread and while another thread writes.
+  void write_backlog() VX_EXCLUDES(mutex);
+  // Writes every line still waiting, unless a thread is writing (it may be
+  // stuck for good), and from then on lets every thread write its own lines,
+  // since nobody may come by to write them later. For the end of the process.
+  void close() VX_EXCLUDES(mutex);
+  // Undoes close(), for a log that is set up again.
+  void reopen() VX_EXCLUDES(mutex);
+  // While off, lines are neither written nor kept: for a process whose
+  // standard output goes nowhere.
+  void turn_off(bool off) { lines_off.store(off, std::memory_order_relaxed); }
 
  private:
-  void lock();
-  void unlock();
-  // Called with the lock held: the backlog as a ring of bytes.
-  bool hand_over(const char* line, size_t length);
-  size_t take(char* line);
-  void copy_in(const char* bytes, size_t size);
-  void copy_out(char* bytes, size_t size);
-  // Writes the oldest lines handed over, bytes of the backlog in all.
-  void write_earlier(size_t bytes);
-  // Writes the lines handed over until none is left, then gives up writing.
-  void write_handed_over();
+  // The lines waiting, at most limit, then own_line when it is not null and
+  // every line before it was written, then a flush when asked; then gives up
+  // writing. Called by the writer only.
+  void write_share(size_t limit, char* own_line, size_t own_length, bool flush) VX_EXCLUDES(mutex);
+  // Copies the line into the backlog, or counts it dropped when it does not fit.
+  void hand_over(const char* line, size_t length) VX_REQUIRES(mutex);
+  size_t take(char* line) VX_REQUIRES(mutex);
+  void copy_in(const char* bytes, size_t size) VX_REQUIRES(mutex);
+  void copy_out(char* bytes, size_t size) VX_REQUIRES(mutex);
   static void put(char* line, size_t length);
 
-  bool locked;     // guards the members below; held only to copy a line
-  bool writing;    // a thread is writing
-  // Atomic accesses: nobody is writing and lines wait in the backlog (or
-  // were dropped from it); while both are false the backlog is empty.
-  bool waiting;
-  size_t start;    // first byte of the oldest line in backlog
-  size_t used;     // bytes in backlog: per line a 2-byte length, then the text
-  unsigned dropped;
-  char backlog[kBacklogSize];
+  PlainMutex mutex;
+  bool writing VX_GUARDED_BY(mutex) = false;
+  bool closed VX_GUARDED_BY(mutex) = false;
+  size_t start VX_GUARDED_BY(mutex) = 0;  // first byte of the oldest line in backlog
+  size_t used VX_GUARDED_BY(mutex) = 0;   // bytes in backlog: per line a 2-byte length, then the text
+  size_t lines VX_GUARDED_BY(mutex) = 0;  // lines in backlog
+  unsigned dropped VX_GUARDED_BY(mutex) = 0;
+  char backlog[kBacklogSize] VX_GUARDED_BY(mutex) = {};
+  // Lines wait or were dropped; lets write_backlog() return without the lock
+  // in the usual case that nothing waits.
+  std::atomic<bool> waiting{false};
+  std::atomic<bool> lines_off{false};
+  // Lines were written since the last flush. A message does not flush (the
+  // cost of a system call each); write_backlog() does.
+  std::atomic<bool> unflushed{false};
 };
 
 extern StdoutLines stdout_lines;
 
-// Set while the thread's lines are only handed over. Inline, so that code
-// built without the log (a test that compiles a source of its own) still
-// links.
-inline thread_local bool t_stdout_hand_over_only = false;
-
-// While one lives, the thread never writes standard output itself.
-class StdoutHandOverOnly {
- public:
-  StdoutHandOverOnly() : previous_(t_stdout_hand_over_only) { t_stdout_hand_over_only = true; }
-  ~StdoutHandOverOnly() { t_stdout_hand_over_only = previous_; }
-  StdoutHandOverOnly(const StdoutHandOverOnly&) = delete;
-  StdoutHandOverOnly& operator=(const StdoutHandOverOnly&) = delete;
-
- private:
-  const bool previous_;
-};
-
-// stdout_lines.write_backlog(), for code outside the log.
-void write_stdout_backlog();
-
-// At its end the thread writes the lines waiting in the backlog, as a native
-// method does on its way out: its caller may wait on the output.
-class StdoutBacklogAtExit {
- public:
-  StdoutBacklogAtExit() = default;
-  ~StdoutBacklogAtExit() { write_stdout_backlog(); }
-  StdoutBacklogAtExit(const StdoutBacklogAtExit&) = delete;
-  StdoutBacklogAtExit& operator=(const StdoutBacklogAtExit&) = delete;
-};
+// The global tag, for the line that counts dropped lines.
+const char* current_global_tag();
 
 }  // namespace vx_loc_fw
 

@@ -18,10 +18,13 @@
 // writers may be called while holding any lock and from any callback. A
 // stalled standard output holds up only the thread that is writing to it;
 // the lines of other threads wait in a bounded backlog (lines beyond it are
-// dropped, and a line says how many). The library's modem callbacks never
-// write standard output themselves: their lines wait in the backlog until
-// the next line of another thread, or the end of a native method, writes
-// them. The setters take the log lock, the innermost lock of the framework.
+// dropped, and a line says how many). A writer puts out its own line and at
+// most a small share of the lines that were waiting when it came, never the
+// ones that came after it. The library's modem callbacks never write
+// standard output themselves: their lines wait until the next line of
+// another thread, until a native method calls into Java or returns, or at
+// the latest until the process exits. The setters take the log lock, the
+// innermost lock of the framework.
 #ifndef VX_LOC_FW_LOG_H
 #define VX_LOC_FW_LOG_H
 
@@ -54,7 +57,8 @@ void log_verbose(const char* tag, const char* format, ...) VX_LOC_FW_PRINTF(2);
 void log_error_no_lock(const char* tag, const char* format, ...) VX_LOC_FW_PRINTF(2);
 
 // 2 no log mutex, 3 lock not obtained, 4 tag of 64 characters or more
-// (stored cut to 63), 5 tag is null (the tag stays as it was).
+// (stored cut to 63), 5 tag is null, 6 no memory for the copy of a tag
+// never set before (for 5 and 6 the tag stays as it was).
 int log_set_global_tag(const char* tag);
 // 2 no log mutex, 3 lock not obtained.
 int log_set_global_level(ERROR_LEVEL level);

@@ -121,15 +121,23 @@ void JNICALL capture_call_void_method(JNIEnv*, jobject, jmethodID, va_list args)
   raw_report.timestampValid = va_arg(args, int);
 }
 
+// getKelFix looks the callback up on the object's class.
+jclass JNICALL any_class(JNIEnv*, jobject object) { return reinterpret_cast<jclass>(object); }
+jmethodID JNICALL any_method(JNIEnv*, jclass clazz, const char*, const char*) {
+  return reinterpret_cast<jmethodID>(clazz);
+}
+
 }  // namespace
 
 // Java booleans must be exactly JNI_TRUE or JNI_FALSE, whatever non-zero
 // byte the service put in a validity field.
 TEST_F(KelFixTest, ValidityBytesReachJavaAsTrueOrFalse) {
-  // getKelFix makes no JNI call but the callback, so a table holding only
-  // that one is enough.
+  // getKelFix makes no JNI call but the callback and its lookup, so a table
+  // holding only those is enough.
   JNINativeInterface_ table = {};
   table.CallVoidMethodV = capture_call_void_method;
+  table.GetObjectClass = any_class;
+  table.GetMethodID = any_method;
   JNIEnv env;
   env.functions = &table;
 

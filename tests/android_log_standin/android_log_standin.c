@@ -30,3 +30,21 @@ int __android_log_print(int prio, const char* tag, const char* fmt, ...) {
   if (n < 0) return n;
   return __android_log_write(prio, tag, text);
 }
+
+/* The minimum priority and the loggability check, as a host's liblog answers
+ * them: no properties, info when no minimum was set. */
+static int minimum_priority = ANDROID_LOG_DEFAULT;
+
+int __android_log_set_minimum_priority(int priority) {
+  int old = minimum_priority;
+  minimum_priority = priority;
+  return old;
+}
+
+int __android_log_get_minimum_priority(void) { return minimum_priority; }
+
+int __android_log_is_loggable(int prio, const char* tag, int default_prio) {
+  (void)tag;
+  (void)default_prio;
+  return prio >= (minimum_priority == ANDROID_LOG_DEFAULT ? ANDROID_LOG_INFO : minimum_priority);
+}

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -161,8 +162,8 @@ int run_with_stalled_output(int out_fd, int done_fd) {
   for (std::thread& t : threads) t.join();
   // The Android log got every record, whether or not its line was dropped.
   if (count_logged_containing(" line ") != kWriters * kLinesEach) return 26;
-  fflush(stdout);
-  return 0;
+  // Lines still waiting are written at exit, which the count below needs.
+  exit(0);
 }
 
 TEST_F(LogConcurrencyTest, StalledOutputHoldsUpOnlyTheWritingThread) {

@@ -161,6 +161,33 @@ TEST_F(LogTest, TagLevelOverridesGlobalLevelBothWays) {
   EXPECT_TRUE(logged("[Quiet] back"));
 }
 
+// Many tags, among them two whose texts hash alike: each keeps its own
+// level, and a removed entry set again applies again.
+TEST_F(LogTest, EveryTagFindsItsOwnEntry) {
+  log_set_global_level(EL_ERROR);
+  const int kTags = 300;
+  for (int i = 0; i < kTags; ++i) {
+    ASSERT_EQ(0, log_set_local_level_for_tag(("Many" + std::to_string(i)).c_str(), i % 2 ? EL_VERBOSE : EL_ERROR));
+  }
+  ASSERT_EQ(0, log_set_local_level_for_tag("Tag805758", EL_VERBOSE));  // same 32-bit FNV-1a hash
+  ASSERT_EQ(0, log_set_local_level_for_tag("Tag1140667", static_cast<ERROR_LEVEL>(0)));
+  for (int i = 0; i < kTags; ++i) log_verbose(("Many" + std::to_string(i)).c_str(), "v");
+  log_verbose("Tag805758", "passes");
+  log_error("Tag1140667", "silenced");
+  EXPECT_EQ(kTags / 2 + 1, static_cast<int>(log_records().size()));
+  EXPECT_TRUE(logged("[Many1] v"));
+  EXPECT_FALSE(logged("[Many0] v"));
+  EXPECT_TRUE(logged("[Tag805758] passes"));
+
+  ASSERT_EQ(0, log_flush_local_level_for_tag("Many1"));
+  ASSERT_EQ(0, log_flush_local_level_for_tag("Many2"));
+  ASSERT_EQ(0, log_set_local_level_for_tag("Many2", EL_VERBOSE));
+  clear_log();
+  log_verbose("Many1", "flushed");
+  log_verbose("Many2", "set again");
+  EXPECT_EQ((std::vector<std::string>{"[Many2] set again"}), log_texts());
+}
+
 TEST_F(LogTest, GlobalTagLengthLimitAndNullTag) {
   log_set_global_level(EL_ERROR);
   const std::string t63(63, 'a'), t64 = std::string(63, 'b') + "c";

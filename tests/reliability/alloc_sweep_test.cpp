@@ -124,18 +124,54 @@ TEST_F(AllocSweepTest, ConfigLoading) {
 }
 
 TEST_F(AllocSweepTest, PerTagLogLevels) {
-  // The table starts empty for the tag, and after a failure the same call
-  // without one must work: the table is still usable.
-  int allocations = sweep("log_set_local_level_for_tag", [&](int) {
-    int rc = log_set_local_level_for_tag("SweepTag", EL_DEBUG);
-    if (rc != 0) {
-      test_support::clear_alloc_faults();
-      EXPECT_EQ(0, log_set_local_level_for_tag("SweepTag", EL_DEBUG));
+  // The table keeps its entries while the library is loaded, so each run
+  // uses a tag of its own. A run whose n-th allocation fails reports a code,
+  // leaves no block behind and adds no entry: a message under the tag still
+  // follows the global level, and the same call then works.
+  ASSERT_EQ(0, log_set_global_level(static_cast<ERROR_LEVEL>(0)));
+  int n = 1;
+  for (; n <= 10; ++n) {
+    const std::string tag = "SweepTag" + std::to_string(n);
+    const long live_before = test_support::live_blocks();
+    test_support::fail_nothrow_new(1, n - 1);
+    const int rc = log_set_local_level_for_tag(tag.c_str(), EL_DEBUG);
+    test_support::clear_alloc_faults();
+    if (test_support::refused_allocations() == 0) {
+      EXPECT_EQ(0, rc);
+      break;
     }
-    EXPECT_EQ(0, log_flush_local_level_for_tag("SweepTag"));
-    return rc == 0;
-  });
-  EXPECT_GE(allocations, 2);  // the tag copy, the list node and its copy
+    EXPECT_NE(0, rc) << "allocation " << n << " failed, yet the call reported success";
+    EXPECT_EQ(live_before, test_support::live_blocks()) << "blocks left after failing allocation " << n;
+    EXPECT_EQ(0, log_flush_local_level_for_tag(tag.c_str()));
+    EXPECT_EQ(0, log_set_local_level_for_tag(tag.c_str(), EL_DEBUG));
+  }
+  EXPECT_EQ(3, n);  // the tag copy and the entry
+  // An entry that was removed is used again, with no allocation.
+  EXPECT_EQ(0, log_flush_local_level_for_tag("SweepTag1"));
+  test_support::fail_nothrow_new(1, 0);
+  EXPECT_EQ(0, log_set_local_level_for_tag("SweepTag1", EL_DEBUG));
+  EXPECT_EQ(0, test_support::refused_allocations());
+  test_support::clear_alloc_faults();
+  EXPECT_EQ(0, log_flush_all_local_level());
+}
+
+TEST_F(AllocSweepTest, GlobalTagCopies) {
+  // A text never set before needs one copy, kept for good; without memory
+  // the tag stays as it was. A text set before reuses its copy.
+  ASSERT_EQ(0, log_set_global_tag("Before"));
+  const long live_before = test_support::live_blocks();
+  test_support::fail_nothrow_new(1, 0);
+  EXPECT_EQ(6, log_set_global_tag("SweepGlobalTag"));
+  test_support::clear_alloc_faults();
+  EXPECT_EQ(live_before, test_support::live_blocks());
+  EXPECT_EQ(0, log_set_global_tag("SweepGlobalTag"));
+  EXPECT_EQ(live_before + 1, test_support::live_blocks());
+  test_support::fail_nothrow_new(1, 0);
+  EXPECT_EQ(0, log_set_global_tag("Before"));
+  EXPECT_EQ(0, log_set_global_tag("SweepGlobalTag"));
+  EXPECT_EQ(0, test_support::refused_allocations());
+  test_support::clear_alloc_faults();
+  EXPECT_EQ(live_before + 1, test_support::live_blocks());
 }
 
 TEST_F(AllocSweepTest, QueuePush) {

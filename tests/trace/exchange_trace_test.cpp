@@ -1,32 +1,50 @@
 // Capture of the modem exchange, driven through the native methods. Capture
-// starts at the first connect that finds OMBRIX_TRACE set and the channel opens
-// once per process, so every case runs in a child process of its own; the
-// parent reads what the child left in the trace.
+// starts at the first connect that finds a trace file configured and the
+// channel opens once per process, so every case runs in a child process of
+// its own; the parent reads what the child left in the trace. A child that
+// hangs is killed by its alarm, so no case waits for ever.
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "etc_overlay.h"
 #include "exchange_trace_format.h"
 #include "fake_jni.h"
+#include "held_sends.h"
 #include "loc_api_channel.h"
+#include "loc_service_messages.h"
 #include "loc_sim_control.h"
 #include "log_capture.h"
-#include "sim_replay.h"
+#include "read_cards.h"
+#include "trace_cards.h"
 
 namespace {
 
 using test_support::FakeJni;
+using trace_test::ReadCard;
+using trace_test::ReadTrace;
 
-// Exit codes of a child: 0 all calls gave 0, 10 + n the n-th call did not.
+// Exit codes of a child: 0 every call gave what it should, 10 + n the n-th
+// check failed, 128 + signal it died (SIGALRM: it hung).
 const int kChildOk = 0;
+const unsigned kChildAlarmSeconds = 20;
 
 std::string scratch_path(const char* name) {
   const char* dir = getenv("TMPDIR");
@@ -38,25 +56,12 @@ std::vector<uint8_t> read_file(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs body in a child with the environment set; returns its exit status.
-template <typename Body>
-int in_child(const std::string& trace, const char* maxBytes, Body body) {
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv(kTraceFileVariable, trace.c_str(), 1);
-    if (maxBytes != nullptr) setenv(kTraceMaxBytesVariable, maxBytes, 1);
-    FakeJni jni;
-    int code = Java_com_vantorix_location_ombrix_KelAdaptor_init(jni.env(), jni.object(), 2);
-    if (code == 0) code = Java_com_vantorix_location_ombrix_KelAdaptor_connect(jni.env(), jni.object());
-    if (code == 0) code = body(jni);
-    loc_sim_wait_idle(3000);
-    _exit(code);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
+
+ReadTrace read_trace_file(const std::string& path) { return trace_test::read_trace(read_file(path)); }
 
 int get_fix(FakeJni& jni, jint word) {
   return Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(jni.env(), jni.object(), word);
@@ -70,28 +75,61 @@ int send_wifi(FakeJni& jni) {
                                                                   30.0f, macs, rssis, channels);
 }
 
-struct Parsed {
-  int rc;
-  std::string why;
-  std::vector<ReplayStep> steps;
-  std::vector<std::vector<uint8_t>> bytes;
-};
-
-Parsed parse_trace(const std::vector<uint8_t>& file) {
-  ReplayPlan plan;
-  char why[200] = "";
-  Parsed parsed;
-  parsed.rc = plan.parse(file.data(), file.size(), why, sizeof why);
-  parsed.why = why;
-  for (size_t i = 0; i < plan.stepCount(); ++i) {
-    parsed.steps.push_back(plan.step(i));
-    const ReplayStep& s = plan.step(i);
-    parsed.bytes.emplace_back(s.bytes, s.bytes + s.size);
-  }
-  return parsed;
+// The child's part of a case: init, connect, then body.
+int run_library(const std::function<int(FakeJni&)>& body) {
+  alarm(kChildAlarmSeconds);
+  FakeJni jni;
+  int code = Java_com_vantorix_location_ombrix_KelAdaptor_init(jni.env(), jni.object(), 2);
+  if (code == 0) code = Java_com_vantorix_location_ombrix_KelAdaptor_connect(jni.env(), jni.object());
+  if (code == 0) code = body(jni);
+  loc_sim_wait_idle(3000);
+  return code;
 }
 
-TEST(ExchangeTrace, RecordsEveryRequestAnswerAndCallbackInOrder) {
+int exit_status(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+// Runs body in a child with OMBRIX_TRACE (when trace is not empty) and
+// OMBRIX_TRACE_MAX_BYTES (when max_bytes is not null) set; its exit status.
+int in_child(const std::string& trace, const char* max_bytes, const std::function<int(FakeJni&)>& body,
+             const std::function<void()>& before = [] {}) {
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!trace.empty()) setenv(kTraceFileVariable, trace.c_str(), 1);
+    if (max_bytes != nullptr) setenv(kTraceMaxBytesVariable, max_bytes, 1);
+    before();
+    _exit(run_library(body));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return exit_status(status);
+}
+
+// Capture's warnings, but for the one that says where it captures to.
+int capture_warnings() {
+  return test_support::count_logged_containing("exchange trace: ") -
+         test_support::count_logged_containing("exchange trace: capturing to");
+}
+
+// Three fixes, all reported as without capture, and exactly one capture
+// warning, containing part.
+int fixes_with_one_warning(FakeJni& jni, const std::string& part) {
+  for (int i = 0; i < 3; ++i) {
+    if (get_fix(jni, i) != 0) return 11 + i;
+  }
+  if (jni.reports.size() != 3) return 14;
+  if (capture_warnings() != 1) return 15;
+  return test_support::count_logged_containing(part) == 1 ? 0 : 16;
+}
+
+const ReadCard* find_seq(const std::vector<ReadCard>& cards, uint64_t seq) {
+  for (const ReadCard& c : cards) {
+    if (c.has_seq && c.seq == seq) return &c;
+  }
+  return nullptr;
+}
+
+TEST(ExchangeTrace, RecordsHeaderRequestsOutcomesAnswersAndCallbacksInOrder) {
   const std::string path = scratch_path("all");
   unlink(path.c_str());
   ASSERT_EQ(kChildOk, in_child(path, nullptr, [](FakeJni& jni) {
@@ -100,121 +138,409 @@ TEST(ExchangeTrace, RecordsEveryRequestAnswerAndCallbackInOrder) {
               if (loc_sim_emit_event(5) != 0 || loc_sim_emit_error(-7) != 0) return 13;
               return 0;
             }));
-  Parsed trace = parse_trace(read_file(path));
+  struct stat info;
+  ASSERT_EQ(0, stat(path.c_str(), &info));
+  EXPECT_EQ(0600u, info.st_mode & 0777u);
+  ReadTrace trace = read_trace_file(path);
   unlink(path.c_str());
-  ASSERT_EQ(0, trace.rc) << trace.why;
+  ASSERT_FALSE(trace.torn);
+
+  ASSERT_GE(trace.cards.size(), 2u);
+  const ReadCard& header = trace.cards[0];
+  EXPECT_EQ(static_cast<uint32_t>(kTraceHeader), header.kind);
+  EXPECT_EQ(kTraceFormatVersion, header.version);
+  EXPECT_EQ(static_cast<uint32_t>(kTraceStartFirstConnect), header.reason);
+  EXPECT_EQ(kTraceDefaultMaxBytes, header.max_bytes);
+  EXPECT_FALSE(header.library.empty());
+  EXPECT_NE(0u, header.pid);
+  EXPECT_GT(header.wall_ns, 0);
+  EXPECT_GT(header.boot_ns, 0);
+  EXPECT_EQ(-1, header.fix_setting);  // no fix asked for yet at connect
 
   // The fix request is 103 or 131, as the machine's configuration file says.
-  ASSERT_FALSE(trace.steps.empty());
-  const uint32_t fixId = trace.steps[0].id;
+  const uint32_t fixId = trace.cards[1].id;
   ASSERT_TRUE(fixId == 103 || fixId == 131) << fixId;
   const size_t fixSize = fixId == 103 ? 424 : 160;
+  const uint32_t none = 0;
   struct Expected {
     uint32_t kind, id;
     size_t size;
+    uint64_t seq;  // 0: no SEQ
+    const char* method;
   } expected[] = {
-      {kTraceRequest, fixId, 4}, {kTraceAnswer, fixId, fixSize}, {kTraceRequest, 57, 144}, {kTraceAnswer, 57, 4},
-      {kTraceRequest, 71, 2520}, {kTraceAnswer, 71, 4},    {kTraceEvent, 5, 0},      {kTraceError, 0, 0},
+      {kTraceHeader, none, 0, 0, ""},
+      {kTraceRequest, fixId, 4, 1, ""},
+      {kTraceAnswer, fixId, fixSize, 1, ""},
+      {kTraceOutcome, none, 0, 1, "getKelFix"},
+      {kTraceRequest, 57, 144, 2, ""},
+      {kTraceAnswer, 57, 4, 2, ""},
+      {kTraceRequest, 71, 2520, 3, ""},
+      {kTraceAnswer, 71, 4, 3, ""},
+      {kTraceOutcome, none, 0, 2, "sendWiFiFix"},
+      {kTraceOutcome, none, 0, 3, "sendWiFiFix"},
+      {kTraceEvent, 5, 0, 0, ""},
+      {kTraceError, none, 0, 0, ""},
   };
-  ASSERT_EQ(sizeof expected / sizeof expected[0], trace.steps.size());
-  for (size_t i = 0; i < trace.steps.size(); ++i) {
+  ASSERT_EQ(sizeof expected / sizeof expected[0], trace.cards.size());
+  for (size_t i = 0; i < trace.cards.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(expected[i].kind, trace.steps[i].kind);
-    EXPECT_EQ(expected[i].id, trace.steps[i].id);
-    EXPECT_EQ(expected[i].size, trace.steps[i].size);
-    if (trace.steps[i].kind == kTraceAnswer) {
-      EXPECT_TRUE(trace.steps[i].waiting);
+    const ReadCard& c = trace.cards[i];
+    EXPECT_EQ(expected[i].kind, c.kind);
+    EXPECT_EQ(expected[i].id, c.id);
+    EXPECT_EQ(expected[i].size, c.bytes.size());
+    EXPECT_EQ(expected[i].seq != 0, c.has_seq);
+    EXPECT_EQ(expected[i].seq, c.seq);
+    EXPECT_EQ(expected[i].method, c.method);
+    EXPECT_TRUE(c.has_thread && c.thread != 0);
+    EXPECT_TRUE(c.has_time);
+    if (c.kind == kTraceAnswer) {
+      EXPECT_TRUE(c.waiting);
     }
-    if (i > 0) {
-      EXPECT_GE(trace.steps[i].timeNs, trace.steps[i - 1].timeNs);
+    if (c.kind == kTraceOutcome) {
+      EXPECT_EQ(static_cast<uint32_t>(kTraceResultAnswered), c.result);
+      EXPECT_EQ(0, c.send_rc);
+      EXPECT_TRUE(c.has_code);
+      EXPECT_EQ(0, c.code);
     }
   }
   const std::vector<uint8_t> word = {0x44, 0x33, 0x22, 0x11};
-  EXPECT_EQ(word, trace.bytes[0]);
-  EXPECT_EQ(-7, trace.steps[7].error);
+  EXPECT_EQ(word, trace.cards[1].bytes);
+  EXPECT_EQ(-7, trace.cards[11].error);
+  // The caller's thread sends, the simulator's thread answers.
+  EXPECT_EQ(trace.cards[1].thread, trace.cards[3].thread);
+  EXPECT_NE(trace.cards[1].thread, trace.cards[2].thread);
 }
 
-TEST(ExchangeTrace, LateAnswerIsRecordedAsNotWaitedFor) {
-  const std::string path = scratch_path("late");
+// Overlapping requests of one id, each held on its way out of the send so
+// that it is still registered when the next answer arrives: an answer names
+// the request it completed, never one that already has its answer or whose
+// time-out has passed, and the timed-out request's outcome says so.
+TEST(ExchangeTrace, AnswersNameTheRequestTheyCompleted) {
+  const std::string path = scratch_path("overlap");
   unlink(path.c_str());
-  ASSERT_EQ(kChildOk, in_child(path, nullptr, [](FakeJni& jni) {
-              loc_sim_set_delay_ms(1200);
-              if (get_fix(jni, 0) != 2) return 11;  // timed out
-              return 0;
-            }));
-  Parsed trace = parse_trace(read_file(path));
-  unlink(path.c_str());
-  ASSERT_EQ(0, trace.rc) << trace.why;
-  ASSERT_EQ(2u, trace.steps.size());
-  EXPECT_EQ(static_cast<uint32_t>(kTraceAnswer), trace.steps[1].kind);
-  EXPECT_FALSE(trace.steps[1].waiting);
-}
-
-TEST(ExchangeTrace, ConcurrentCallersNeverTearACard) {
-  const std::string path = scratch_path("threads");
-  unlink(path.c_str());
-  const int kThreads = 8, kRounds = 10;
-  ASSERT_EQ(kChildOk, in_child(path, nullptr, [&](FakeJni&) {
+  ASSERT_EQ(kChildOk, in_child(path, nullptr, [](FakeJni&) {
+              loc_sim_set_timeout(kMsgBestPosition, 1);
+              loc_sim_set_timeout(kMsgWwanPosition, 1);
+              loc_sim_clear_requests();
+              trace_test::hold_returning_sends(true);
+              const uint32_t kRequests = 3;
+              std::atomic<int> codes[kRequests] = {{-1}, {-1}, {-1}};
               std::vector<std::thread> threads;
-              std::vector<int> failures(kThreads, 0);
-              for (int t = 0; t < kThreads; ++t) {
-                threads.emplace_back([&, t] {
+              // Each request is sent once the one before waits, so that the
+              // simulator hands the answers out in the order they were sent.
+              auto send = [&](uint32_t n) {
+                threads.emplace_back([&codes, n] {
                   FakeJni own;  // the fake records calls unsynchronised: one per thread
-                  for (int r = 0; r < kRounds; ++r) {
-                    if (get_fix(own, t) != 0) ++failures[t];
-                  }
+                  codes[n] = get_fix(own, static_cast<jint>(n));
                 });
-              }
+                for (int i = 0; i < 2000 && loc_sim_request_count() <= n; ++i) usleep(1000);
+              };
+              send(0);
+              send(1);
+              uint32_t id = 0;
+              if (loc_sim_request(0, &id, nullptr, 0) < 0) return 11;
+              // The first answer completes request 1, the second request 2
+              // while request 1 is still on its way out.
+              if (loc_sim_emit_response(id) != 0 || !trace_test::wait_for_held_sends(1)) return 12;
+              if (loc_sim_emit_response(id) != 0 || !trace_test::wait_for_held_sends(2)) return 13;
+              // Request 3 times out; an answer after that reaches nobody,
+              // though request 3 is still on its way out.
+              send(2);
+              if (!trace_test::wait_for_held_sends(3)) return 14;
+              if (loc_sim_emit_response(id) != 0 || loc_sim_wait_idle(3000) != 0) return 15;
+              trace_test::release_held_sends();
               for (std::thread& t : threads) t.join();
-              for (int f : failures) {
-                if (f != 0) return 11;
-              }
-              return 0;
+              return codes[0] == 0 && codes[1] == 0 && codes[2] == 2 ? 0 : 16;
             }));
-  Parsed trace = parse_trace(read_file(path));
+  ReadTrace trace = read_trace_file(path);
   unlink(path.c_str());
-  ASSERT_EQ(0, trace.rc) << trace.why;
-  EXPECT_EQ(static_cast<size_t>(2 * kThreads * kRounds), trace.steps.size());
+  ASSERT_FALSE(trace.torn);
+  const std::vector<ReadCard> requests = trace_test::of_kind(trace, kTraceRequest);
+  const std::vector<ReadCard> answers = trace_test::of_kind(trace, kTraceAnswer);
+  const std::vector<ReadCard> outcomes = trace_test::of_kind(trace, kTraceOutcome);
+  ASSERT_EQ(3u, requests.size());
+  ASSERT_EQ(3u, answers.size());
+  ASSERT_EQ(3u, outcomes.size());
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(answers[i].has_seq && answers[i].waiting);
+    EXPECT_EQ(requests[i].seq, answers[i].seq);
+    const ReadCard* outcome = find_seq(outcomes, requests[i].seq);
+    ASSERT_TRUE(outcome != nullptr);
+    EXPECT_EQ(static_cast<uint32_t>(kTraceResultAnswered), outcome->result);
+    EXPECT_EQ(0, outcome->code);
+  }
+  EXPECT_FALSE(answers[2].has_seq);
+  EXPECT_FALSE(answers[2].waiting);
+  const ReadCard* timedOut = find_seq(outcomes, requests[2].seq);
+  ASSERT_TRUE(timedOut != nullptr);
+  EXPECT_EQ(static_cast<uint32_t>(kTraceResultTimedOut), timedOut->result);
+  EXPECT_NE(0, timedOut->send_rc);
+  EXPECT_EQ(2, timedOut->code);
 }
 
-TEST(ExchangeTrace, CapStopsCaptureAndLeavesOnlyWholeCards) {
-  const std::string path = scratch_path("cap");
-  unlink(path.c_str());
-  ASSERT_EQ(kChildOk, in_child(path, "700", [](FakeJni& jni) {
-              for (int i = 0; i < 5; ++i) {
-                if (get_fix(jni, i) != 0) return 11 + i;
-              }
-              // One warning, however many cards did not fit.
-              return test_support::count_logged_containing("cap of 700 bytes reached") == 1 ? 0 : 20;
-            }));
-  std::vector<uint8_t> file = read_file(path);
-  unlink(path.c_str());
-  EXPECT_LE(file.size(), 700u);
-  Parsed trace = parse_trace(file);
-  ASSERT_EQ(0, trace.rc) << trace.why;
-  EXPECT_GE(trace.steps.size(), 1u);
-  EXPECT_LT(trace.steps.size(), 10u);
-}
-
-TEST(ExchangeTrace, UnwritableTraceOnlyWarnsAndFixesGoOn) {
+// Whatever sits at the path, capture refuses it with one warning, never
+// hangs, writes nowhere else, and the fixes are what they are without it.
+TEST(ExchangeTrace, HostilePathsAreRefusedWithOneWarning) {
+  const std::string dir = scratch_path("paths");
+  mkdir(dir.c_str(), 0700);
+  const std::string target = dir + "/target", link = dir + "/link", fifo = dir + "/fifo",
+                    stalled = dir + "/stalled", foreign = dir + "/foreign";
+  write_file(target, {});
+  ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  ASSERT_EQ(0, mkfifo(stalled.c_str(), 0600));
+  const std::vector<uint8_t> foreignBytes = {'h', 'e', 'l', 'l', 'o', '\n'};
+  write_file(foreign, foreignBytes);
+  // A reader that never reads.
+  int reader = open(stalled.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
   struct Case {
     const char* name;
     std::string path;
     const char* warning;
   } cases[] = {
-      {"not creatable", "/nonexistent-dir/trace.bin", "exchange trace: cannot open /nonexistent-dir/trace.bin"},
-      {"disk full", "/dev/full", "exchange trace: write failed"},
+      {"symlink", link, "cannot open"},
+      {"fifo without reader", fifo, "is not a regular file"},
+      {"fifo with a stalled reader", stalled, "is not a regular file"},
+      {"directory", dir, "cannot open"},
+      {"character device", "/dev/full", "is not a regular file"},
+      {"foreign file", foreign, "holds something other than a trace, left alone"},
+      {"missing directory", dir + "/missing/trace", "cannot open"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::string warning = c.warning;
+    EXPECT_EQ(kChildOk, in_child(c.path, nullptr, [&warning](FakeJni& jni) {
+                return fixes_with_one_warning(jni, warning);
+              }));
+  }
+  close(reader);
+  EXPECT_TRUE(read_file(target).empty());
+  EXPECT_EQ(foreignBytes, read_file(foreign));
+  for (const std::string& p : {target, link, fifo, stalled, foreign}) unlink(p.c_str());
+  rmdir(dir.c_str());
+}
+
+// A cap is digits only, from 1 to the largest; anything else keeps the
+// default with one warning. A cap too small for a header and one card stops
+// capture with one warning.
+TEST(ExchangeTrace, CapsAreDigitsOnlyAndBounded) {
+  const std::string path = scratch_path("caps");
+  const std::string tooLarge = std::to_string(kTraceLargestMaxBytes + 1);
+  const std::string largest = std::to_string(kTraceLargestMaxBytes);
+  struct Case {
+    std::string text;
+    uint64_t cap;         // in the header; 0: no header
+    const char* warning;  // null: no warning
+  } cases[] = {
+      {" -1", kTraceDefaultMaxBytes, "is not a byte count"},
+      {"-4096", kTraceDefaultMaxBytes, "is not a byte count"},
+      {"0", kTraceDefaultMaxBytes, "is not a byte count"},
+      {"+5", kTraceDefaultMaxBytes, "is not a byte count"},
+      {"0x10", kTraceDefaultMaxBytes, "is not a byte count"},
+      {"12 ", kTraceDefaultMaxBytes, "is not a byte count"},
+      {"", kTraceDefaultMaxBytes, "is not a byte count"},
+      {tooLarge, kTraceDefaultMaxBytes, "is not a byte count"},
+      {largest, kTraceLargestMaxBytes, nullptr},
+      {"100000", 100000, nullptr},
+      {"60", 0, "too small for a header card and one more card"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("cap \"" + c.text + "\"");
+    unlink(path.c_str());
     const char* warning = c.warning;
-    EXPECT_EQ(kChildOk, in_child(c.path, nullptr, [warning](FakeJni& jni) {
+    EXPECT_EQ(kChildOk, in_child(path, c.text.c_str(), [warning](FakeJni& jni) {
+                if (warning != nullptr) return fixes_with_one_warning(jni, warning);
                 for (int i = 0; i < 3; ++i) {
                   if (get_fix(jni, i) != 0) return 11 + i;
                 }
-                return test_support::count_logged_containing(warning) == 1 ? 0 : 20;
+                return capture_warnings() == 0 ? 0 : 15;
               }));
+    ReadTrace trace = read_trace_file(path);
+    EXPECT_FALSE(trace.torn);
+    if (c.cap == 0) {
+      EXPECT_TRUE(trace.cards.empty());
+    } else {
+      ASSERT_FALSE(trace.cards.empty());
+      EXPECT_EQ(c.cap, trace.cards[0].max_bytes);
+      EXPECT_EQ(10u, trace.cards.size());  // header and three fixes
+    }
   }
+  unlink(path.c_str());
+}
+
+// A write cut short by the file-size limit is cut back to the last whole
+// card and stops capture with one warning; the fixes go on.
+TEST(ExchangeTrace, ShortWriteLeavesOnlyWholeCards) {
+  const std::string path = scratch_path("short");
+  unlink(path.c_str());
+  const rlim_t limit = 1500;
+  ASSERT_EQ(kChildOk, in_child(
+                          path, nullptr,
+                          [](FakeJni& jni) {
+                            for (int i = 0; i < 6; ++i) {
+                              if (get_fix(jni, i) != 0) return 11 + i;
+                            }
+                            if (test_support::count_logged_containing("exchange trace: write failed") != 1) return 20;
+                            return 0;
+                          },
+                          [limit] {
+                            signal(SIGXFSZ, SIG_IGN);
+                            struct rlimit r = {limit, limit};
+                            setrlimit(RLIMIT_FSIZE, &r);
+                          }));
+  const std::vector<uint8_t> file = read_file(path);
+  unlink(path.c_str());
+  EXPECT_LT(file.size(), limit);
+  ReadTrace trace = trace_test::read_trace(file);
+  EXPECT_FALSE(trace.torn);
+  ASSERT_GE(trace.cards.size(), 2u);
+  EXPECT_EQ(static_cast<uint32_t>(kTraceHeader), trace.cards[0].kind);
+}
+
+// At the cap the file moves to FILE.1 and a new one begins with a header:
+// the newest exchanges are kept, each file within the cap, and no card is
+// lost between the two files.
+TEST(ExchangeTrace, RotationKeepsTheNewestWithinTheCap) {
+  const std::string path = scratch_path("rotate"), older = path + ".1";
+  unlink(path.c_str());
+  unlink(older.c_str());
+  const int kFixes = 20;
+  const uint64_t cap = 4000;
+  ASSERT_EQ(kChildOk, in_child(path, "4000", [](FakeJni& jni) {
+              for (int i = 0; i < kFixes; ++i) {
+                if (get_fix(jni, i) != 0) return 11;
+              }
+              return capture_warnings() == 0 ? 0 : 12;
+            }));
+  const std::vector<uint8_t> newest = read_file(path), previous = read_file(older);
+  unlink(path.c_str());
+  unlink(older.c_str());
+  EXPECT_LE(newest.size(), cap);
+  EXPECT_LE(previous.size(), cap);
+  ReadTrace a = trace_test::read_trace(previous), b = trace_test::read_trace(newest);
+  ASSERT_FALSE(a.torn);
+  ASSERT_FALSE(b.torn);
+  ASSERT_FALSE(a.cards.empty());
+  ASSERT_FALSE(b.cards.empty());
+  EXPECT_EQ(static_cast<uint32_t>(kTraceHeader), a.cards[0].kind);
+  EXPECT_EQ(static_cast<uint32_t>(kTraceHeader), b.cards[0].kind);
+  EXPECT_EQ(static_cast<uint32_t>(kTraceStartRotation), b.cards[0].reason);
+  // The requests of both files, oldest first, are numbered without a gap and
+  // end with the last fix.
+  std::vector<uint64_t> seqs;
+  for (const ReadTrace* t : {&a, &b}) {
+    for (const ReadCard& c : t->cards) {
+      if (c.kind == kTraceRequest) seqs.push_back(c.seq);
+    }
+  }
+  ASSERT_FALSE(seqs.empty());
+  EXPECT_EQ(static_cast<uint64_t>(kFixes), seqs.back());
+  for (size_t i = 1; i < seqs.size(); ++i) EXPECT_EQ(seqs[i - 1] + 1, seqs[i]);
+  EXPECT_EQ(static_cast<uint32_t>(kTraceOutcome), b.cards.back().kind);
+}
+
+// An existing trace is appended to, behind a header of the new session.
+TEST(ExchangeTrace, EarlierTraceIsContinued) {
+  const std::string path = scratch_path("continue");
+  const std::vector<uint8_t> earlier = trace_test::trace({{kTraceRequest, 131, 5, {0, 0, 0, 0}}});
+  ASSERT_FALSE(earlier.empty());
+  write_file(path, earlier);
+  ASSERT_EQ(kChildOk, in_child(path, nullptr, [](FakeJni& jni) { return get_fix(jni, 0); }));
+  const std::vector<uint8_t> file = read_file(path);
+  unlink(path.c_str());
+  ASSERT_GT(file.size(), earlier.size());
+  EXPECT_TRUE(std::equal(earlier.begin(), earlier.end(), file.begin()));
+  ReadTrace trace = trace_test::read_trace(file);
+  EXPECT_FALSE(trace.torn);
+  ASSERT_EQ(5u, trace.cards.size());
+  EXPECT_EQ(static_cast<uint32_t>(kTraceHeader), trace.cards[1].kind);
+}
+
+// Eight threads fetching fixes and injecting positions with capture on: only
+// whole cards, and as many requests, outcomes and answers as calls made, each
+// answer and outcome naming a request of the trace.
+TEST(ExchangeTrace, SoakOfEightThreadsLeavesWholeCardsAndMatchingCounts) {
+  const std::string path = scratch_path("soak");
+  unlink(path.c_str());
+  const int kThreads = 8, kRounds = 40;
+  ASSERT_EQ(kChildOk, in_child(path, "100000000", [](FakeJni&) {
+              std::vector<std::thread> threads;
+              std::atomic<int> failures{0};
+              for (int t = 0; t < kThreads; ++t) {
+                threads.emplace_back([&failures, t] {
+                  FakeJni own;
+                  for (int r = 0; r < kRounds; ++r) {
+                    if (get_fix(own, t) != 0) ++failures;
+                    if (send_wifi(own) != 0) ++failures;
+                    if (own.reports.size() > 8) own.reports.clear();
+                  }
+                });
+              }
+              for (std::thread& t : threads) t.join();
+              return failures == 0 ? 0 : 11;
+            }));
+  ReadTrace trace = read_trace_file(path);
+  unlink(path.c_str());
+  ASSERT_FALSE(trace.torn);
+  const size_t calls = static_cast<size_t>(kThreads) * kRounds * 3;  // a fix is one request, an injection two
+  const std::vector<ReadCard> requests = trace_test::of_kind(trace, kTraceRequest);
+  const std::vector<ReadCard> outcomes = trace_test::of_kind(trace, kTraceOutcome);
+  const std::vector<ReadCard> answers = trace_test::of_kind(trace, kTraceAnswer);
+  EXPECT_EQ(calls, requests.size());
+  EXPECT_EQ(calls, outcomes.size());
+  EXPECT_EQ(calls, answers.size());
+  std::set<uint64_t> sent, closed;
+  for (const ReadCard& c : requests) sent.insert(c.seq);
+  for (const ReadCard& c : outcomes) {
+    closed.insert(c.seq);
+    EXPECT_EQ(static_cast<uint32_t>(kTraceResultAnswered), c.result);
+  }
+  EXPECT_EQ(calls, sent.size());
+  EXPECT_EQ(sent, closed);
+  // Every answer was awaited. Which of two requests of one id sent at the
+  // same moment took it, the client does not tell: only that it was one of
+  // the trace's.
+  for (const ReadCard& c : answers) {
+    EXPECT_TRUE(c.waiting && c.has_seq);
+    EXPECT_EQ(1u, sent.count(c.seq));
+  }
+}
+
+// The settings file names the trace and its cap; the environment wins.
+TEST(ExchangeTrace, SettingsFileTurnsCaptureOn) {
+  if (!test_support::can_overlay_etc()) GTEST_SKIP() << "needs root for a private mount namespace";
+  const std::string fromFile = scratch_path("conf"), fromEnv = scratch_path("env");
+  const std::string settings = "OMBRIX_TRACE = " + fromFile + "\nOMBRIX_TRACE_MAX_BYTES = 50000\n";
+  struct Case {
+    const char* name;
+    bool env;
+    const std::string* written;
+    const std::string* untouched;
+  } cases[] = {
+      {"file only", false, &fromFile, &fromEnv},
+      {"environment wins", true, &fromEnv, &fromFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(fromFile.c_str());
+    unlink(fromEnv.c_str());
+    const bool env = c.env;
+    const std::string envPath = fromEnv;
+    EXPECT_EQ(kChildOk, test_support::run_with_ombrix_conf(settings.c_str(), [env, envPath] {
+                unsetenv(kTraceFileVariable);
+                unsetenv(kTraceMaxBytesVariable);
+                if (env) setenv(kTraceFileVariable, envPath.c_str(), 1);
+                return run_library([](FakeJni& jni) { return get_fix(jni, 0); });
+              }));
+    ReadTrace trace = read_trace_file(*c.written);
+    ASSERT_EQ(4u, trace.cards.size());  // header, request, answer, outcome
+    EXPECT_EQ(50000u, trace.cards[0].max_bytes);
+    EXPECT_NE(0, access(c.untouched->c_str(), F_OK));
+  }
+  unlink(fromFile.c_str());
+  unlink(fromEnv.c_str());
 }
 
 }  // namespace

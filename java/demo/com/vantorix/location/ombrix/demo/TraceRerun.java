@@ -158,10 +158,17 @@ public final class TraceRerun {
             String want = i == 3 || i == 5 ? exact(Double.parseDouble(c.fix[i]))
                     : i == 7 ? exactFloat(Float.parseFloat(c.fix[i])) : c.fix[i];
             if (!want.equals(got[i])) {
-                return "fix " + names[i] + " " + got[i] + ", the capture shows " + want;
+                return "fix " + names[i] + " " + shown(i, got[i]) + ", the capture shows " + shown(i, want);
             }
         }
         return null;
+    }
+
+    /** A compared value as a reader wants it: the number, not its bits. */
+    private static String shown(int field, String value) {
+        if (field == 3 || field == 5) return Double.toString(Double.longBitsToDouble(Long.parseUnsignedLong(value, 16)));
+        if (field == 7) return Float.toString(Float.intBitsToFloat(Integer.parseUnsignedInt(value, 16)));
+        return value;
     }
 
     private static String bit(boolean b) {

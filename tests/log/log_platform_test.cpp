@@ -1,0 +1,106 @@
+// What the platform's log settings change: liblog's threshold for the global
+// tag (on a device the log.tag.<TAG> property, here the process's minimum
+// priority) decides alone which records reach the Android log, above or below
+// the log's own threshold; standard output follows the log's own threshold
+// only, and can be turned off when the library loads.
+#include <android/log.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <new>
+#include <string>
+
+#include "log_capture.h"
+#include "vx_loc_fw/log.h"
+
+using namespace vx_loc_fw;
+using test_support::clear_log;
+using test_support::log_texts;
+
+namespace {
+
+// Standard output goes to a file while one lives.
+class CapturedStdout {
+ public:
+  CapturedStdout() : file(tmpfile()), saved(dup(STDOUT_FILENO)) {
+    fflush(stdout);
+    dup2(fileno(file), STDOUT_FILENO);
+  }
+  ~CapturedStdout() {
+    fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    fclose(file);
+  }
+  std::string text() {
+    fflush(stdout);
+    std::string all;
+    char chunk[4096];
+    rewind(file);
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) all.append(chunk, n);
+    return all;
+  }
+
+ private:
+  FILE* file;
+  int saved;
+};
+
+class LogPlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(0, log_set_global_tag("P")); }
+  void TearDown() override {
+    __android_log_set_minimum_priority(ANDROID_LOG_DEFAULT);
+    log_set_global_level(static_cast<ERROR_LEVEL>(0));
+  }
+};
+
+TEST_F(LogPlatformTest, PlatformThresholdDecidesTheAndroidLogAlone) {
+  struct Case {
+    int minimum_priority;  // the platform's setting
+    int level;             // the log's own global level
+    const char* android;   // records written, of an info and a warning line
+    const char* stdout_lines;
+  } cases[] = {
+      {ANDROID_LOG_DEFAULT, EL_WARNING, "w", "w"},  // no setting: the log's own level
+      {ANDROID_LOG_WARN, EL_VERBOSE, "w", "iw"},    // lowered
+      {ANDROID_LOG_INFO, 0, "iw", ""},              // raised
+      {ANDROID_LOG_SILENT, EL_VERBOSE, "", "iw"},   // closed
+  };
+  for (const Case& c : cases) {
+    CapturedStdout out;
+    __android_log_set_minimum_priority(c.minimum_priority);
+    ASSERT_EQ(0, log_set_global_level(static_cast<ERROR_LEVEL>(c.level)));  // reads the setting
+    clear_log();
+    log_info("T", "i");
+    log_warning("T", "w");
+    std::string android;
+    for (const std::string& text : log_texts()) android += text.substr(text.size() - 1);
+    std::string lines;
+    for (char line : {'i', 'w'}) {
+      if (out.text().find(std::string("[P-T] ") + line + "\n") != std::string::npos) lines += line;
+    }
+    EXPECT_EQ(c.android, android) << "minimum priority " << c.minimum_priority << ", level " << c.level;
+    EXPECT_EQ(c.stdout_lines, lines) << "minimum priority " << c.minimum_priority << ", level " << c.level;
+  }
+}
+
+TEST_F(LogPlatformTest, StdoutLinesCanBeTurnedOffAtLoad) {
+  ASSERT_EQ(0, log_set_global_level(EL_INFO));
+  CapturedStdout out;
+  for (const char* setting : {"off", "0", "on"}) {
+    setenv("OMBRIX_LOG_STDOUT", setting, 1);
+    staticLogSetup.~StaticLogSetup();  // as an unload and a load again
+    new (&staticLogSetup) StaticLogSetup();
+    clear_log();
+    log_info("T", "%s", setting);
+    EXPECT_EQ(1u, log_texts().size()) << setting;  // the Android log is not affected
+  }
+  unsetenv("OMBRIX_LOG_STDOUT");
+  EXPECT_EQ("[P-T] on\n", out.text());
+}
+
+}  // namespace
