@@ -55,7 +55,8 @@ char rotated_path[PATH_MAX + 2] VX_GUARDED_BY(file_mutex);
 vx_loc_fw::PlainMutex flight_mutex;
 InFlight* in_flight VX_GUARDED_BY(flight_mutex) = nullptr;
 
-// The library's version, as the project's build declares it.
+// The library's version, as the project's build declares it (a test holds
+// the two together).
 const char kLibraryVersion[] = "1.0.0";
 
 // The settings file holds nothing longer than a line of this.
