@@ -22,6 +22,7 @@
 #include "loc_api_channel.h"
 #include "loc_service_messages.h"
 #include "log/log_hand_over.h"
+#include "sync/plain_mutex.h"
 #include "vx_loc_fw/config.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
@@ -42,19 +43,20 @@ std::atomic<uint64_t> next_seq{1};
 // Serialises the file: cards never interleave, and the cap, the rotation and
 // the cut-back after a failed write see every byte written. Held across at
 // most one card's write (and, at a rotation, a header's), to a regular file.
-pthread_mutex_t file_mutex = PTHREAD_MUTEX_INITIALIZER;
-int fd = -1;
-uint64_t bytes_in_file = 0;
-uint64_t max_bytes = kTraceDefaultMaxBytes;
-char path[PATH_MAX];
-char rotated_path[PATH_MAX + 2];
+vx_loc_fw::PlainMutex file_mutex;
+int fd VX_GUARDED_BY(file_mutex) = -1;
+uint64_t bytes_in_file VX_GUARDED_BY(file_mutex) = 0;
+uint64_t max_bytes VX_GUARDED_BY(file_mutex) = kTraceDefaultMaxBytes;
+char path[PATH_MAX] VX_GUARDED_BY(file_mutex);
+char rotated_path[PATH_MAX + 2] VX_GUARDED_BY(file_mutex);
 
 // The requests whose send has not returned, newest first. Held only to walk
 // or change the list, never across a write.
-pthread_mutex_t flight_mutex = PTHREAD_MUTEX_INITIALIZER;
-InFlight* in_flight = nullptr;
+vx_loc_fw::PlainMutex flight_mutex;
+InFlight* in_flight VX_GUARDED_BY(flight_mutex) = nullptr;
 
-// The library's version, as the project's build declares it.
+// The library's version, as the project's build declares it (a test holds
+// the two together).
 const char kLibraryVersion[] = "1.0.0";
 
 // The settings file holds nothing longer than a line of this.
@@ -201,13 +203,13 @@ int open_trace_file(const char* name, bool exclusive, uint64_t* size, Warning* w
   return file;
 }
 
-void stop_locked() {
+void stop_locked() VX_REQUIRES(file_mutex) {
   if (fd >= 0) close(fd);
   fd = -1;
   state.store(kStopped, std::memory_order_release);
 }
 
-bool write_all(const uint8_t* bytes, size_t size) {
+bool write_all(const uint8_t* bytes, size_t size) VX_REQUIRES(file_mutex) {
   while (size > 0) {
     ssize_t n = write(fd, bytes, size);
     if (n < 0 && errno == EINTR) continue;
@@ -223,7 +225,7 @@ bool write_all(const uint8_t* bytes, size_t size) {
 
 // Writes one card whole. A failed or short write is cut back to the last
 // whole card, so a reader never meets a torn one, and stops capture.
-bool write_card_locked(const uint8_t* bytes, uint32_t size, Warning* warning) {
+bool write_card_locked(const uint8_t* bytes, uint32_t size, Warning* warning) VX_REQUIRES(file_mutex) {
   if (write_all(bytes, size)) {
     bytes_in_file += size;
     return true;
@@ -250,7 +252,7 @@ CardBytes bytes_of(const vx_loc_fw::OutPostcard* card) {
 // The card that opens a session or a rotated file: what a reader needs to
 // tell who wrote the trace, under which settings, and how its times map to
 // the wall clock. Null when memory is exhausted.
-vx_loc_fw::OutPostcard* build_header_locked(uint32_t reason) {
+vx_loc_fw::OutPostcard* build_header_locked(uint32_t reason) VX_REQUIRES(file_mutex) {
   const vx_loc_fw::Timestamp now(true);
   const long long wall_ns = clock_ns(CLOCK_REALTIME);
   const long long boot_ns = clock_ns(CLOCK_BOOTTIME);
@@ -278,7 +280,7 @@ vx_loc_fw::OutPostcard* build_header_locked(uint32_t reason) {
 // next_size bytes would pass the cap, the file is first moved to FILE.1
 // (replacing an older one) and a new file begins, so that the newest
 // exchanges are kept and the disk holds at most twice the cap.
-bool begin_session_locked(uint32_t reason, uint32_t next_size, Warning* warning) {
+bool begin_session_locked(uint32_t reason, uint32_t next_size, Warning* warning) VX_REQUIRES(file_mutex) {
   vx_loc_fw::OutPostcard* header = build_header_locked(reason);
   if (header == nullptr) {
     warning->set("no memory for a header card, capture stopped");
@@ -319,13 +321,13 @@ bool begin_session_locked(uint32_t reason, uint32_t next_size, Warning* warning)
 void append_card(const vx_loc_fw::OutPostcard* card) {
   const CardBytes bytes = bytes_of(card);
   Warning warning;
-  pthread_mutex_lock(&file_mutex);
+  file_mutex.lock();
   if (state.load(std::memory_order_acquire) == kCapturing) {
     if (bytes_in_file + bytes.size <= max_bytes || begin_session_locked(kTraceStartRotation, bytes.size, &warning)) {
       write_card_locked(bytes.bytes, bytes.size, &warning);
     }
   }
-  pthread_mutex_unlock(&file_mutex);
+  file_mutex.unlock();
 }
 
 // The fields of one event's card; null pointers are left out.
@@ -379,7 +381,7 @@ void record(const Event& e) {
 uint64_t claim_waiting_request(uint32_t id) {
   const int64_t now = clock_ns(CLOCK_MONOTONIC);
   uint64_t seq = 0;
-  pthread_mutex_lock(&flight_mutex);
+  flight_mutex.lock();
   InFlight* oldest = nullptr;
   for (InFlight* r = in_flight; r != nullptr; r = r->next) {
     if (r->id == id && !r->answered && now < r->deadline_ns) oldest = r;
@@ -388,7 +390,7 @@ uint64_t claim_waiting_request(uint32_t id) {
     oldest->answered = true;
     seq = oldest->seq;
   }
-  pthread_mutex_unlock(&flight_mutex);
+  flight_mutex.unlock();
   return seq;
 }
 
@@ -401,7 +403,7 @@ void start() {
   if (!read_settings(file, sizeof file, &cap)) return;
   Warning warning;
   bool started = false;
-  pthread_mutex_lock(&file_mutex);
+  file_mutex.lock();
   if (state.load(std::memory_order_relaxed) == kIdle) {
     memcpy(path, file, sizeof path);
     snprintf(rotated_path, sizeof rotated_path, "%s.1", path);
@@ -416,7 +418,7 @@ void start() {
       started = begin_session_locked(kTraceStartFirstConnect, 0, &warning);
     }
   }
-  pthread_mutex_unlock(&file_mutex);
+  file_mutex.unlock();
   if (started) vx_loc_fw::log_warning(LocAPIChannel::TAG, "exchange trace: capturing to %s", file);
 }
 
@@ -434,16 +436,16 @@ void request_sent(InFlight* request, const void* payload, uint32_t size, uint32_
   e.bytes = payload;
   e.size = size;
   record(e);
-  pthread_mutex_lock(&flight_mutex);
+  flight_mutex.lock();
   request->next = in_flight;
   in_flight = request;
-  pthread_mutex_unlock(&flight_mutex);
+  flight_mutex.unlock();
 }
 
 uint32_t request_returned(InFlight* request, int rc) {
   if (request->seq == 0) return rc == 0 ? kTraceResultAnswered : kTraceResultFailed;
   const int64_t now = clock_ns(CLOCK_MONOTONIC);
-  pthread_mutex_lock(&flight_mutex);
+  flight_mutex.lock();
   for (InFlight** link = &in_flight; *link != nullptr; link = &(*link)->next) {
     if (*link == request) {
       *link = request->next;
@@ -462,7 +464,7 @@ uint32_t request_returned(InFlight* request, int rc) {
       }
     }
   }
-  pthread_mutex_unlock(&flight_mutex);
+  flight_mutex.unlock();
   if (rc == 0) return kTraceResultAnswered;
   return now >= request->deadline_ns ? kTraceResultTimedOut : kTraceResultFailed;
 }

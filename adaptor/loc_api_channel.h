@@ -27,6 +27,8 @@ class VX_LOC_FW_EXPORT LocAPIChannel {
 
   // The client handle, 0 while the channel is closed. connect publishes it
   // once the open has succeeded; any thread may read it at any time.
+  // The class is exported with a plain uint32_t member, so the handle is
+  // accessed through the atomic builtins rather than held in a std::atomic.
   VX_LOC_FW_HIDDEN uint32_t openHandle() const { return __atomic_load_n(&clientHandle, __ATOMIC_ACQUIRE); }
   VX_LOC_FW_HIDDEN void publishHandle(uint32_t handle) { __atomic_store_n(&clientHandle, handle, __ATOMIC_RELEASE); }
 

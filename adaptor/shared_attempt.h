@@ -25,6 +25,8 @@
 #include <pthread.h>
 #include <stdint.h>
 
+#include "sync/plain_mutex.h"
+
 class SharedAttempt {
  public:
   enum Role { kDone, kWaited, kRun };
@@ -36,53 +38,51 @@ class SharedAttempt {
   // done() is called under the lock that finish() takes, so a result
   // published before finish() is seen by every later caller.
   template <typename Done>
-  Role enter(Done done, int* outcome) {
-    pthread_mutex_lock(&mutex_);
+  Role enter(Done done, int* outcome) VX_EXCLUDES(mutex) {
+    vx_loc_fw::PlainLock lock(&mutex);
     Role role = kRun;
     for (;;) {
       if (done()) {
         role = kDone;
         break;
       }
-      if (running_) {
-        const uint32_t run = runs_;
-        ++waiting_;
-        while (runs_ == run) pthread_cond_wait(&changed_, &mutex_);
-        *outcome = outcome_;
-        if (--waiting_ == 0) pthread_cond_broadcast(&changed_);
+      if (running) {
+        const uint32_t run = runs;
+        ++waiting;
+        while (runs == run) mutex.wait(&changed);
+        *outcome = last_outcome;
+        if (--waiting == 0) pthread_cond_broadcast(&changed);
         role = kWaited;
         break;
       }
       // The last run's waiters have not all taken its outcome yet.
-      if (waiting_ > 0) {
-        pthread_cond_wait(&changed_, &mutex_);
+      if (waiting > 0) {
+        mutex.wait(&changed);
         continue;
       }
-      running_ = true;
+      running = true;
       break;
     }
-    pthread_mutex_unlock(&mutex_);
     return role;
   }
 
   // Ends the run the caller was given by enter() and wakes its waiters.
-  void finish(int outcome) {
-    pthread_mutex_lock(&mutex_);
-    outcome_ = outcome;
-    running_ = false;
-    ++runs_;
-    pthread_cond_broadcast(&changed_);
-    pthread_mutex_unlock(&mutex_);
+  void finish(int outcome) VX_EXCLUDES(mutex) {
+    vx_loc_fw::PlainLock lock(&mutex);
+    last_outcome = outcome;
+    running = false;
+    ++runs;
+    pthread_cond_broadcast(&changed);
   }
 
  private:
-  pthread_mutex_t mutex_ = PTHREAD_MUTEX_INITIALIZER;
+  vx_loc_fw::PlainMutex mutex;
   // A run ended, or the last waiter of one took its outcome.
-  pthread_cond_t changed_ = PTHREAD_COND_INITIALIZER;
-  bool running_ = false;
-  uint32_t runs_ = 0;     // completed runs: tells a waiter that its run ended
-  uint32_t waiting_ = 0;  // callers waiting for the current or last run
-  int outcome_ = 0;       // of the last run; kept until all its waiters took it
+  pthread_cond_t changed = PTHREAD_COND_INITIALIZER;
+  bool running VX_GUARDED_BY(mutex) = false;
+  uint32_t runs VX_GUARDED_BY(mutex) = 0;     // completed runs: tells a waiter that its run ended
+  uint32_t waiting VX_GUARDED_BY(mutex) = 0;  // callers waiting for the current or last run
+  int last_outcome VX_GUARDED_BY(mutex) = 0;  // kept until all the last run's waiters took it
 };
 
 #endif  // OMBRIX_ADAPTOR_SHARED_ATTEMPT_H

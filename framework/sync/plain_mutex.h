@@ -20,6 +20,8 @@ class VX_CAPABILITY("mutex") PlainMutex {
   // which the analysis rules out.
   void lock() VX_ACQUIRE() { pthread_mutex_lock(&mutex); }
   void unlock() VX_RELEASE() { pthread_mutex_unlock(&mutex); }
+  // Waits on cond, which only this mutex guards; held again on return.
+  void wait(pthread_cond_t* cond) VX_REQUIRES(this) { pthread_cond_wait(cond, &mutex); }
 
  private:
   pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;

@@ -151,7 +151,7 @@ TEST(ExchangeTrace, RecordsHeaderRequestsOutcomesAnswersAndCallbacksInOrder) {
   EXPECT_EQ(kTraceFormatVersion, header.version);
   EXPECT_EQ(static_cast<uint32_t>(kTraceStartFirstConnect), header.reason);
   EXPECT_EQ(kTraceDefaultMaxBytes, header.max_bytes);
-  EXPECT_FALSE(header.library.empty());
+  EXPECT_EQ(OMBRIX_PROJECT_VERSION, header.library);  // the version the build declares
   EXPECT_NE(0u, header.pid);
   EXPECT_GT(header.wall_ns, 0);
   EXPECT_GT(header.boot_ns, 0);
