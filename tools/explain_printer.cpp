@@ -7,6 +7,7 @@
 #include "exchange_trace_format.h"
 #include "loc_service_messages.h"
 #include "summary_printer.h"
+#include "trace_pairing.h"
 
 namespace trace_tools {
 

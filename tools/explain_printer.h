@@ -8,7 +8,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "trace_pairing.h"
+#include "exchange.h"
 
 namespace trace_tools {
 

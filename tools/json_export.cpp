@@ -1,8 +1,7 @@
-// Line-oriented JSON and CSV of a trace's exchanges; see json_export.h.
+// Line-oriented JSON of a trace's exchanges; see json_export.h.
 #include "json_export.h"
 
 #include <inttypes.h>
-#include <ctype.h>
 #include <math.h>
 
 #include "exchange_text.h"
@@ -142,41 +141,6 @@ void JsonExport::end(uint64_t cards, const char* damage, uint64_t offset, bool t
   } else {
     fputs("null,\"offset\":null,\"torn\":false}\n", out);
   }
-}
-
-CsvExport::CsvExport(FILE* out) : out(out) {
-  fputs("call,seq,thread,id,method,request_ns,wall_time,answered,round_trip_ms,status,latitude,longitude,"
-        "uncertainty_m,position_valid,timed_out,result,code\n",
-        out);
-}
-
-void CsvExport::exchange(const Exchange& e) {
-  char wall[48];
-  fprintf(out, "%" PRIu64 ",", e.call);
-  if (e.has_seq) fprintf(out, "%" PRIu64, e.seq);
-  fputc(',', out);
-  if (e.has_thread) fprintf(out, "%" PRIu32, e.thread);
-  // The method is the only text from the file: every byte that could end the
-  // cell or the row is written as \xNN.
-  fprintf(out, ",%" PRIu32 ",", e.id);
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(method_of(e)); *p != 0; ++p) {
-    if (isalnum(*p) || *p == '_') fputc(*p, out); else fprintf(out, "\\x%02x", *p);
-  }
-  fprintf(out, ",%" PRId64 ",%s,%d,", e.request_ns, wall_text(e.session, e.request_ns, wall, sizeof wall) ? wall : "",
-          e.answered ? 1 : 0);
-  if (e.answered) fprintf(out, "%.3f,%" PRId32, static_cast<double>(e.answer_ns - e.request_ns) / kNsPerMs, e.status);
-  else fputc(',', out);
-  FixView fix;
-  if (fix_of(e, &fix) && fix.position_valid) {
-    fprintf(out, ",%.7f,%.7f,", fix.latitude, fix.longitude);
-    if (isfinite(fix.uncertainty)) fprintf(out, "%.1f", static_cast<double>(fix.uncertainty));
-    fputs(",1", out);
-  } else {
-    fputs(",,,,0", out);
-  }
-  fprintf(out, ",%d,%s,", e.timed_out ? 1 : 0, e.has_outcome ? result_name(e.result) : "");
-  if (e.has_code) fprintf(out, "%" PRId32, e.code);
-  fputc('\n', out);
 }
 
 }  // namespace trace_tools

@@ -1,13 +1,12 @@
 // postcard_dump --json: one JSON object per line, one line per exchange,
 // late answer, callback and session header, and a last line for the end of
-// the trace; the schema is in the README. --csv: one row per exchange under
-// a header row, for spreadsheets.
+// the trace; the schema is in the README.
 #ifndef OMBRIX_TOOLS_JSON_EXPORT_H
 #define OMBRIX_TOOLS_JSON_EXPORT_H
 
 #include <stdio.h>
 
-#include "trace_pairing.h"
+#include "exchange.h"
 
 namespace trace_tools {
 
@@ -19,15 +18,6 @@ class JsonExport : public ExchangeSink {
   void lateAnswer(const LateAnswer& late) override;
   void callback(const TraceCard& card, const TraceSession& session) override;
   void end(uint64_t cards, const char* damage, uint64_t offset, bool torn) override;
-
- private:
-  FILE* out;
-};
-
-class CsvExport : public ExchangeSink {
- public:
-  explicit CsvExport(FILE* out);
-  void exchange(const Exchange& e) override;
 
  private:
   FILE* out;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "call_plan_export.h"
+#include "csv_export.h"
 #include "explain_printer.h"
 #include "geojson_export.h"
 #include "html_report.h"

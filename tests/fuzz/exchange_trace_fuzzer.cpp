@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "csv_export.h"
 #include "explain_printer.h"
 #include "geojson_export.h"
 #include "html_report.h"

@@ -1,0 +1,24 @@
+// postcard_dump --csv: one row per exchange of a trace under a header row,
+// for spreadsheets; cells a row does not have are empty.
+#ifndef OMBRIX_TOOLS_CSV_EXPORT_H
+#define OMBRIX_TOOLS_CSV_EXPORT_H
+
+#include <stdio.h>
+
+#include "exchange.h"
+
+namespace trace_tools {
+
+class CsvExport : public ExchangeSink {
+ public:
+  // Writes the header row.
+  explicit CsvExport(FILE* out);
+  void exchange(const Exchange& e) override;
+
+ private:
+  FILE* out;
+};
+
+}  // namespace trace_tools
+
+#endif  // OMBRIX_TOOLS_CSV_EXPORT_H
