@@ -22,6 +22,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <vector>
@@ -92,6 +93,13 @@ enum Mode { kCard, kTrace, kModem, kSummary, kExplain, kJson, kCsv, kGeoJson, kH
 int run_exchanges(Mode mode, uint64_t only_call, const char* page, const char* path, FILE* in) {
   FILE* out = stdout;
   if (mode == kHtml) {
+    // Opening the page truncates it: it must not be the trace being read.
+    struct stat page_info, trace_info;
+    if (stat(page, &page_info) == 0 && fstat(fileno(in), &trace_info) == 0 && page_info.st_dev == trace_info.st_dev &&
+        page_info.st_ino == trace_info.st_ino) {
+      fprintf(stderr, "%s: is the trace itself; the page needs a file of its own\n", page);
+      return 2;
+    }
     out = fopen(page, "w");
     if (out == nullptr) {
       fprintf(stderr, "%s: cannot create: %s\n", page, strerror(errno));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -179,6 +180,23 @@ TEST(TraceDump, DamagedTracesKeepTheCardReporting) {
     EXPECT_EQ(1, run.status);
     EXPECT_NE(std::string::npos, run.out.find(c.says)) << run.out;
   }
+}
+
+// The page is written over its own file: never over the trace it draws.
+TEST(TraceDump, HtmlPageIsNeverTheTraceItself) {
+  const std::vector<uint8_t> bytes = trace_test::field_trace();
+  char path[] = "/tmp/ombrix_trace_page_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(static_cast<ssize_t>(bytes.size()), write(fd, bytes.data(), bytes.size()));
+  close(fd);
+  const std::string command = std::string(POSTCARD_DUMP) + " --html " + path + " " + path + " 2>/dev/null";
+  const int status = system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+  struct stat info;
+  ASSERT_EQ(0, stat(path, &info));
+  EXPECT_EQ(static_cast<off_t>(bytes.size()), info.st_size);
+  unlink(path);
 }
 
 }  // namespace
