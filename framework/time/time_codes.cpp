@@ -1,22 +1,10 @@
 // The texts of the result codes declared in vx_loc_fw/timestamp.h, one table a
 // function, so a caller can log or show what a code means.
+#include "code_text.h"
 #include "vx_loc_fw/timestamp.h"
 
 namespace vx_loc_fw {
 namespace {
-
-struct CodeText {
-  int code;
-  const char* text;
-};
-
-template <int N>
-const char* find_text(const CodeText (&table)[N], int code) {
-  for (const CodeText& entry : table) {
-    if (entry.code == code) return entry.text;
-  }
-  return "unknown code";
-}
 
 // TimeDiff::add_sec, add_msec and add_nsec.
 const CodeText kTimeFnTimediffAdd[] = {
