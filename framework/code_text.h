@@ -10,13 +10,14 @@ struct CodeText {
   const char* text;
 };
 
-// The text of code in table, or "unknown code".
+// The text of code among the count entries of table, or "unknown code".
+// One copy out of line: inlined into every describe function's cases, the
+// loop would cost more than the tables it reads.
+const char* find_text(const CodeText* table, int count, int code);
+
 template <int N>
-const char* find_text(const CodeText (&table)[N], int code) {
-  for (const CodeText& entry : table) {
-    if (entry.code == code) return entry.text;
-  }
-  return "unknown code";
+inline const char* find_text(const CodeText (&table)[N], int code) {
+  return find_text(table, N, code);
 }
 
 }  // namespace vx_loc_fw
