@@ -4,7 +4,10 @@
 
 #include <new>
 
+#include "serial/field_index.h"
+#include "serial/indexed_in_postcard.h"
 #include "serial/postcard_cursor.h"
+#include "serial/postcard_gets.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
 
@@ -92,10 +95,10 @@ bool reads_from(const InMemoryStream* stream, const void* buffer, unsigned int s
 }
 }  // namespace
 
-InPostcard* InPostcard::createInstance() { return new (std::nothrow) InPostcardImpl(); }
+InPostcard* InPostcard::createInstance() { return new (std::nothrow) IndexedInPostcard(); }
 
 InPostcard* InPostcard::createInstance(InMemoryStream* stream) {
-  InPostcard* reader = new (std::nothrow) InPostcardImpl(stream);
+  InPostcard* reader = new (std::nothrow) IndexedInPostcard(stream);
   // The stream was handed over either way: without a reader to own it, it
   // would be lost.
   if (reader == nullptr) delete stream;
@@ -105,7 +108,7 @@ InPostcard* InPostcard::createInstance(InMemoryStream* stream) {
 InPostcard* InPostcard::createInstance(OutPostcard* writer) {
   // The reader comes first: were it made after the take-over and failed, the
   // writer's bytes would be gone with it.
-  InPostcardImpl* reader = new (std::nothrow) InPostcardImpl();
+  InPostcardImpl* reader = new (std::nothrow) IndexedInPostcard();
   if (reader == nullptr) return nullptr;
   if (writer == nullptr) {
     log_error(kTag, "InPostcardImpl(pInMem) failed %d", kCreateNoSource);
@@ -184,6 +187,8 @@ struct StreamCursor {
       : at(stream != nullptr ? static_cast<const unsigned char*>(stream->getBuffer()) : nullptr,
            stream != nullptr ? stream->getBufferSize() : 0, start),
         walked(stream != nullptr) {}
+  StreamCursor(const unsigned char* bytes, uint32_t size, uint32_t start)
+      : at(bytes, size, start), walked(true) {}
 
   // PostcardCursor's reads, with a failure reported.
   __attribute__((always_inline)) int extract(void* destination, uint32_t count) {
@@ -281,10 +286,21 @@ inline int walk_fields(StreamCursor& cursor, unsigned short type, const char* na
 // The walk of InPostcardImpl::findField on a cursor the caller goes on with:
 // on 0 it stands on the value. Leaves the stream's own get cursor alone
 // (the caller hands the cursor back when it is done with it).
-int find_field(InMemoryStream* stream, StreamCursor* found, unsigned short type, const char* name,
-               int index) {
+int find_field(InMemoryStream* stream, FieldIndex* fields, StreamCursor* found, unsigned short type,
+               const char* name, int index) {
   int code = 0;
   int fieldIndex = 0;
+  if (fields != nullptr && name != nullptr && stream != nullptr && stream->setGetCursor(0) == 0) {
+    // What the index cannot answer as the walk would, the walk below does.
+    const unsigned char* bytes = static_cast<const unsigned char*>(stream->getBuffer());
+    const uint32_t size = stream->getBufferSize();
+    uint32_t at = 0;
+    const FieldIndex::Answer answer = fields->find(bytes, size, type, name, strlen(name), index, &at);
+    if (answer != FieldIndex::kAsk) {
+      *found = StreamCursor(bytes, size, at);
+      return answer == FieldIndex::kFound ? 0 : kAbsent;
+    }
+  }
   if (name == nullptr) {
     code = kFindNullName;
   } else if (stream == nullptr || stream->setGetCursor(0) != 0) {
@@ -304,7 +320,7 @@ int find_field(InMemoryStream* stream, StreamCursor* found, unsigned short type,
 
 int InPostcardImpl::findField(unsigned short type, const char* name, int index) {
   StreamCursor cursor;
-  const int result = find_field(stream, &cursor, type, name, index);
+  const int result = find_field(stream, nullptr, &cursor, type, name, index);
   cursor.hand_back(stream);
   return result;
 }
@@ -318,6 +334,11 @@ int InPostcardImpl::skipValueByType(unsigned short type) {
 
 int InPostcardImpl::getBlobByType(const char* name, eFieldType type, const void** data,
                                   unsigned int* size, bool hasLength, int index) {
+  return get_blob_by_type(stream, nullptr, name, type, data, size, hasLength, index);
+}
+
+int get_blob_by_type(InMemoryStream* stream, FieldIndex* fields, const char* name, eFieldType type,
+                     const void** data, unsigned int* size, bool hasLength, int index) {
   int code = 0;
   if (name == nullptr) {
     code = kBlobNullName;
@@ -330,7 +351,7 @@ int InPostcardImpl::getBlobByType(const char* name, eFieldType type, const void*
     *data = nullptr;
     *size = 0;
     StreamCursor cursor;
-    const int found = find_field(stream, &cursor, type, name, index);
+    const int found = find_field(stream, fields, &cursor, type, name, index);
     if (found == kAbsent) {
       cursor.hand_back(stream);
       return kAbsent;
@@ -360,13 +381,18 @@ int InPostcardImpl::getBlobByType(const char* name, eFieldType type, const void*
 
 int InPostcardImpl::getSimple(unsigned short type, const char* name, void* value,
                               unsigned int width) {
+  return get_simple(stream, nullptr, type, name, value, width);
+}
+
+int get_simple(InMemoryStream* stream, FieldIndex* fields, unsigned short type, const char* name,
+               void* value, unsigned int width) {
   int code = 0;
   unsigned char bytes[8];
   if (name == nullptr) {
     code = kSimpleNullName;
   } else {
     StreamCursor cursor;
-    const int found = find_field(stream, &cursor, type, name, 0);
+    const int found = find_field(stream, fields, &cursor, type, name, 0);
     const int read = found == 0 ? cursor.extract(bytes, width) : 0;
     cursor.hand_back(stream);
     if (found == kAbsent) return kAbsent;
@@ -414,14 +440,20 @@ int InPostcardImpl::getUInt8(const char* name, unsigned char& value) {
   return getSimple(FT_UINT8, name, &value, sizeof value);
 }
 
-int InPostcardImpl::getBool(const char* name, bool& value) {
+int InPostcardImpl::getBool(const char* name, bool& value) { return get_bool(stream, nullptr, name, value); }
+
+int get_bool(InMemoryStream* stream, FieldIndex* fields, const char* name, bool& value) {
   unsigned char byte = 0;
-  int result = getSimple(FT_BOOL, name, &byte, sizeof byte);
+  int result = get_simple(stream, fields, FT_BOOL, name, &byte, sizeof byte);
   if (result == 0) value = byte == 1;
   return result;
 }
 
 int InPostcardImpl::getString(const char* name, const char** value) {
+  return get_string(stream, nullptr, name, value);
+}
+
+int get_string(InMemoryStream* stream, FieldIndex* fields, const char* name, const char** value) {
   int code = 0;
   if (name == nullptr) {
     code = kStringNullName;
@@ -431,7 +463,7 @@ int InPostcardImpl::getString(const char* name, const char** value) {
     *value = nullptr;
     const void* data = nullptr;
     unsigned int size = 0;
-    int found = getBlobByType(name, FT_STRING, &data, &size, true, 0);
+    int found = get_blob_by_type(stream, fields, name, FT_STRING, &data, &size, true, 0);
     if (found == kAbsent) return kAbsent;
     if (found != 0) {
       code = kStringNotFound;
@@ -524,6 +556,10 @@ int InPostcardImpl::getBlob(const char* name, const void** data, unsigned int* s
 }
 
 int InPostcardImpl::getCard(const char* name, InPostcard** card, int index) {
+  return get_card(stream, nullptr, name, card, index);
+}
+
+int get_card(InMemoryStream* stream, FieldIndex* fields, const char* name, InPostcard** card, int index) {
   int code = 0;
   if (name == nullptr) {
     code = kCardNullName;
@@ -533,12 +569,12 @@ int InPostcardImpl::getCard(const char* name, InPostcard** card, int index) {
     *card = nullptr;
     const void* data = nullptr;
     unsigned int nestedLength = 0;
-    int found = getBlobByType(name, FT_CARD, &data, &nestedLength, false, index);
+    int found = get_blob_by_type(stream, fields, name, FT_CARD, &data, &nestedLength, false, index);
     if (found == kAbsent) return kAbsent;
     InPostcard* nested = nullptr;
     if (found != 0) {
       code = kCardNotFound;
-    } else if ((nested = new (std::nothrow) InPostcardImpl()) == nullptr) {
+    } else if ((nested = new (std::nothrow) IndexedInPostcard()) == nullptr) {
       code = kCardNoMemory;
     } else if (nested->init(data, nestedLength + kPostcardLengthWordSize) != 0) {
       // The sum cannot wrap: the nested card and its length word were just
@@ -554,10 +590,10 @@ int InPostcardImpl::getCard(const char* name, InPostcard** card, int index) {
   return code;
 }
 
-namespace {
 // The array gets of every element type.
 template <typename T>
-int get_array(InPostcardImpl* reader, const char* name, eFieldType type, int* count, T* values) {
+int get_array(InMemoryStream* stream, FieldIndex* fields, const char* name, eFieldType type, int* count,
+              T* values) {
   int code = 0;
   const void* data = nullptr;
   unsigned int bytes = 0;
@@ -565,7 +601,7 @@ int get_array(InPostcardImpl* reader, const char* name, eFieldType type, int* co
     code = kArrayNullName;
   } else if (count == nullptr) {
     code = kArrayNullCount;
-  } else if (reader->getBlobByType(name, type, &data, &bytes, true, 0) != 0) {
+  } else if (get_blob_by_type(stream, fields, name, type, &data, &bytes, true, 0) != 0) {
     code = kArrayNotFound;
   } else if (bytes % sizeof(T) != 0 || bytes / sizeof(T) > INT_MAX) {
     code = kArrayBadByteCount;
@@ -585,40 +621,51 @@ int get_array(InPostcardImpl* reader, const char* name, eFieldType type, int* co
   log_error(kTag, "getArray failed %d", code);
   return code;
 }
-}  // namespace
+
+template int get_array(InMemoryStream*, FieldIndex*, const char*, eFieldType, int*, double*);
+template int get_array(InMemoryStream*, FieldIndex*, const char*, eFieldType, int*, float*);
+template int get_array(InMemoryStream*, FieldIndex*, const char*, eFieldType, int*, long long*);
+template int get_array(InMemoryStream*, FieldIndex*, const char*, eFieldType, int*, unsigned long long*);
+template int get_array(InMemoryStream*, FieldIndex*, const char*, eFieldType, int*, int*);
+template int get_array(InMemoryStream*, FieldIndex*, const char*, eFieldType, int*, unsigned int*);
+template int get_array(InMemoryStream*, FieldIndex*, const char*, eFieldType, int*, short*);
+template int get_array(InMemoryStream*, FieldIndex*, const char*, eFieldType, int*, unsigned short*);
+template int get_array(InMemoryStream*, FieldIndex*, const char*, eFieldType, int*, char*);
+template int get_array(InMemoryStream*, FieldIndex*, const char*, eFieldType, int*, unsigned char*);
+template int get_array(InMemoryStream*, FieldIndex*, const char*, eFieldType, int*, bool*);
 
 int InPostcardImpl::getArrayDouble(const char* name, int* count, double* values) {
-  return get_array(this, name, FT_ARRAY_DOUBLE, count, values);
+  return get_array(stream, nullptr, name, FT_ARRAY_DOUBLE, count, values);
 }
 int InPostcardImpl::getArrayFloat(const char* name, int* count, float* values) {
-  return get_array(this, name, FT_ARRAY_FLOAT, count, values);
+  return get_array(stream, nullptr, name, FT_ARRAY_FLOAT, count, values);
 }
 int InPostcardImpl::getArrayInt64(const char* name, int* count, long long* values) {
-  return get_array(this, name, FT_ARRAY_INT64, count, values);
+  return get_array(stream, nullptr, name, FT_ARRAY_INT64, count, values);
 }
 int InPostcardImpl::getArrayUInt64(const char* name, int* count, unsigned long long* values) {
-  return get_array(this, name, FT_ARRAY_UINT64, count, values);
+  return get_array(stream, nullptr, name, FT_ARRAY_UINT64, count, values);
 }
 int InPostcardImpl::getArrayInt32(const char* name, int* count, int* values) {
-  return get_array(this, name, FT_ARRAY_INT32, count, values);
+  return get_array(stream, nullptr, name, FT_ARRAY_INT32, count, values);
 }
 int InPostcardImpl::getArrayUInt32(const char* name, int* count, unsigned int* values) {
-  return get_array(this, name, FT_ARRAY_UINT32, count, values);
+  return get_array(stream, nullptr, name, FT_ARRAY_UINT32, count, values);
 }
 int InPostcardImpl::getArrayInt16(const char* name, int* count, short* values) {
-  return get_array(this, name, FT_ARRAY_INT16, count, values);
+  return get_array(stream, nullptr, name, FT_ARRAY_INT16, count, values);
 }
 int InPostcardImpl::getArrayUInt16(const char* name, int* count, unsigned short* values) {
-  return get_array(this, name, FT_ARRAY_UINT16, count, values);
+  return get_array(stream, nullptr, name, FT_ARRAY_UINT16, count, values);
 }
 int InPostcardImpl::getArrayInt8(const char* name, int* count, char* values) {
-  return get_array(this, name, FT_ARRAY_INT8, count, values);
+  return get_array(stream, nullptr, name, FT_ARRAY_INT8, count, values);
 }
 int InPostcardImpl::getArrayUInt8(const char* name, int* count, unsigned char* values) {
-  return get_array(this, name, FT_ARRAY_UINT8, count, values);
+  return get_array(stream, nullptr, name, FT_ARRAY_UINT8, count, values);
 }
 int InPostcardImpl::getArrayBool(const char* name, int* count, bool* values) {
-  return get_array(this, name, FT_ARRAY_BOOL, count, values);
+  return get_array(stream, nullptr, name, FT_ARRAY_BOOL, count, values);
 }
 
 }  // namespace vx_loc_fw

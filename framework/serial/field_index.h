@@ -1,0 +1,84 @@
+// FieldIndex: where each field of one postcard lies, found in one walk, so
+// that a reader's gets cost the same whatever the field's position, and
+// reading every field of a card is linear in its size instead of quadratic.
+//
+// The index answers only what the plain field walk would answer without a
+// failure: a field that is there and readable, or a field that is absent
+// from a card walked to its terminator. For anything else (damaged bytes,
+// an index that could not get memory) it says so, and the reader walks the
+// fields as it always does, with that walk's codes and log lines.
+//
+// Entries of small cards live inside the object; larger cards take memory
+// with malloc, outside the allocations the reader's documented codes count.
+#ifndef VX_LOC_FW_SERIAL_FIELD_INDEX_H
+#define VX_LOC_FW_SERIAL_FIELD_INDEX_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace vx_loc_fw {
+
+class FieldIndex {
+ public:
+  enum Answer { kFound, kAbsent, kAsk };
+
+  FieldIndex();
+  ~FieldIndex();
+
+  // Forgets the bytes it was built for.
+  void reset();
+
+  // Looks up the occurrence-th field (0 = first) of that type and name in
+  // bytes[0, size), building the index on first use or when the bytes
+  // changed. kFound: *at is the value's offset; kAbsent: *at is the offset
+  // the plain walk stops at; kAsk: walk the fields instead.
+  Answer find(const unsigned char* bytes, uint32_t size, uint16_t type, const char* name,
+              size_t name_length, int occurrence, uint32_t* at);
+
+  FieldIndex(const FieldIndex&) = delete;
+  FieldIndex& operator=(const FieldIndex&) = delete;
+
+ private:
+  struct Entry {
+    uint32_t name;   // offset of the name bytes
+    uint32_t value;  // offset of the value
+    uint32_t next;   // the next entry of the same type and name, or kNone
+    uint16_t type;
+    uint16_t name_size;
+    bool readable;   // a get of it succeeds: its value lies inside the card and the bytes
+  };
+  // One type and name: the first and the last of its entries.
+  struct Slot {
+    uint32_t first;  // kNone: empty
+    uint32_t last;
+    uint32_t hash;
+  };
+  enum Status : unsigned char { kUnbuilt, kComplete, kCutShort, kUnusable };
+  static const uint32_t kNone = UINT32_MAX;
+  static const uint32_t kInlineEntries = 16;
+  static const uint32_t kInlineSlots = 32;
+
+  void build();
+  bool add(const Entry& entry);
+  bool grow_entries();
+  bool grow_slots();
+  // The slot of that type and name, or the empty slot where it would go.
+  uint32_t slot_of(uint16_t type, const unsigned char* name, uint32_t name_length, uint32_t hash) const;
+  void release();
+
+  const unsigned char* bytes;
+  uint32_t size;
+  Status status;
+  uint32_t end_of_walk;  // where the walk of a complete card stops: its terminator
+  Entry* entries;
+  uint32_t count;
+  uint32_t capacity;
+  Slot* slots;
+  uint32_t slot_mask;
+  Entry inline_entries[kInlineEntries];
+  Slot inline_slots[kInlineSlots];
+};
+
+}  // namespace vx_loc_fw
+
+#endif  // VX_LOC_FW_SERIAL_FIELD_INDEX_H
