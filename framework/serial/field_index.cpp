@@ -10,10 +10,54 @@ namespace vx_loc_fw {
 
 namespace {
 
+uint64_t load64(const unsigned char* p) {
+  uint64_t word;
+  memcpy(&word, p, sizeof word);
+  return word;
+}
+
+uint32_t load32(const unsigned char* p) {
+  uint32_t word;
+  memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Mixes the type, the length and the name's first and last bytes (names of
+// one card mostly differ there; a hash over every byte would cost a get more
+// than the rest of its lookup), read in two words that may overlap, then
+// spreads every bit over the low ones the table uses. Names that share all
+// of these meet in one probe sequence and are told apart by their bytes.
+// Only this process compares the hashes, so the host's byte order is fine.
 uint32_t hash_of(uint16_t type, const unsigned char* name, uint32_t length) {
-  uint32_t hash = 2166136261u ^ type;
-  for (uint32_t i = 0; i < length; ++i) hash = (hash ^ name[i]) * 16777619u;
-  return hash;
+  uint64_t first;
+  uint64_t last;
+  if (length >= 8) {
+    first = load64(name);
+    last = load64(name + length - 8);
+  } else if (length >= 4) {
+    first = load32(name);
+    last = load32(name + length - 4);
+  } else {  // 1 to 3 characters
+    first = name[0] | static_cast<uint64_t>(name[length / 2]) << 8 | static_cast<uint64_t>(name[length - 1]) << 16;
+    last = 0;
+  }
+  uint64_t hash = (static_cast<uint64_t>(type) << 32 | length) ^ first;
+  hash = (hash ^ (hash >> 33)) * 0xff51afd7ed558ccdull;
+  hash ^= last;
+  hash = (hash ^ (hash >> 33)) * 0xc4ceb9fe1a85ec53ull;
+  return static_cast<uint32_t>(hash ^ (hash >> 33));
+}
+
+// Whether the names a and b of that length are the same. Short names, most
+// of them, are compared as two words that may overlap, without a call.
+bool same_name(const unsigned char* a, const unsigned char* b, uint32_t length) {
+  if (length > 16) return memcmp(a, b, length) == 0;
+  if (length >= 8) return load64(a) == load64(b) && load64(a + length - 8) == load64(b + length - 8);
+  if (length >= 4) return load32(a) == load32(b) && load32(a + length - 4) == load32(b + length - 4);
+  for (uint32_t i = 0; i < length; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 // Whether a get of a field of that type whose value starts at the cursor
@@ -40,18 +84,18 @@ FieldIndex::FieldIndex()
       entries(inline_entries),
       count(0),
       capacity(kInlineEntries),
-      slots(inline_slots),
-      slot_mask(kInlineSlots - 1) {}
+      slots(nullptr),
+      slot_mask(0) {}
 
 FieldIndex::~FieldIndex() { release(); }
 
 void FieldIndex::release() {
   if (entries != inline_entries) free(entries);
-  if (slots != inline_slots) free(slots);
+  free(slots);
   entries = inline_entries;
   capacity = kInlineEntries;
-  slots = inline_slots;
-  slot_mask = kInlineSlots - 1;
+  slots = nullptr;
+  slot_mask = 0;
   count = 0;
 }
 
@@ -62,25 +106,56 @@ void FieldIndex::reset() {
   status = kUnbuilt;
 }
 
+bool FieldIndex::matches(const Entry& entry, uint16_t type, const unsigned char* name,
+                         uint32_t name_length) const {
+  return entry.type == type && entry.name_size == name_length + 1 &&
+         same_name(bytes + entry.name, name, name_length);
+}
+
 uint32_t FieldIndex::slot_of(uint16_t type, const unsigned char* name, uint32_t name_length,
                              uint32_t hash) const {
   for (uint32_t i = hash & slot_mask;; i = (i + 1) & slot_mask) {
     const Slot& slot = slots[i];
-    if (slot.first == kNone) return i;
-    const Entry& entry = entries[slot.first];
-    if (slot.hash == hash && entry.type == type && entry.name_size == name_length + 1 &&
-        memcmp(bytes + entry.name, name, name_length) == 0) {
+    if (slot.first == kNone || (slot.hash == hash && matches(entries[slot.first], type, name, name_length))) {
       return i;
     }
   }
 }
 
+void FieldIndex::link(uint32_t entry, uint32_t hash) {
+  const Entry& added = entries[entry];
+  Slot& slot = slots[slot_of(added.type, bytes + added.name, added.name_size - 1u, hash)];
+  if (slot.first == kNone) {
+    slot.first = entry;
+    slot.hash = hash;
+  } else {
+    entries[slot.last].next = entry;
+  }
+  slot.last = entry;
+}
+
+bool FieldIndex::make_table() {
+  Entry* moved = static_cast<Entry*>(malloc(2 * kInlineEntries * sizeof(Entry)));
+  Slot* table = static_cast<Slot*>(malloc(kFirstSlots * sizeof(Slot)));
+  if (moved == nullptr || table == nullptr) {
+    free(moved);
+    free(table);
+    return false;
+  }
+  memcpy(moved, inline_entries, count * sizeof(Entry));
+  entries = moved;
+  capacity = 2 * kInlineEntries;
+  slots = table;
+  slot_mask = kFirstSlots - 1;
+  for (uint32_t i = 0; i <= slot_mask; ++i) slots[i].first = kNone;
+  for (uint32_t i = 0; i < count; ++i) link(i, inline_hashes[i]);
+  return true;
+}
+
 bool FieldIndex::grow_entries() {
   const size_t grown = static_cast<size_t>(capacity) * 2;
-  Entry* moved = static_cast<Entry*>(malloc(grown * sizeof(Entry)));
+  Entry* moved = static_cast<Entry*>(realloc(entries, grown * sizeof(Entry)));
   if (moved == nullptr) return false;
-  memcpy(moved, entries, count * sizeof(Entry));
-  if (entries != inline_entries) free(entries);
   entries = moved;
   capacity = static_cast<uint32_t>(grown);
   return true;
@@ -102,32 +177,54 @@ bool FieldIndex::grow_slots() {
     while (slots[at].first != kNone) at = (at + 1) & slot_mask;
     slots[at] = old[i];
   }
-  if (old != inline_slots) free(old);
+  free(old);
   return true;
 }
 
-bool FieldIndex::add(const Entry& entry) {
-  if (count == capacity && !grow_entries()) return false;
-  // Half full at most, so that a probe ends soon.
-  if ((count + 1) * 2 > slot_mask + 1 && !grow_slots()) return false;
-  const uint32_t length = entry.name_size - 1u;
-  const uint32_t hash = hash_of(entry.type, bytes + entry.name, length);
-  entries[count] = entry;
-  Slot& slot = slots[slot_of(entry.type, bytes + entry.name, length, hash)];
-  if (slot.first == kNone) {
-    slot.first = count;
-    slot.hash = hash;
-  } else {
-    entries[slot.last].next = count;
+uint32_t FieldIndex::inline_slot_of(uint16_t type, const unsigned char* name, uint32_t name_length,
+                                    uint32_t hash) const {
+  for (uint32_t i = hash % kInlineSlots;; i = (i + 1) % kInlineSlots) {
+    const uint32_t held = inline_slots[i];
+    if (held == 0) return i;
+    if (inline_hashes[held - 1] == hash && matches(entries[held - 1], type, name, name_length)) return i;
   }
-  slot.last = count;
+}
+
+// Each member stored on its own: the entry is not built elsewhere and copied,
+// which would read it back before its stores have landed.
+bool FieldIndex::add(uint32_t name, uint32_t value, uint16_t type, uint16_t name_size, bool readable,
+                     uint32_t hash) {
+  if (slots == nullptr && count == kInlineEntries && !make_table()) return false;
+  if (slots != nullptr) {
+    if (count == capacity && !grow_entries()) return false;
+    // Half full at most, so that a probe ends soon.
+    if ((static_cast<size_t>(count) + 1) * 2 > static_cast<size_t>(slot_mask) + 1 && !grow_slots()) {
+      return false;
+    }
+  }
+  Entry& entry = entries[count];
+  entry.name = name;
+  entry.value = value;
+  entry.next = kNone;
+  entry.type = type;
+  entry.name_size = name_size;
+  entry.readable = readable;
+  if (slots != nullptr) {
+    link(count, hash);
+  } else {
+    inline_hashes[count] = hash;
+    // Only the first entry of a type and name has a slot; the later ones
+    // are found by looking on from it.
+    unsigned char& slot = inline_slots[inline_slot_of(type, bytes + name, name_size - 1u, hash)];
+    if (slot == 0) slot = static_cast<unsigned char>(count + 1);
+  }
   ++count;
   return true;
 }
 
 void FieldIndex::build() {
   release();
-  for (uint32_t i = 0; i <= slot_mask; ++i) slots[i].first = kNone;
+  memset(inline_slots, 0, sizeof inline_slots);
   status = kCutShort;
   PostcardCursor cursor(bytes, size);
   uint32_t length = 0;
@@ -146,9 +243,9 @@ void FieldIndex::build() {
     if (cursor.read_header(&header, kNamesAsStored).fault != kCursorOk) return;
     // A name size below 2 never matches a name a get can ask for.
     if (header.name_size >= kPostcardMinNameSize) {
-      const Entry entry = {header.name, cursor.position, kNone, header.type, header.name_size,
-                           readable_at(cursor, header.type, end - 1)};
-      if (!add(entry)) {
+      if (!add(header.name, cursor.position, header.type, header.name_size,
+               readable_at(cursor, header.type, end - 1),
+               hash_of(header.type, bytes + header.name, header.name_size - 1u))) {
         status = kUnusable;
         return;
       }
@@ -156,6 +253,26 @@ void FieldIndex::build() {
     FieldValue value;
     if (cursor.read_value(header.type, &value).fault != kCursorOk) return;
   }
+}
+
+uint32_t FieldIndex::find_inline(uint16_t type, const unsigned char* name, uint32_t name_length,
+                                 uint32_t hash, int occurrence) const {
+  const uint32_t held = inline_slots[inline_slot_of(type, name, name_length, hash)];
+  if (held == 0) return kNone;
+  uint32_t entry = held - 1;
+  // A later field of the same type and name (a card's second occurrence,
+  // say): few fields lie in between.
+  while (occurrence > 0 && ++entry < count) {
+    if (inline_hashes[entry] == hash && matches(entries[entry], type, name, name_length)) --occurrence;
+  }
+  return entry < count ? entry : kNone;
+}
+
+uint32_t FieldIndex::find_in_table(uint16_t type, const unsigned char* name, uint32_t name_length,
+                                   uint32_t hash, int occurrence) const {
+  uint32_t entry = slots[slot_of(type, name, name_length, hash)].first;
+  for (; entry != kNone && occurrence > 0; --occurrence) entry = entries[entry].next;
+  return entry;
 }
 
 FieldIndex::Answer FieldIndex::find(const unsigned char* data, uint32_t data_size, uint16_t type,
@@ -169,8 +286,9 @@ FieldIndex::Answer FieldIndex::find(const unsigned char* data, uint32_t data_siz
   if (status == kUnusable) return kAsk;
   const unsigned char* wanted = reinterpret_cast<const unsigned char*>(name);
   const uint32_t length = static_cast<uint32_t>(name_length);
-  uint32_t entry = slots[slot_of(type, wanted, length, hash_of(type, wanted, length))].first;
-  for (; entry != kNone && occurrence > 0; --occurrence) entry = entries[entry].next;
+  const uint32_t hash = hash_of(type, wanted, length);
+  const uint32_t entry = slots == nullptr ? find_inline(type, wanted, length, hash, occurrence)
+                                          : find_in_table(type, wanted, length, hash, occurrence);
   if (entry != kNone) {
     if (!entries[entry].readable) return kAsk;
     *at = entries[entry].value;

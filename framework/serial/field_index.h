@@ -9,7 +9,8 @@
 // fields as it always does, with that walk's codes and log lines.
 //
 // Entries of small cards live inside the object; larger cards take memory
-// with malloc, outside the allocations the reader's documented codes count.
+// with malloc, outside the allocations the reader's documented codes count
+// (a failure only sends the reader back to the walk).
 #ifndef VX_LOC_FW_SERIAL_FIELD_INDEX_H
 #define VX_LOC_FW_SERIAL_FIELD_INDEX_H
 
@@ -42,12 +43,12 @@ class FieldIndex {
   struct Entry {
     uint32_t name;   // offset of the name bytes
     uint32_t value;  // offset of the value
-    uint32_t next;   // the next entry of the same type and name, or kNone
+    uint32_t next;   // with a table: the next entry of the same type and name, or kNone
     uint16_t type;
     uint16_t name_size;
     bool readable;   // a get of it succeeds: its value lies inside the card and the bytes
   };
-  // One type and name: the first and the last of its entries.
+  // One type and name of the table: the first and the last of its entries.
   struct Slot {
     uint32_t first;  // kNone: empty
     uint32_t last;
@@ -55,15 +56,29 @@ class FieldIndex {
   };
   enum Status : unsigned char { kUnbuilt, kComplete, kCutShort, kUnusable };
   static const uint32_t kNone = UINT32_MAX;
+  // A card of up to this many fields keeps its entries and a small table
+  // of them inside the object; a larger one takes memory for both.
   static const uint32_t kInlineEntries = 16;
   static const uint32_t kInlineSlots = 32;
+  static const uint32_t kFirstSlots = 64;
 
   void build();
-  bool add(const Entry& entry);
+  bool add(uint32_t name, uint32_t value, uint16_t type, uint16_t name_size, bool readable, uint32_t hash);
+  bool make_table();
   bool grow_entries();
   bool grow_slots();
+  void link(uint32_t entry, uint32_t hash);
+  bool matches(const Entry& entry, uint16_t type, const unsigned char* name, uint32_t name_length) const;
   // The slot of that type and name, or the empty slot where it would go.
   uint32_t slot_of(uint16_t type, const unsigned char* name, uint32_t name_length, uint32_t hash) const;
+  // The inline table's place for that type and name: its slot holds the
+  // first entry of that type and name plus 1, or 0 where there is none.
+  uint32_t inline_slot_of(uint16_t type, const unsigned char* name, uint32_t name_length,
+                          uint32_t hash) const;
+  uint32_t find_inline(uint16_t type, const unsigned char* name, uint32_t name_length, uint32_t hash,
+                       int occurrence) const;
+  uint32_t find_in_table(uint16_t type, const unsigned char* name, uint32_t name_length, uint32_t hash,
+                         int occurrence) const;
   void release();
 
   const unsigned char* bytes;
@@ -73,10 +88,11 @@ class FieldIndex {
   Entry* entries;
   uint32_t count;
   uint32_t capacity;
-  Slot* slots;
+  Slot* slots;  // null while the entries are inline
   uint32_t slot_mask;
+  uint32_t inline_hashes[kInlineEntries];
+  unsigned char inline_slots[kInlineSlots];
   Entry inline_entries[kInlineEntries];
-  Slot inline_slots[kInlineSlots];
 };
 
 }  // namespace vx_loc_fw

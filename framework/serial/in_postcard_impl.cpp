@@ -384,16 +384,27 @@ int InPostcardImpl::getSimple(unsigned short type, const char* name, void* value
   return get_simple(stream, nullptr, type, name, value, width);
 }
 
+namespace {
+// A value of 1, 2, 4 or 8 bytes, each width a copy of fixed size.
+void copy_value(void* to, const unsigned char* from, unsigned int width) {
+  switch (width) {
+    case 8: memcpy(to, from, 8); break;
+    case 4: memcpy(to, from, 4); break;
+    case 2: memcpy(to, from, 2); break;
+    default: memcpy(to, from, 1); break;
+  }
+}
+}  // namespace
+
 int get_simple(InMemoryStream* stream, FieldIndex* fields, unsigned short type, const char* name,
                void* value, unsigned int width) {
   int code = 0;
-  unsigned char bytes[8];
   if (name == nullptr) {
     code = kSimpleNullName;
   } else {
     StreamCursor cursor;
     const int found = find_field(stream, fields, &cursor, type, name, 0);
-    const int read = found == 0 ? cursor.extract(bytes, width) : 0;
+    const int read = found == 0 ? cursor.extract(nullptr, width) : 0;
     cursor.hand_back(stream);
     if (found == kAbsent) return kAbsent;
     if (found != 0) {
@@ -401,7 +412,7 @@ int get_simple(InMemoryStream* stream, FieldIndex* fields, unsigned short type, 
     } else if (read != 0) {
       code = kSimpleCutShort;
     } else {
-      memcpy(value, bytes, width);
+      copy_value(value, cursor.at.bytes + cursor.at.position - width, width);
       return 0;
     }
   }

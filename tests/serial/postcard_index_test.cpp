@@ -22,10 +22,11 @@ namespace {
 
 const char* const kNames[] = {"a", "b", "ab", "c"};
 
-// A card of random fields from a few names, with repeats, cards among them.
-Bytes random_card(std::mt19937* random) {
+// A card of up to most random fields from a few names, with repeats, cards
+// among them.
+Bytes random_card(std::mt19937* random, int most) {
   OutPostcard* w = serial_test::open_writer();
-  const int fields = static_cast<int>((*random)() % 12);
+  const int fields = static_cast<int>((*random)() % (most + 1));
   for (int i = 0; i < fields; ++i) {
     const char* name = kNames[(*random)() % 4];
     const int value = static_cast<int>((*random)());
@@ -137,7 +138,8 @@ class PostcardIndexTest : public ::testing::Test {
 TEST_F(PostcardIndexTest, AnswersAsTheFieldWalkOnRandomDamagedAndCutCards) {
   std::mt19937 random(20261230);
   for (int i = 0; i < 300; ++i) {
-    const Bytes card = random_card(&random);
+    // Some with more fields than the index keeps inside the reader.
+    const Bytes card = random_card(&random, i % 3 == 0 ? 40 : 11);
     expect_same_answers(card, "card " + std::to_string(i));
     Bytes damaged = card;
     for (int flips = 1 + static_cast<int>(random() % 3); flips > 0; --flips) {
