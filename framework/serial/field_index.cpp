@@ -83,6 +83,7 @@ FieldIndex::FieldIndex()
       end_of_walk(0),
       entries(inline_entries),
       count(0),
+      next_read(0),
       capacity(kInlineEntries),
       slots(nullptr),
       slot_mask(0) {}
@@ -97,6 +98,7 @@ void FieldIndex::release() {
   slots = nullptr;
   slot_mask = 0;
   count = 0;
+  next_read = 0;
 }
 
 void FieldIndex::reset() {
@@ -130,6 +132,7 @@ void FieldIndex::link(uint32_t entry, uint32_t hash) {
     slot.hash = hash;
   } else {
     entries[slot.last].next = entry;
+    entries[entry].first = false;
   }
   slot.last = entry;
 }
@@ -209,6 +212,7 @@ bool FieldIndex::add(uint32_t name, uint32_t value, uint16_t type, uint16_t name
   entry.type = type;
   entry.name_size = name_size;
   entry.readable = readable;
+  entry.first = true;
   if (slots != nullptr) {
     link(count, hash);
   } else {
@@ -216,7 +220,11 @@ bool FieldIndex::add(uint32_t name, uint32_t value, uint16_t type, uint16_t name
     // Only the first entry of a type and name has a slot; the later ones
     // are found by looking on from it.
     unsigned char& slot = inline_slots[inline_slot_of(type, bytes + name, name_size - 1u, hash)];
-    if (slot == 0) slot = static_cast<unsigned char>(count + 1);
+    if (slot == 0) {
+      slot = static_cast<unsigned char>(count + 1);
+    } else {
+      entry.first = false;
+    }
   }
   ++count;
   return true;
@@ -286,10 +294,24 @@ FieldIndex::Answer FieldIndex::find(const unsigned char* data, uint32_t data_siz
   if (status == kUnusable) return kAsk;
   const unsigned char* wanted = reinterpret_cast<const unsigned char*>(name);
   const uint32_t length = static_cast<uint32_t>(name_length);
-  const uint32_t hash = hash_of(type, wanted, length);
-  const uint32_t entry = slots == nullptr ? find_inline(type, wanted, length, hash, occurrence)
-                                          : find_in_table(type, wanted, length, hash, occurrence);
+  uint32_t entry = kNone;
+  // Fields are mostly read in the order they were written, or the same one
+  // again: those two entries are tried before the hash.
+  if (occurrence == 0) {
+    if (next_read < count && entries[next_read].first && matches(entries[next_read], type, wanted, length)) {
+      entry = next_read;
+    } else if (next_read > 0 && entries[next_read - 1].first &&
+               matches(entries[next_read - 1], type, wanted, length)) {
+      entry = next_read - 1;
+    }
+  }
+  if (entry == kNone) {
+    const uint32_t hash = hash_of(type, wanted, length);
+    entry = slots == nullptr ? find_inline(type, wanted, length, hash, occurrence)
+                             : find_in_table(type, wanted, length, hash, occurrence);
+  }
   if (entry != kNone) {
+    next_read = entry + 1;
     if (!entries[entry].readable) return kAsk;
     *at = entries[entry].value;
     return kFound;

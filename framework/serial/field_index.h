@@ -47,6 +47,7 @@ class FieldIndex {
     uint16_t type;
     uint16_t name_size;
     bool readable;   // a get of it succeeds: its value lies inside the card and the bytes
+    bool first;      // no earlier entry has its type and name
   };
   // One type and name of the table: the first and the last of its entries.
   struct Slot {
@@ -87,6 +88,7 @@ class FieldIndex {
   uint32_t end_of_walk;  // where the walk of a complete card stops: its terminator
   Entry* entries;
   uint32_t count;
+  uint32_t next_read;  // the entry after the one found last
   uint32_t capacity;
   Slot* slots;  // null while the entries are inline
   uint32_t slot_mask;

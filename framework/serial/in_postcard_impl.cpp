@@ -290,7 +290,9 @@ int find_field(InMemoryStream* stream, FieldIndex* fields, StreamCursor* found, 
                const char* name, int index) {
   int code = 0;
   int fieldIndex = 0;
-  if (fields != nullptr && name != nullptr && stream != nullptr && stream->setGetCursor(0) == 0) {
+  // The walk's first step, setGetCursor(0), cannot fail on a stream (0 is
+  // never beyond its size), and the cursor is handed back after the get.
+  if (fields != nullptr && name != nullptr && stream != nullptr) {
     // What the index cannot answer as the walk would, the walk below does.
     const unsigned char* bytes = static_cast<const unsigned char*>(stream->getBuffer());
     const uint32_t size = stream->getBufferSize();
