@@ -9,9 +9,49 @@
 
 namespace vx_loc_fw {
 
+// The free room behind a writer's stream's data, for a field written there
+// in one copy.
+struct OutStreamRoom {
+  // The next size bytes of the room, counted as written, when the stream's
+  // own appends of them would not grow it; null otherwise.
+  static unsigned char* take(OutMemoryStreamImpl* stream, uint64_t size) {
+    if (size == 0 || size >= stream->capacity - stream->length) return nullptr;
+    unsigned char* at = stream->buffer + stream->length;
+    stream->length += static_cast<uint32_t>(size);
+    return at;
+  }
+};
+
 namespace {
 const char kTag[] = "OutPostcard";
 const unsigned char kTerminator = 0;
+
+// Copies count bytes; the few bytes of a name or a number without a call.
+// Every load comes before the stores, so the ranges may overlap.
+inline void copy_bytes(unsigned char* to, const void* data, uint32_t count) {
+  const unsigned char* from = static_cast<const unsigned char*>(data);
+  if (count >= 8 && count <= 16) {
+    uint64_t head;
+    uint64_t tail;
+    memcpy(&head, from, 8);
+    memcpy(&tail, from + count - 8, 8);
+    memcpy(to, &head, 8);
+    memcpy(to + count - 8, &tail, 8);
+  } else if (count >= 4 && count < 8) {
+    uint32_t head;
+    uint32_t tail;
+    memcpy(&head, from, 4);
+    memcpy(&tail, from + count - 4, 4);
+    memcpy(to, &head, 4);
+    memcpy(to + count - 4, &tail, 4);
+  } else if (count < 4) {
+    unsigned char bytes[3] = {0, 0, 0};
+    for (uint32_t i = 0; i < count; ++i) bytes[i] = from[i];
+    for (uint32_t i = 0; i < count; ++i) to[i] = bytes[i];
+  } else {
+    memmove(to, from, count);
+  }
+}
 
 // Result codes, per operation.
 const int kInitNotNew = 2;
@@ -117,6 +157,23 @@ int append_header(OutMemoryStreamImpl* stream, uint16_t type, const CallerBytes&
 // before is the stream's length now.
 int append_field(OutMemoryStreamImpl* stream, unsigned int before, uint16_t type, const char* name,
                  unsigned int nameLength, bool withLength, const void* value, uint32_t size) {
+  // A field smaller than the free room is written there at once: the pieces'
+  // appends would each fit as well, so they would grow nothing either. The
+  // caller's bytes may be the stream's own, which lie before the room.
+  const uint32_t lengthWordSize = withLength ? kPostcardValueLengthSize : 0;
+  const uint64_t whole = static_cast<uint64_t>(kPostcardTypeCodeSize) + kPostcardNameSizeSize + nameLength + 1 +
+                         lengthWordSize + size;
+  unsigned char* room = size != 0 ? OutStreamRoom::take(stream, whole) : nullptr;
+  if (room != nullptr) {
+    store_le16(room, type);
+    store_le16(room + kPostcardTypeCodeSize, static_cast<uint16_t>(nameLength + 1));
+    room += kPostcardTypeCodeSize + kPostcardNameSizeSize;
+    copy_bytes(room, name, nameLength + 1);
+    room += nameLength + 1;
+    if (withLength) store_le32(room, size);
+    copy_bytes(room + lengthWordSize, value, size);
+    return 0;
+  }
   const OwnBytes own = {buffer_of(stream), before};
   const CallerBytes valueBytes(own, value);
   unsigned char lengthWord[kPostcardValueLengthSize];

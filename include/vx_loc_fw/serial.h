@@ -87,6 +87,7 @@ class OutMemoryStreamImpl : public OutMemoryStream {
 
  private:
   friend class InMemoryStreamImpl;
+  friend struct OutStreamRoom;  // lets a writer put a field that fits in one copy
   // Hands the buffer and its data length to the caller and leaves the stream
   // empty, as if nothing had been written.
   unsigned char* releaseBuffer(unsigned int* size);
