@@ -74,17 +74,28 @@ bool readable_at(const PostcardCursor& cursor, uint16_t type, uint64_t limit) {
   return start + kPostcardValueLengthSize + load_le32(cursor.bytes + start) <= bound;
 }
 
+// Two bits of 64 for a type and name, from a few of its bytes: a name whose
+// bits were not both set yet has not been seen, so its entry is the first
+// of its type and name. Cheaper than the hash, and enough for most cards.
+uint64_t seen_bits(uint16_t type, const unsigned char* name, uint32_t length) {
+  uint32_t mix = (static_cast<uint32_t>(type) << 8) ^ (length << 4) ^ name[0] ^
+                 (static_cast<uint32_t>(name[length - 1]) << 11) ^ (static_cast<uint32_t>(name[length / 2]) << 17);
+  mix *= 0x9e3779b1u;
+  return (1ull << (mix >> 26)) | (1ull << ((mix >> 20) & 63));
+}
+
 }  // namespace
 
 FieldIndex::FieldIndex()
     : bytes(nullptr),
       size(0),
       status(kUnbuilt),
+      table(kNoTable),
       end_of_walk(0),
       entries(inline_entries),
       count(0),
-      next_read(0),
       capacity(kInlineEntries),
+      next_read(0),
       slots(nullptr),
       slot_mask(0) {}
 
@@ -99,6 +110,7 @@ void FieldIndex::release() {
   slot_mask = 0;
   count = 0;
   next_read = 0;
+  table = kNoTable;
 }
 
 void FieldIndex::reset() {
@@ -124,66 +136,6 @@ uint32_t FieldIndex::slot_of(uint16_t type, const unsigned char* name, uint32_t 
   }
 }
 
-void FieldIndex::link(uint32_t entry, uint32_t hash) {
-  const Entry& added = entries[entry];
-  Slot& slot = slots[slot_of(added.type, bytes + added.name, added.name_size - 1u, hash)];
-  if (slot.first == kNone) {
-    slot.first = entry;
-    slot.hash = hash;
-  } else {
-    entries[slot.last].next = entry;
-    entries[entry].first = false;
-  }
-  slot.last = entry;
-}
-
-bool FieldIndex::make_table() {
-  Entry* moved = static_cast<Entry*>(malloc(2 * kInlineEntries * sizeof(Entry)));
-  Slot* table = static_cast<Slot*>(malloc(kFirstSlots * sizeof(Slot)));
-  if (moved == nullptr || table == nullptr) {
-    free(moved);
-    free(table);
-    return false;
-  }
-  memcpy(moved, inline_entries, count * sizeof(Entry));
-  entries = moved;
-  capacity = 2 * kInlineEntries;
-  slots = table;
-  slot_mask = kFirstSlots - 1;
-  for (uint32_t i = 0; i <= slot_mask; ++i) slots[i].first = kNone;
-  for (uint32_t i = 0; i < count; ++i) link(i, inline_hashes[i]);
-  return true;
-}
-
-bool FieldIndex::grow_entries() {
-  const size_t grown = static_cast<size_t>(capacity) * 2;
-  Entry* moved = static_cast<Entry*>(realloc(entries, grown * sizeof(Entry)));
-  if (moved == nullptr) return false;
-  entries = moved;
-  capacity = static_cast<uint32_t>(grown);
-  return true;
-}
-
-bool FieldIndex::grow_slots() {
-  const size_t grown = (static_cast<size_t>(slot_mask) + 1) * 2;
-  Slot* fresh = static_cast<Slot*>(malloc(grown * sizeof(Slot)));
-  if (fresh == nullptr) return false;
-  Slot* old = slots;
-  const uint32_t old_count = slot_mask + 1;
-  for (size_t i = 0; i < grown; ++i) fresh[i].first = kNone;
-  slots = fresh;
-  slot_mask = static_cast<uint32_t>(grown - 1);
-  // Every key of the old table is different, so each goes to its first free place.
-  for (uint32_t i = 0; i < old_count; ++i) {
-    if (old[i].first == kNone) continue;
-    uint32_t at = old[i].hash & slot_mask;
-    while (slots[at].first != kNone) at = (at + 1) & slot_mask;
-    slots[at] = old[i];
-  }
-  free(old);
-  return true;
-}
-
 uint32_t FieldIndex::inline_slot_of(uint16_t type, const unsigned char* name, uint32_t name_length,
                                     uint32_t hash) const {
   for (uint32_t i = hash % kInlineSlots;; i = (i + 1) % kInlineSlots) {
@@ -193,52 +145,88 @@ uint32_t FieldIndex::inline_slot_of(uint16_t type, const unsigned char* name, ui
   }
 }
 
+void FieldIndex::link(uint32_t entry, uint32_t hash) {
+  Entry& added = entries[entry];
+  Slot& slot = slots[slot_of(added.type, bytes + added.name, added.name_size - 1u, hash)];
+  if (slot.first == kNone) {
+    slot.first = entry;
+    slot.hash = hash;
+  } else {
+    entries[slot.last].next = entry;
+    added.first = false;
+  }
+  slot.last = entry;
+}
+
+bool FieldIndex::make_table() {
+  if (count <= kInlineEntries) {
+    memset(inline_slots, 0, sizeof inline_slots);
+    for (uint32_t i = 0; i < count; ++i) {
+      Entry& entry = entries[i];
+      const uint32_t hash = hash_of(entry.type, bytes + entry.name, entry.name_size - 1u);
+      inline_hashes[i] = hash;
+      // Only the first entry of a type and name has a slot; the later ones
+      // are found by looking on from it.
+      unsigned char& slot = inline_slots[inline_slot_of(entry.type, bytes + entry.name, entry.name_size - 1u, hash)];
+      if (slot == 0) {
+        slot = static_cast<unsigned char>(i + 1);
+      } else {
+        entry.first = false;
+      }
+    }
+    table = kInlineTable;
+    return true;
+  }
+  // Half full at most, so that a probe ends soon.
+  size_t slot_count = kFewestSlots;
+  while (slot_count < 2 * static_cast<size_t>(count)) slot_count *= 2;
+  slots = static_cast<Slot*>(malloc(slot_count * sizeof(Slot)));
+  if (slots == nullptr) {
+    table = kNoMemory;
+    return false;
+  }
+  slot_mask = static_cast<uint32_t>(slot_count - 1);
+  for (size_t i = 0; i < slot_count; ++i) slots[i].first = kNone;
+  for (uint32_t i = 0; i < count; ++i) {
+    link(i, hash_of(entries[i].type, bytes + entries[i].name, entries[i].name_size - 1u));
+  }
+  table = kHeapTable;
+  return true;
+}
+
 // Each member stored on its own: the entry is not built elsewhere and copied,
 // which would read it back before its stores have landed.
 bool FieldIndex::add(uint32_t name, uint32_t value, uint16_t type, uint16_t name_size, bool readable,
-                     uint32_t hash) {
-  if (slots == nullptr && count == kInlineEntries && !make_table()) return false;
-  if (slots != nullptr) {
-    if (count == capacity && !grow_entries()) return false;
-    // Half full at most, so that a probe ends soon.
-    if ((static_cast<size_t>(count) + 1) * 2 > static_cast<size_t>(slot_mask) + 1 && !grow_slots()) {
-      return false;
-    }
+                     bool first) {
+  if (count == capacity) {
+    const size_t grown = static_cast<size_t>(capacity) * 2;
+    Entry* moved = static_cast<Entry*>(
+        entries == inline_entries ? malloc(grown * sizeof(Entry)) : realloc(entries, grown * sizeof(Entry)));
+    if (moved == nullptr) return false;
+    if (entries == inline_entries) memcpy(moved, inline_entries, count * sizeof(Entry));
+    entries = moved;
+    capacity = static_cast<uint32_t>(grown);
   }
-  Entry& entry = entries[count];
+  Entry& entry = entries[count++];
   entry.name = name;
   entry.value = value;
   entry.next = kNone;
   entry.type = type;
   entry.name_size = name_size;
   entry.readable = readable;
-  entry.first = true;
-  if (slots != nullptr) {
-    link(count, hash);
-  } else {
-    inline_hashes[count] = hash;
-    // Only the first entry of a type and name has a slot; the later ones
-    // are found by looking on from it.
-    unsigned char& slot = inline_slots[inline_slot_of(type, bytes + name, name_size - 1u, hash)];
-    if (slot == 0) {
-      slot = static_cast<unsigned char>(count + 1);
-    } else {
-      entry.first = false;
-    }
-  }
-  ++count;
+  entry.first = first;
   return true;
 }
 
 void FieldIndex::build() {
   release();
-  memset(inline_slots, 0, sizeof inline_slots);
   status = kCutShort;
   PostcardCursor cursor(bytes, size);
   uint32_t length = 0;
   if (bytes == nullptr || cursor.read_le32(&length) != 0) return;
   // 64 bits, so that a damaged length word near 4 GiB cannot wrap.
   const uint64_t end = static_cast<uint64_t>(length) + kPostcardLengthWordSize;
+  uint64_t seen = 0;
   for (;;) {
     const uint64_t position = cursor.position;
     if (position >= end) return;
@@ -251,9 +239,11 @@ void FieldIndex::build() {
     if (cursor.read_header(&header, kNamesAsStored).fault != kCursorOk) return;
     // A name size below 2 never matches a name a get can ask for.
     if (header.name_size >= kPostcardMinNameSize) {
+      const uint64_t bits = seen_bits(header.type, bytes + header.name, header.name_size - 1u);
+      const bool first = (seen & bits) != bits;
+      seen |= bits;
       if (!add(header.name, cursor.position, header.type, header.name_size,
-               readable_at(cursor, header.type, end - 1),
-               hash_of(header.type, bytes + header.name, header.name_size - 1u))) {
+               readable_at(cursor, header.type, end - 1), first)) {
         status = kUnusable;
         return;
       }
@@ -296,7 +286,7 @@ FieldIndex::Answer FieldIndex::find(const unsigned char* data, uint32_t data_siz
   const uint32_t length = static_cast<uint32_t>(name_length);
   uint32_t entry = kNone;
   // Fields are mostly read in the order they were written, or the same one
-  // again: those two entries are tried before the hash.
+  // again: those two entries are tried before the table.
   if (occurrence == 0) {
     if (next_read < count && entries[next_read].first && matches(entries[next_read], type, wanted, length)) {
       entry = next_read;
@@ -306,9 +296,11 @@ FieldIndex::Answer FieldIndex::find(const unsigned char* data, uint32_t data_siz
     }
   }
   if (entry == kNone) {
+    if (table == kNoTable) make_table();
+    if (table == kNoMemory) return kAsk;
     const uint32_t hash = hash_of(type, wanted, length);
-    entry = slots == nullptr ? find_inline(type, wanted, length, hash, occurrence)
-                             : find_in_table(type, wanted, length, hash, occurrence);
+    entry = table == kInlineTable ? find_inline(type, wanted, length, hash, occurrence)
+                                  : find_in_table(type, wanted, length, hash, occurrence);
   }
   if (entry != kNone) {
     next_read = entry + 1;

@@ -43,31 +43,32 @@ class FieldIndex {
   struct Entry {
     uint32_t name;   // offset of the name bytes
     uint32_t value;  // offset of the value
-    uint32_t next;   // with a table: the next entry of the same type and name, or kNone
+    uint32_t next;   // in a table on the heap: the next entry of the same type and name, or kNone
     uint16_t type;
     uint16_t name_size;
     bool readable;   // a get of it succeeds: its value lies inside the card and the bytes
-    bool first;      // no earlier entry has its type and name
+    bool first;      // known to be the first entry of its type and name
   };
-  // One type and name of the table: the first and the last of its entries.
+  // One type and name of the table on the heap: the first and the last of its entries.
   struct Slot {
     uint32_t first;  // kNone: empty
     uint32_t last;
     uint32_t hash;
   };
   enum Status : unsigned char { kUnbuilt, kComplete, kCutShort, kUnusable };
+  // The table of types and names is made on the first get that needs it:
+  // fields read in the order they were written need none.
+  enum Table : unsigned char { kNoTable, kInlineTable, kHeapTable, kNoMemory };
   static const uint32_t kNone = UINT32_MAX;
-  // A card of up to this many fields keeps its entries and a small table
-  // of them inside the object; a larger one takes memory for both.
+  // A card of up to this many fields keeps its entries and their table
+  // inside the object; a larger one takes memory for both.
   static const uint32_t kInlineEntries = 16;
   static const uint32_t kInlineSlots = 32;
-  static const uint32_t kFirstSlots = 64;
+  static const uint32_t kFewestSlots = 64;
 
   void build();
-  bool add(uint32_t name, uint32_t value, uint16_t type, uint16_t name_size, bool readable, uint32_t hash);
+  bool add(uint32_t name, uint32_t value, uint16_t type, uint16_t name_size, bool readable, bool first);
   bool make_table();
-  bool grow_entries();
-  bool grow_slots();
   void link(uint32_t entry, uint32_t hash);
   bool matches(const Entry& entry, uint16_t type, const unsigned char* name, uint32_t name_length) const;
   // The slot of that type and name, or the empty slot where it would go.
@@ -85,12 +86,13 @@ class FieldIndex {
   const unsigned char* bytes;
   uint32_t size;
   Status status;
+  Table table;
   uint32_t end_of_walk;  // where the walk of a complete card stops: its terminator
   Entry* entries;
   uint32_t count;
-  uint32_t next_read;  // the entry after the one found last
   uint32_t capacity;
-  Slot* slots;  // null while the entries are inline
+  uint32_t next_read;  // the entry after the one found last
+  Slot* slots;         // the table on the heap
   uint32_t slot_mask;
   uint32_t inline_hashes[kInlineEntries];
   unsigned char inline_slots[kInlineSlots];

@@ -286,23 +286,10 @@ inline int walk_fields(StreamCursor& cursor, unsigned short type, const char* na
 // The walk of InPostcardImpl::findField on a cursor the caller goes on with:
 // on 0 it stands on the value. Leaves the stream's own get cursor alone
 // (the caller hands the cursor back when it is done with it).
-int find_field(InMemoryStream* stream, FieldIndex* fields, StreamCursor* found, unsigned short type,
-               const char* name, int index) {
+__attribute__((noinline)) int walk_to_field(InMemoryStream* stream, StreamCursor* found, unsigned short type,
+                                            const char* name, int index) {
   int code = 0;
   int fieldIndex = 0;
-  // The walk's first step, setGetCursor(0), cannot fail on a stream (0 is
-  // never beyond its size), and the cursor is handed back after the get.
-  if (fields != nullptr && name != nullptr && stream != nullptr) {
-    // What the index cannot answer as the walk would, the walk below does.
-    const unsigned char* bytes = static_cast<const unsigned char*>(stream->getBuffer());
-    const uint32_t size = stream->getBufferSize();
-    uint32_t at = 0;
-    const FieldIndex::Answer answer = fields->find(bytes, size, type, name, strlen(name), index, &at);
-    if (answer != FieldIndex::kAsk) {
-      *found = StreamCursor(bytes, size, at);
-      return answer == FieldIndex::kFound ? 0 : kAbsent;
-    }
-  }
   if (name == nullptr) {
     code = kFindNullName;
   } else if (stream == nullptr || stream->setGetCursor(0) != 0) {
@@ -317,6 +304,25 @@ int find_field(InMemoryStream* stream, FieldIndex* fields, StreamCursor* found, 
   }
   log_error(kTag, "findName failed %d, field index %d", code, fieldIndex);
   return code;
+}
+
+// Through the index when there is one and it can answer as the walk would;
+// else the walk.
+inline int find_field(InMemoryStream* stream, FieldIndex* fields, StreamCursor* found, unsigned short type,
+                      const char* name, int index) {
+  // The walk's first step, setGetCursor(0), cannot fail on a stream (0 is
+  // never beyond its size), and the cursor is handed back after the get.
+  if (fields != nullptr && name != nullptr && stream != nullptr) {
+    const unsigned char* bytes = static_cast<const unsigned char*>(stream->getBuffer());
+    const uint32_t size = stream->getBufferSize();
+    uint32_t at = 0;
+    const FieldIndex::Answer answer = fields->find(bytes, size, type, name, strlen(name), index, &at);
+    if (answer != FieldIndex::kAsk) {
+      *found = StreamCursor(bytes, size, at);
+      return answer == FieldIndex::kFound ? 0 : kAbsent;
+    }
+  }
+  return walk_to_field(stream, found, type, name, index);
 }
 }  // namespace
 

@@ -170,6 +170,29 @@ TEST_F(PostcardIndexTest, InitAgainReadsTheNewBytes) {
   delete reader;
 }
 
+// Reading on in the order of the fields, a repeated name still gives its
+// first field, on a fresh reader and on one that looked up other fields.
+TEST_F(PostcardIndexTest, ReadingInOrderGivesTheFirstOfARepeatedName) {
+  OutPostcard* w = serial_test::open_writer();
+  ASSERT_EQ(0, w->addInt32("a", 1));
+  ASSERT_EQ(0, w->addInt32("b", 2));
+  ASSERT_EQ(0, w->addInt32("a", 3));
+  ASSERT_EQ(0, w->finalize());
+  InPostcard* reader = InPostcard::createInstance(w);
+  for (int round = 0; round < 2; ++round) {
+    int value = 0;
+    ASSERT_EQ(0, reader->getInt32("a", value));
+    EXPECT_EQ(1, value);
+    ASSERT_EQ(0, reader->getInt32("b", value));
+    EXPECT_EQ(2, value);
+    ASSERT_EQ(0, reader->getInt32("a", value));
+    EXPECT_EQ(1, value) << "round " << round;
+    EXPECT_EQ(-1, reader->getInt32("c", value));
+  }
+  delete reader;
+  delete w;
+}
+
 // Many fields: the index outgrows its room inside the reader.
 TEST_F(PostcardIndexTest, LargeCardsFindEveryField) {
   OutPostcard* w = serial_test::open_writer();
