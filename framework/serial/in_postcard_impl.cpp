@@ -74,15 +74,14 @@ const int kArrayNoRoom = 7;
 
 // Copies array elements out; bool elements become true exactly for the byte
 // 1, so no bool ever holds another value.
-template <typename T>
-void copy_elements(T* values, const void* data, unsigned int count) {
-  memcpy(values, data, static_cast<size_t>(count) * sizeof(T));
-}
-
-template <>
-void copy_elements<bool>(bool* values, const void* data, unsigned int count) {
+void copy_elements(eFieldType type, void* values, const void* data, unsigned int count, unsigned int width) {
+  if (type != FT_ARRAY_BOOL) {
+    memcpy(values, data, static_cast<size_t>(count) * width);
+    return;
+  }
   const unsigned char* bytes = static_cast<const unsigned char*>(data);
-  for (unsigned int i = 0; i < count; ++i) values[i] = bytes[i] == 1;
+  bool* flags = static_cast<bool*>(values);
+  for (unsigned int i = 0; i < count; ++i) flags[i] = bytes[i] == 1;
 }
 
 // True when the size bytes at buffer share a byte with the stream's own.
@@ -609,10 +608,8 @@ int get_card(InMemoryStream* stream, FieldIndex* fields, const char* name, InPos
   return code;
 }
 
-// The array gets of every element type.
-template <typename T>
-int get_array(InMemoryStream* stream, FieldIndex* fields, const char* name, eFieldType type, int* count,
-              T* values) {
+int get_array_of(InMemoryStream* stream, FieldIndex* fields, const char* name, eFieldType type, int* count,
+                 void* values, unsigned int width) {
   int code = 0;
   const void* data = nullptr;
   unsigned int bytes = 0;
@@ -622,17 +619,17 @@ int get_array(InMemoryStream* stream, FieldIndex* fields, const char* name, eFie
     code = kArrayNullCount;
   } else if (get_blob_by_type(stream, fields, name, type, &data, &bytes, true, 0) != 0) {
     code = kArrayNotFound;
-  } else if (bytes % sizeof(T) != 0 || bytes / sizeof(T) > INT_MAX) {
+  } else if (bytes % width != 0 || bytes / width > INT_MAX) {
     code = kArrayBadByteCount;
   } else if (bytes == 0) {
     code = kArrayEmpty;
   } else {
-    const unsigned int elements = static_cast<unsigned int>(bytes / sizeof(T));
+    const unsigned int elements = bytes / width;
     // Unsigned, so that a negative room is never taken for a large one.
     if (values != nullptr && (*count < 0 || elements > static_cast<unsigned int>(*count))) {
       code = kArrayNoRoom;
     } else {
-      if (values != nullptr) copy_elements(values, data, elements);
+      if (values != nullptr) copy_elements(type, values, data, elements, width);
       *count = static_cast<int>(elements);
       return 0;
     }
@@ -640,18 +637,6 @@ int get_array(InMemoryStream* stream, FieldIndex* fields, const char* name, eFie
   log_error(kTag, "getArray failed %d", code);
   return code;
 }
-
-template int get_array(InMemoryStream*, FieldIndex*, const char*, eFieldType, int*, double*);
-template int get_array(InMemoryStream*, FieldIndex*, const char*, eFieldType, int*, float*);
-template int get_array(InMemoryStream*, FieldIndex*, const char*, eFieldType, int*, long long*);
-template int get_array(InMemoryStream*, FieldIndex*, const char*, eFieldType, int*, unsigned long long*);
-template int get_array(InMemoryStream*, FieldIndex*, const char*, eFieldType, int*, int*);
-template int get_array(InMemoryStream*, FieldIndex*, const char*, eFieldType, int*, unsigned int*);
-template int get_array(InMemoryStream*, FieldIndex*, const char*, eFieldType, int*, short*);
-template int get_array(InMemoryStream*, FieldIndex*, const char*, eFieldType, int*, unsigned short*);
-template int get_array(InMemoryStream*, FieldIndex*, const char*, eFieldType, int*, char*);
-template int get_array(InMemoryStream*, FieldIndex*, const char*, eFieldType, int*, unsigned char*);
-template int get_array(InMemoryStream*, FieldIndex*, const char*, eFieldType, int*, bool*);
 
 int InPostcardImpl::getArrayDouble(const char* name, int* count, double* values) {
   return get_array(stream, nullptr, name, FT_ARRAY_DOUBLE, count, values);

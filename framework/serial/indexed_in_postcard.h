@@ -10,7 +10,7 @@
 
 namespace vx_loc_fw {
 
-class IndexedInPostcard final : public InPostcardImpl {
+class VX_LOC_FW_HIDDEN IndexedInPostcard final : public InPostcardImpl {
  public:
   IndexedInPostcard() {}
   explicit IndexedInPostcard(InMemoryStream* stream) : InPostcardImpl(stream) {}
@@ -44,7 +44,7 @@ class IndexedInPostcard final : public InPostcardImpl {
   int getArrayBool(const char* name, int* count, bool* values) override;
 
  private:
-  InMemoryStream* bytes() const { return InPostcardImpl::getBuffer(); }
+  InMemoryStream* bytes() const { return stream; }
 
   FieldIndex fields;
 };

@@ -11,17 +11,26 @@ namespace vx_loc_fw {
 
 class FieldIndex;
 
-int get_simple(InMemoryStream* stream, FieldIndex* fields, unsigned short type, const char* name,
-               void* value, unsigned int width);
-int get_bool(InMemoryStream* stream, FieldIndex* fields, const char* name, bool& value);
-int get_string(InMemoryStream* stream, FieldIndex* fields, const char* name, const char** value);
-int get_blob_by_type(InMemoryStream* stream, FieldIndex* fields, const char* name, eFieldType type,
-                     const void** data, unsigned int* size, bool hasLength, int index);
-int get_card(InMemoryStream* stream, FieldIndex* fields, const char* name, InPostcard** card, int index);
-// Instantiated for the eleven element types of the array gets.
+// Each is one body for both readers, never inlined into the plain reader's
+// gets, which would copy it.
+__attribute__((noinline)) int get_simple(InMemoryStream* stream, FieldIndex* fields, unsigned short type,
+                                         const char* name, void* value, unsigned int width);
+__attribute__((noinline)) int get_bool(InMemoryStream* stream, FieldIndex* fields, const char* name, bool& value);
+__attribute__((noinline)) int get_string(InMemoryStream* stream, FieldIndex* fields, const char* name,
+                                         const char** value);
+__attribute__((noinline)) int get_blob_by_type(InMemoryStream* stream, FieldIndex* fields, const char* name,
+                                               eFieldType type, const void** data, unsigned int* size,
+                                               bool hasLength, int index);
+__attribute__((noinline)) int get_card(InMemoryStream* stream, FieldIndex* fields, const char* name,
+                                       InPostcard** card, int index);
+// The array gets: elements of width bytes (bool ones normalised).
+__attribute__((noinline)) int get_array_of(InMemoryStream* stream, FieldIndex* fields, const char* name,
+                                           eFieldType type, int* count, void* values, unsigned int width);
 template <typename T>
 int get_array(InMemoryStream* stream, FieldIndex* fields, const char* name, eFieldType type, int* count,
-              T* values);
+              T* values) {
+  return get_array_of(stream, fields, name, type, count, values, sizeof(T));
+}
 
 }  // namespace vx_loc_fw
 

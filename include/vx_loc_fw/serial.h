@@ -476,6 +476,7 @@ class InPostcardImpl : public InPostcard {
 
  private:
   friend class InPostcard;  // its factory hands a taken-over stream in
+  friend class IndexedInPostcard;  // the reader the factories make reads the stream directly
   int getSimple(unsigned short type, const char* name, void* value, unsigned int width);
 
   int initialised;
