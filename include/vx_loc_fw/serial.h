@@ -30,6 +30,11 @@
 
 #include "vx_loc_fw/export.h"
 
+namespace vx_loc_fw {
+// The reader the factories make; the library's own, never exported.
+class VX_LOC_FW_HIDDEN IndexedInPostcard;
+}  // namespace vx_loc_fw
+
 VX_LOC_FW_EXPORTS_BEGIN
 
 namespace vx_loc_fw {
