@@ -9,9 +9,12 @@
 
 namespace vx_loc_fw {
 
-// The free room behind a writer's stream's data, for a field written there
-// in one copy.
+// A writer's stream seen from inside: its data and the free room behind
+// them, so that a field's bytes go there without a call per piece.
 struct OutStreamRoom {
+  static uint32_t length(const OutMemoryStreamImpl* stream) { return stream->length; }
+  static const unsigned char* buffer(const OutMemoryStreamImpl* stream) { return stream->buffer; }
+
   // The next size bytes of the room, counted as written, when the stream's
   // own appends of them would not grow it; null otherwise.
   static unsigned char* take(OutMemoryStreamImpl* stream, uint64_t size) {
@@ -19,6 +22,15 @@ struct OutStreamRoom {
     unsigned char* at = stream->buffer + stream->length;
     stream->length += static_cast<uint32_t>(size);
     return at;
+  }
+
+  // OutMemoryStreamImpl::append where it copies into room already there;
+  // false where append would do more (grow, or refuse).
+  static bool put(OutMemoryStreamImpl* stream, const void* data, uint32_t size) {
+    if (data == nullptr || size == 0 || size >= stream->capacity - stream->length) return false;
+    memmove(stream->buffer + stream->length, data, size);
+    stream->length += size;
+    return true;
   }
 };
 
@@ -97,16 +109,13 @@ static_assert(sizeof(bool) == 1, "a bool element is one byte on the wire");
 // the many small appends of a field call it directly, not through the
 // virtual table.
 int append_to(OutMemoryStreamImpl* stream, const void* data, unsigned int size) {
+  if (OutStreamRoom::put(stream, data, size)) return 0;
   return stream->OutMemoryStreamImpl::append(data, size);
 }
 
-unsigned int size_of(const OutMemoryStreamImpl* stream) {
-  return stream->OutMemoryStreamImpl::getPutCursor();
-}
+unsigned int size_of(const OutMemoryStreamImpl* stream) { return OutStreamRoom::length(stream); }
 
-const unsigned char* buffer_of(const OutMemoryStreamImpl* stream) {
-  return static_cast<const unsigned char*>(stream->OutMemoryStreamImpl::getBuffer());
-}
+const unsigned char* buffer_of(const OutMemoryStreamImpl* stream) { return OutStreamRoom::buffer(stream); }
 
 // The writer's bytes as they stand before a field is added.
 struct OwnBytes {
@@ -286,7 +295,9 @@ int OutPostcardImpl::finalize() {
 
 int OutPostcardImpl::checkName(const char* name, unsigned int* nameLength) const {
   if (name == nullptr) return kNameNull;
-  size_t n = strnlen(name, kPostcardMaxNameLength + 1);
+  // Names are short: counted here rather than by a call.
+  size_t n = 0;
+  while (n <= kPostcardMaxNameLength && name[n] != '\0') ++n;
   if (n == 0) return kNameEmpty;
   if (n > kPostcardMaxNameLength) return kNameTooLong;
   *nameLength = static_cast<unsigned int>(n);
