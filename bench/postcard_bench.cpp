@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "vx_loc_fw/serial.h"
@@ -241,30 +242,110 @@ BENCHMARK(BM_PostcardRead_MsgpackByName);
 
 }  // namespace
 
-// What the lookup by name costs: a get walks every field before the one it
-// finds, so the tenth field costs more than the first.
-void BM_PostcardGetFirst_Ours(benchmark::State& state) {
-  const std::vector<unsigned char> bytes = postcard_bytes();
+// What the lookup by name costs at two positions, with the same get: a card
+// of ten int32 fields, its first and its tenth looked up by name.
+namespace {
+std::vector<unsigned char> int32_card(int fields) {
+  vx_loc_fw::OutPostcard* out = vx_loc_fw::OutPostcard::createInstance();
+  int rc = out->init();
+  for (int i = 0; i < fields; ++i) rc |= out->addInt32(("field_" + std::to_string(i)).c_str(), i);
+  rc |= out->finalize();
+  std::vector<unsigned char> bytes;
+  if (rc == 0) {
+    const unsigned char* data = static_cast<const unsigned char*>(out->getBuffer()->getBuffer());
+    bytes.assign(data, data + out->getBuffer()->getSize());
+  }
+  delete out;
+  return bytes;
+}
+
+void get_int32_at(benchmark::State& state, const char* name) {
+  const std::vector<unsigned char> bytes = int32_card(10);
   vx_loc_fw::InPostcard* in = vx_loc_fw::InPostcard::createInstance();
   if (in->init(bytes.data(), static_cast<unsigned int>(bytes.size())) != 0) state.SkipWithError("init failed");
-  int count = 0;
+  int value = 0;
   for (auto _ : state) {
-    in->getInt32(kNames[0], count);
-    benchmark::DoNotOptimize(count);
+    if (in->getInt32(name, value) != 0) {
+      state.SkipWithError("get failed");
+      break;
+    }
+    benchmark::DoNotOptimize(value);
   }
   delete in;
 }
+
+// Reading every field of a card of n int32 fields by name with a fresh
+// reader, against a msgpack map of the same n entries unpacked and searched
+// the way a user of a map searches it.
+void read_all_ours(benchmark::State& state, int fields) {
+  const std::vector<unsigned char> bytes = int32_card(fields);
+  std::vector<std::string> names;
+  for (int i = 0; i < fields; ++i) names.push_back("field_" + std::to_string(i));
+  for (auto _ : state) {
+    vx_loc_fw::InPostcard* in = vx_loc_fw::InPostcard::createInstance();
+    int rc = in->init(bytes.data(), static_cast<unsigned int>(bytes.size()));
+    int value = 0;
+    for (int i = 0; i < fields; ++i) {
+      rc |= in->getInt32(names[i].c_str(), value);
+      benchmark::DoNotOptimize(value);
+    }
+    delete in;
+    if (rc != 0) {
+      state.SkipWithError("postcard read failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * fields);
+}
+
+void read_all_peer(benchmark::State& state, int fields) {
+  msgpack_sbuffer buffer;
+  msgpack_sbuffer_init(&buffer);
+  msgpack_packer pk;
+  msgpack_packer_init(&pk, &buffer, msgpack_sbuffer_write);
+  std::vector<std::string> names;
+  msgpack_pack_map(&pk, static_cast<size_t>(fields));
+  for (int i = 0; i < fields; ++i) {
+    names.push_back("field_" + std::to_string(i));
+    pack_key(&pk, names.back().c_str());
+    msgpack_pack_int32(&pk, i);
+  }
+  for (auto _ : state) {
+    msgpack_unpacked result;
+    msgpack_unpacked_init(&result);
+    size_t offset = 0;
+    bool ok = msgpack_unpack_next(&result, buffer.data, buffer.size, &offset) == MSGPACK_UNPACK_SUCCESS;
+    for (int i = 0; ok && i < fields; ++i) {
+      const msgpack_object* v = find(result.data, names[i].c_str());
+      ok = v != nullptr && v->type == MSGPACK_OBJECT_POSITIVE_INTEGER;
+      if (ok) benchmark::DoNotOptimize(v->via.u64);
+    }
+    msgpack_unpacked_destroy(&result);
+    if (!ok) {
+      state.SkipWithError("msgpack read failed");
+      break;
+    }
+  }
+  msgpack_sbuffer_destroy(&buffer);
+  state.SetItemsProcessed(state.iterations() * fields);
+}
+}  // namespace
+
+void BM_PostcardGetFirst_Ours(benchmark::State& state) { get_int32_at(state, "field_0"); }
 BENCHMARK(BM_PostcardGetFirst_Ours);
 
-void BM_PostcardGetTenth_Ours(benchmark::State& state) {
-  const std::vector<unsigned char> bytes = postcard_bytes();
-  vx_loc_fw::InPostcard* in = vx_loc_fw::InPostcard::createInstance();
-  if (in->init(bytes.data(), static_cast<unsigned int>(bytes.size())) != 0) state.SkipWithError("init failed");
-  const char* source = nullptr;
-  for (auto _ : state) {
-    in->getString(kNames[9], &source);
-    benchmark::DoNotOptimize(source);
-  }
-  delete in;
-}
+void BM_PostcardGetTenth_Ours(benchmark::State& state) { get_int32_at(state, "field_9"); }
 BENCHMARK(BM_PostcardGetTenth_Ours);
+
+void BM_PostcardReadAll_Fields10_Ours(benchmark::State& state) { read_all_ours(state, 10); }
+BENCHMARK(BM_PostcardReadAll_Fields10_Ours);
+void BM_PostcardReadAll_Fields100_Ours(benchmark::State& state) { read_all_ours(state, 100); }
+BENCHMARK(BM_PostcardReadAll_Fields100_Ours);
+void BM_PostcardReadAll_Fields1000_Ours(benchmark::State& state) { read_all_ours(state, 1000); }
+BENCHMARK(BM_PostcardReadAll_Fields1000_Ours);
+void BM_PostcardReadAll_Fields10_Peer(benchmark::State& state) { read_all_peer(state, 10); }
+BENCHMARK(BM_PostcardReadAll_Fields10_Peer);
+void BM_PostcardReadAll_Fields100_Peer(benchmark::State& state) { read_all_peer(state, 100); }
+BENCHMARK(BM_PostcardReadAll_Fields100_Peer);
+void BM_PostcardReadAll_Fields1000_Peer(benchmark::State& state) { read_all_peer(state, 1000); }
+BENCHMARK(BM_PostcardReadAll_Fields1000_Peer);

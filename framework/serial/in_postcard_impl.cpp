@@ -4,7 +4,10 @@
 
 #include <new>
 
+#include "serial/field_index.h"
+#include "serial/indexed_in_postcard.h"
 #include "serial/postcard_cursor.h"
+#include "serial/postcard_gets.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
 
@@ -71,15 +74,14 @@ const int kArrayNoRoom = 7;
 
 // Copies array elements out; bool elements become true exactly for the byte
 // 1, so no bool ever holds another value.
-template <typename T>
-void copy_elements(T* values, const void* data, unsigned int count) {
-  memcpy(values, data, static_cast<size_t>(count) * sizeof(T));
-}
-
-template <>
-void copy_elements<bool>(bool* values, const void* data, unsigned int count) {
+void copy_elements(eFieldType type, void* values, const void* data, unsigned int count, unsigned int width) {
+  if (type != FT_ARRAY_BOOL) {
+    memcpy(values, data, static_cast<size_t>(count) * width);
+    return;
+  }
   const unsigned char* bytes = static_cast<const unsigned char*>(data);
-  for (unsigned int i = 0; i < count; ++i) values[i] = bytes[i] == 1;
+  bool* flags = static_cast<bool*>(values);
+  for (unsigned int i = 0; i < count; ++i) flags[i] = bytes[i] == 1;
 }
 
 // True when the size bytes at buffer share a byte with the stream's own.
@@ -92,10 +94,10 @@ bool reads_from(const InMemoryStream* stream, const void* buffer, unsigned int s
 }
 }  // namespace
 
-InPostcard* InPostcard::createInstance() { return new (std::nothrow) InPostcardImpl(); }
+InPostcard* InPostcard::createInstance() { return new (std::nothrow) IndexedInPostcard(); }
 
 InPostcard* InPostcard::createInstance(InMemoryStream* stream) {
-  InPostcard* reader = new (std::nothrow) InPostcardImpl(stream);
+  InPostcard* reader = new (std::nothrow) IndexedInPostcard(stream);
   // The stream was handed over either way: without a reader to own it, it
   // would be lost.
   if (reader == nullptr) delete stream;
@@ -105,7 +107,7 @@ InPostcard* InPostcard::createInstance(InMemoryStream* stream) {
 InPostcard* InPostcard::createInstance(OutPostcard* writer) {
   // The reader comes first: were it made after the take-over and failed, the
   // writer's bytes would be gone with it.
-  InPostcardImpl* reader = new (std::nothrow) InPostcardImpl();
+  InPostcardImpl* reader = new (std::nothrow) IndexedInPostcard();
   if (reader == nullptr) return nullptr;
   if (writer == nullptr) {
     log_error(kTag, "InPostcardImpl(pInMem) failed %d", kCreateNoSource);
@@ -184,6 +186,8 @@ struct StreamCursor {
       : at(stream != nullptr ? static_cast<const unsigned char*>(stream->getBuffer()) : nullptr,
            stream != nullptr ? stream->getBufferSize() : 0, start),
         walked(stream != nullptr) {}
+  StreamCursor(const unsigned char* bytes, uint32_t size, uint32_t start)
+      : at(bytes, size, start), walked(true) {}
 
   // PostcardCursor's reads, with a failure reported.
   __attribute__((always_inline)) int extract(void* destination, uint32_t count) {
@@ -281,8 +285,8 @@ inline int walk_fields(StreamCursor& cursor, unsigned short type, const char* na
 // The walk of InPostcardImpl::findField on a cursor the caller goes on with:
 // on 0 it stands on the value. Leaves the stream's own get cursor alone
 // (the caller hands the cursor back when it is done with it).
-int find_field(InMemoryStream* stream, StreamCursor* found, unsigned short type, const char* name,
-               int index) {
+__attribute__((noinline)) int walk_to_field(InMemoryStream* stream, StreamCursor* found, unsigned short type,
+                                            const char* name, int index) {
   int code = 0;
   int fieldIndex = 0;
   if (name == nullptr) {
@@ -300,11 +304,30 @@ int find_field(InMemoryStream* stream, StreamCursor* found, unsigned short type,
   log_error(kTag, "findName failed %d, field index %d", code, fieldIndex);
   return code;
 }
+
+// Through the index when there is one and it can answer as the walk would;
+// else the walk.
+inline int find_field(InMemoryStream* stream, FieldIndex* fields, StreamCursor* found, unsigned short type,
+                      const char* name, int index) {
+  // The walk's first step, setGetCursor(0), cannot fail on a stream (0 is
+  // never beyond its size), and the cursor is handed back after the get.
+  if (fields != nullptr && name != nullptr && stream != nullptr) {
+    const unsigned char* bytes = static_cast<const unsigned char*>(stream->getBuffer());
+    const uint32_t size = stream->getBufferSize();
+    uint32_t at = 0;
+    const FieldIndex::Answer answer = fields->find(bytes, size, type, name, strlen(name), index, &at);
+    if (answer != FieldIndex::kAsk) {
+      *found = StreamCursor(bytes, size, at);
+      return answer == FieldIndex::kFound ? 0 : kAbsent;
+    }
+  }
+  return walk_to_field(stream, found, type, name, index);
+}
 }  // namespace
 
 int InPostcardImpl::findField(unsigned short type, const char* name, int index) {
   StreamCursor cursor;
-  const int result = find_field(stream, &cursor, type, name, index);
+  const int result = find_field(stream, nullptr, &cursor, type, name, index);
   cursor.hand_back(stream);
   return result;
 }
@@ -318,6 +341,11 @@ int InPostcardImpl::skipValueByType(unsigned short type) {
 
 int InPostcardImpl::getBlobByType(const char* name, eFieldType type, const void** data,
                                   unsigned int* size, bool hasLength, int index) {
+  return get_blob_by_type(stream, nullptr, name, type, data, size, hasLength, index);
+}
+
+int get_blob_by_type(InMemoryStream* stream, FieldIndex* fields, const char* name, eFieldType type,
+                     const void** data, unsigned int* size, bool hasLength, int index) {
   int code = 0;
   if (name == nullptr) {
     code = kBlobNullName;
@@ -330,7 +358,7 @@ int InPostcardImpl::getBlobByType(const char* name, eFieldType type, const void*
     *data = nullptr;
     *size = 0;
     StreamCursor cursor;
-    const int found = find_field(stream, &cursor, type, name, index);
+    const int found = find_field(stream, fields, &cursor, type, name, index);
     if (found == kAbsent) {
       cursor.hand_back(stream);
       return kAbsent;
@@ -360,14 +388,30 @@ int InPostcardImpl::getBlobByType(const char* name, eFieldType type, const void*
 
 int InPostcardImpl::getSimple(unsigned short type, const char* name, void* value,
                               unsigned int width) {
+  return get_simple(stream, nullptr, type, name, value, width);
+}
+
+namespace {
+// A value of 1, 2, 4 or 8 bytes, each width a copy of fixed size.
+void copy_value(void* to, const unsigned char* from, unsigned int width) {
+  switch (width) {
+    case 8: memcpy(to, from, 8); break;
+    case 4: memcpy(to, from, 4); break;
+    case 2: memcpy(to, from, 2); break;
+    default: memcpy(to, from, 1); break;
+  }
+}
+}  // namespace
+
+int get_simple(InMemoryStream* stream, FieldIndex* fields, unsigned short type, const char* name,
+               void* value, unsigned int width) {
   int code = 0;
-  unsigned char bytes[8];
   if (name == nullptr) {
     code = kSimpleNullName;
   } else {
     StreamCursor cursor;
-    const int found = find_field(stream, &cursor, type, name, 0);
-    const int read = found == 0 ? cursor.extract(bytes, width) : 0;
+    const int found = find_field(stream, fields, &cursor, type, name, 0);
+    const int read = found == 0 ? cursor.extract(nullptr, width) : 0;
     cursor.hand_back(stream);
     if (found == kAbsent) return kAbsent;
     if (found != 0) {
@@ -375,7 +419,7 @@ int InPostcardImpl::getSimple(unsigned short type, const char* name, void* value
     } else if (read != 0) {
       code = kSimpleCutShort;
     } else {
-      memcpy(value, bytes, width);
+      copy_value(value, cursor.at.bytes + cursor.at.position - width, width);
       return 0;
     }
   }
@@ -414,14 +458,20 @@ int InPostcardImpl::getUInt8(const char* name, unsigned char& value) {
   return getSimple(FT_UINT8, name, &value, sizeof value);
 }
 
-int InPostcardImpl::getBool(const char* name, bool& value) {
+int InPostcardImpl::getBool(const char* name, bool& value) { return get_bool(stream, nullptr, name, value); }
+
+int get_bool(InMemoryStream* stream, FieldIndex* fields, const char* name, bool& value) {
   unsigned char byte = 0;
-  int result = getSimple(FT_BOOL, name, &byte, sizeof byte);
+  int result = get_simple(stream, fields, FT_BOOL, name, &byte, sizeof byte);
   if (result == 0) value = byte == 1;
   return result;
 }
 
 int InPostcardImpl::getString(const char* name, const char** value) {
+  return get_string(stream, nullptr, name, value);
+}
+
+int get_string(InMemoryStream* stream, FieldIndex* fields, const char* name, const char** value) {
   int code = 0;
   if (name == nullptr) {
     code = kStringNullName;
@@ -431,7 +481,7 @@ int InPostcardImpl::getString(const char* name, const char** value) {
     *value = nullptr;
     const void* data = nullptr;
     unsigned int size = 0;
-    int found = getBlobByType(name, FT_STRING, &data, &size, true, 0);
+    int found = get_blob_by_type(stream, fields, name, FT_STRING, &data, &size, true, 0);
     if (found == kAbsent) return kAbsent;
     if (found != 0) {
       code = kStringNotFound;
@@ -524,6 +574,10 @@ int InPostcardImpl::getBlob(const char* name, const void** data, unsigned int* s
 }
 
 int InPostcardImpl::getCard(const char* name, InPostcard** card, int index) {
+  return get_card(stream, nullptr, name, card, index);
+}
+
+int get_card(InMemoryStream* stream, FieldIndex* fields, const char* name, InPostcard** card, int index) {
   int code = 0;
   if (name == nullptr) {
     code = kCardNullName;
@@ -533,12 +587,12 @@ int InPostcardImpl::getCard(const char* name, InPostcard** card, int index) {
     *card = nullptr;
     const void* data = nullptr;
     unsigned int nestedLength = 0;
-    int found = getBlobByType(name, FT_CARD, &data, &nestedLength, false, index);
+    int found = get_blob_by_type(stream, fields, name, FT_CARD, &data, &nestedLength, false, index);
     if (found == kAbsent) return kAbsent;
     InPostcard* nested = nullptr;
     if (found != 0) {
       code = kCardNotFound;
-    } else if ((nested = new (std::nothrow) InPostcardImpl()) == nullptr) {
+    } else if ((nested = new (std::nothrow) IndexedInPostcard()) == nullptr) {
       code = kCardNoMemory;
     } else if (nested->init(data, nestedLength + kPostcardLengthWordSize) != 0) {
       // The sum cannot wrap: the nested card and its length word were just
@@ -554,10 +608,8 @@ int InPostcardImpl::getCard(const char* name, InPostcard** card, int index) {
   return code;
 }
 
-namespace {
-// The array gets of every element type.
-template <typename T>
-int get_array(InPostcardImpl* reader, const char* name, eFieldType type, int* count, T* values) {
+int get_array_of(InMemoryStream* stream, FieldIndex* fields, const char* name, eFieldType type, int* count,
+                 void* values, unsigned int width) {
   int code = 0;
   const void* data = nullptr;
   unsigned int bytes = 0;
@@ -565,19 +617,19 @@ int get_array(InPostcardImpl* reader, const char* name, eFieldType type, int* co
     code = kArrayNullName;
   } else if (count == nullptr) {
     code = kArrayNullCount;
-  } else if (reader->getBlobByType(name, type, &data, &bytes, true, 0) != 0) {
+  } else if (get_blob_by_type(stream, fields, name, type, &data, &bytes, true, 0) != 0) {
     code = kArrayNotFound;
-  } else if (bytes % sizeof(T) != 0 || bytes / sizeof(T) > INT_MAX) {
+  } else if (bytes % width != 0 || bytes / width > INT_MAX) {
     code = kArrayBadByteCount;
   } else if (bytes == 0) {
     code = kArrayEmpty;
   } else {
-    const unsigned int elements = static_cast<unsigned int>(bytes / sizeof(T));
+    const unsigned int elements = bytes / width;
     // Unsigned, so that a negative room is never taken for a large one.
     if (values != nullptr && (*count < 0 || elements > static_cast<unsigned int>(*count))) {
       code = kArrayNoRoom;
     } else {
-      if (values != nullptr) copy_elements(values, data, elements);
+      if (values != nullptr) copy_elements(type, values, data, elements, width);
       *count = static_cast<int>(elements);
       return 0;
     }
@@ -585,40 +637,39 @@ int get_array(InPostcardImpl* reader, const char* name, eFieldType type, int* co
   log_error(kTag, "getArray failed %d", code);
   return code;
 }
-}  // namespace
 
 int InPostcardImpl::getArrayDouble(const char* name, int* count, double* values) {
-  return get_array(this, name, FT_ARRAY_DOUBLE, count, values);
+  return get_array(stream, nullptr, name, FT_ARRAY_DOUBLE, count, values);
 }
 int InPostcardImpl::getArrayFloat(const char* name, int* count, float* values) {
-  return get_array(this, name, FT_ARRAY_FLOAT, count, values);
+  return get_array(stream, nullptr, name, FT_ARRAY_FLOAT, count, values);
 }
 int InPostcardImpl::getArrayInt64(const char* name, int* count, long long* values) {
-  return get_array(this, name, FT_ARRAY_INT64, count, values);
+  return get_array(stream, nullptr, name, FT_ARRAY_INT64, count, values);
 }
 int InPostcardImpl::getArrayUInt64(const char* name, int* count, unsigned long long* values) {
-  return get_array(this, name, FT_ARRAY_UINT64, count, values);
+  return get_array(stream, nullptr, name, FT_ARRAY_UINT64, count, values);
 }
 int InPostcardImpl::getArrayInt32(const char* name, int* count, int* values) {
-  return get_array(this, name, FT_ARRAY_INT32, count, values);
+  return get_array(stream, nullptr, name, FT_ARRAY_INT32, count, values);
 }
 int InPostcardImpl::getArrayUInt32(const char* name, int* count, unsigned int* values) {
-  return get_array(this, name, FT_ARRAY_UINT32, count, values);
+  return get_array(stream, nullptr, name, FT_ARRAY_UINT32, count, values);
 }
 int InPostcardImpl::getArrayInt16(const char* name, int* count, short* values) {
-  return get_array(this, name, FT_ARRAY_INT16, count, values);
+  return get_array(stream, nullptr, name, FT_ARRAY_INT16, count, values);
 }
 int InPostcardImpl::getArrayUInt16(const char* name, int* count, unsigned short* values) {
-  return get_array(this, name, FT_ARRAY_UINT16, count, values);
+  return get_array(stream, nullptr, name, FT_ARRAY_UINT16, count, values);
 }
 int InPostcardImpl::getArrayInt8(const char* name, int* count, char* values) {
-  return get_array(this, name, FT_ARRAY_INT8, count, values);
+  return get_array(stream, nullptr, name, FT_ARRAY_INT8, count, values);
 }
 int InPostcardImpl::getArrayUInt8(const char* name, int* count, unsigned char* values) {
-  return get_array(this, name, FT_ARRAY_UINT8, count, values);
+  return get_array(stream, nullptr, name, FT_ARRAY_UINT8, count, values);
 }
 int InPostcardImpl::getArrayBool(const char* name, int* count, bool* values) {
-  return get_array(this, name, FT_ARRAY_BOOL, count, values);
+  return get_array(stream, nullptr, name, FT_ARRAY_BOOL, count, values);
 }
 
 }  // namespace vx_loc_fw

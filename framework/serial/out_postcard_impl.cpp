@@ -9,9 +9,61 @@
 
 namespace vx_loc_fw {
 
+// A writer's stream seen from inside: its data and the free room behind
+// them, so that a field's bytes go there without a call per piece.
+struct OutStreamRoom {
+  static uint32_t length(const OutMemoryStreamImpl* stream) { return stream->length; }
+  static const unsigned char* buffer(const OutMemoryStreamImpl* stream) { return stream->buffer; }
+
+  // The next size bytes of the room, counted as written, when the stream's
+  // own appends of them would not grow it; null otherwise.
+  static unsigned char* take(OutMemoryStreamImpl* stream, uint64_t size) {
+    if (size == 0 || size >= stream->capacity - stream->length) return nullptr;
+    unsigned char* at = stream->buffer + stream->length;
+    stream->length += static_cast<uint32_t>(size);
+    return at;
+  }
+
+  // OutMemoryStreamImpl::append where it copies into room already there;
+  // false where append would do more (grow, or refuse).
+  static bool put(OutMemoryStreamImpl* stream, const void* data, uint32_t size) {
+    if (data == nullptr || size == 0 || size >= stream->capacity - stream->length) return false;
+    memmove(stream->buffer + stream->length, data, size);
+    stream->length += size;
+    return true;
+  }
+};
+
 namespace {
 const char kTag[] = "OutPostcard";
 const unsigned char kTerminator = 0;
+
+// Copies count bytes; the few bytes of a name or a number without a call.
+// Every load comes before the stores, so the ranges may overlap.
+inline void copy_bytes(unsigned char* to, const void* data, uint32_t count) {
+  const unsigned char* from = static_cast<const unsigned char*>(data);
+  if (count >= 8 && count <= 16) {
+    uint64_t head;
+    uint64_t tail;
+    memcpy(&head, from, 8);
+    memcpy(&tail, from + count - 8, 8);
+    memcpy(to, &head, 8);
+    memcpy(to + count - 8, &tail, 8);
+  } else if (count >= 4 && count < 8) {
+    uint32_t head;
+    uint32_t tail;
+    memcpy(&head, from, 4);
+    memcpy(&tail, from + count - 4, 4);
+    memcpy(to, &head, 4);
+    memcpy(to + count - 4, &tail, 4);
+  } else if (count < 4) {
+    unsigned char bytes[3] = {0, 0, 0};
+    for (uint32_t i = 0; i < count; ++i) bytes[i] = from[i];
+    for (uint32_t i = 0; i < count; ++i) to[i] = bytes[i];
+  } else {
+    memmove(to, from, count);
+  }
+}
 
 // Result codes, per operation.
 const int kInitNotNew = 2;
@@ -57,16 +109,13 @@ static_assert(sizeof(bool) == 1, "a bool element is one byte on the wire");
 // the many small appends of a field call it directly, not through the
 // virtual table.
 int append_to(OutMemoryStreamImpl* stream, const void* data, unsigned int size) {
+  if (OutStreamRoom::put(stream, data, size)) return 0;
   return stream->OutMemoryStreamImpl::append(data, size);
 }
 
-unsigned int size_of(const OutMemoryStreamImpl* stream) {
-  return stream->OutMemoryStreamImpl::getPutCursor();
-}
+unsigned int size_of(const OutMemoryStreamImpl* stream) { return OutStreamRoom::length(stream); }
 
-const unsigned char* buffer_of(const OutMemoryStreamImpl* stream) {
-  return static_cast<const unsigned char*>(stream->OutMemoryStreamImpl::getBuffer());
-}
+const unsigned char* buffer_of(const OutMemoryStreamImpl* stream) { return OutStreamRoom::buffer(stream); }
 
 // The writer's bytes as they stand before a field is added.
 struct OwnBytes {
@@ -117,6 +166,23 @@ int append_header(OutMemoryStreamImpl* stream, uint16_t type, const CallerBytes&
 // before is the stream's length now.
 int append_field(OutMemoryStreamImpl* stream, unsigned int before, uint16_t type, const char* name,
                  unsigned int nameLength, bool withLength, const void* value, uint32_t size) {
+  // A field smaller than the free room is written there at once: the pieces'
+  // appends would each fit as well, so they would grow nothing either. The
+  // caller's bytes may be the stream's own, which lie before the room.
+  const uint32_t lengthWordSize = withLength ? kPostcardValueLengthSize : 0;
+  const uint64_t whole = static_cast<uint64_t>(kPostcardTypeCodeSize) + kPostcardNameSizeSize + nameLength + 1 +
+                         lengthWordSize + size;
+  unsigned char* room = size != 0 ? OutStreamRoom::take(stream, whole) : nullptr;
+  if (room != nullptr) {
+    store_le16(room, type);
+    store_le16(room + kPostcardTypeCodeSize, static_cast<uint16_t>(nameLength + 1));
+    room += kPostcardTypeCodeSize + kPostcardNameSizeSize;
+    copy_bytes(room, name, nameLength + 1);
+    room += nameLength + 1;
+    if (withLength) store_le32(room, size);
+    copy_bytes(room + lengthWordSize, value, size);
+    return 0;
+  }
   const OwnBytes own = {buffer_of(stream), before};
   const CallerBytes valueBytes(own, value);
   unsigned char lengthWord[kPostcardValueLengthSize];
@@ -229,7 +295,9 @@ int OutPostcardImpl::finalize() {
 
 int OutPostcardImpl::checkName(const char* name, unsigned int* nameLength) const {
   if (name == nullptr) return kNameNull;
-  size_t n = strnlen(name, kPostcardMaxNameLength + 1);
+  // Names are short: counted here rather than by a call.
+  size_t n = 0;
+  while (n <= kPostcardMaxNameLength && name[n] != '\0') ++n;
   if (n == 0) return kNameEmpty;
   if (n > kPostcardMaxNameLength) return kNameTooLong;
   *nameLength = static_cast<unsigned int>(n);

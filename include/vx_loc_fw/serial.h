@@ -30,6 +30,11 @@
 
 #include "vx_loc_fw/export.h"
 
+namespace vx_loc_fw {
+// The reader the factories make; the library's own, never exported.
+class VX_LOC_FW_HIDDEN IndexedInPostcard;
+}  // namespace vx_loc_fw
+
 VX_LOC_FW_EXPORTS_BEGIN
 
 namespace vx_loc_fw {
@@ -87,6 +92,7 @@ class OutMemoryStreamImpl : public OutMemoryStream {
 
  private:
   friend class InMemoryStreamImpl;
+  friend struct OutStreamRoom;  // lets a writer put a field that fits in one copy
   // Hands the buffer and its data length to the caller and leaves the stream
   // empty, as if nothing had been written.
   unsigned char* releaseBuffer(unsigned int* size);
@@ -475,6 +481,7 @@ class InPostcardImpl : public InPostcard {
 
  private:
   friend class InPostcard;  // its factory hands a taken-over stream in
+  friend class IndexedInPostcard;  // the reader the factories make reads the stream directly
   int getSimple(unsigned short type, const char* name, void* value, unsigned int width);
 
   int initialised;

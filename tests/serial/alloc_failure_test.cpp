@@ -70,6 +70,27 @@ TEST_F(AllocFailureTest, BufferGrowsFrom64AndAtLeastDoubles) {
   }
 }
 
+// A writer puts a field that fits the free room in one copy; one that fills
+// it exactly grows the buffer, as its pieces appended one by one would.
+TEST_F(AllocFailureTest, WriterFieldsGrowTheBufferAsTheirPiecesWould) {
+  static const unsigned char data[64] = {0};
+  struct Case {
+    unsigned int blob;  // bytes of a blob named "b": 10 more with its header
+    std::vector<size_t> allocations;
+  } cases[] = {
+      {49, {64}},       // 4 + 59 bytes in 64
+      {50, {64, 128}},  // 4 + 60: exactly full
+  };
+  for (const Case& c : cases) {
+    OutPostcard* w = OutPostcard::createInstance();
+    test_support::start_recording_array_sizes();
+    ASSERT_EQ(0, w->init());
+    ASSERT_EQ(0, w->addBlob("b", data, c.blob));
+    EXPECT_EQ(c.allocations, test_support::stop_recording_array_sizes()) << "blob of " << c.blob;
+    delete w;
+  }
+}
+
 TEST_F(AllocFailureTest, FailedGrowthLeavesTheStreamAsItWas) {
   OutMemoryStream* out = OutMemoryStream::createInstance();
   ASSERT_EQ(0, out->append("abc", 3));
