@@ -16,11 +16,11 @@ endif()
 # what nothing reaches: the library ships on phones, where its size counts.
 add_compile_options(-ffunction-sections -fdata-sections)
 add_link_options(LINKER:--gc-sections)
-# On 32-bit ARM, the phones' architecture, Release optimises like the
-# platform's own build of the library (-O2): -O3's extra inlining there costs
-# about 8 KB, a tenth of the library.
+# On 32-bit ARM, the phones' architecture, Release optimises for size: there
+# -O3's extra inlining costs about 8 KB and -O2's another 4 KB, on code whose
+# time goes into system calls and the modem.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm" OR ANDROID_ABI STREQUAL "armeabi-v7a")
-  add_compile_options($<$<CONFIG:Release>:-O2>)
+  add_compile_options($<$<CONFIG:Release>:-Os>)
 endif()
 
 add_library(ombrix::android_log INTERFACE IMPORTED)
