@@ -46,54 +46,54 @@ class HeldScan {
   HeldScan(const HeldScan&) = delete;
   HeldScan& operator=(const HeldScan&) = delete;
 
-  jsize length(int which) const { return lengths_[which]; }
-  const jint* elements(int which) const { return elements_[which]; }
+  jsize length(int which) const { return lengths[which]; }
+  const jint* elements(int which) const { return java_elements[which]; }
   // A scan whose rssis or channels are null.
-  bool incomplete() const { return incomplete_; }
+  bool incomplete() const { return is_incomplete; }
   // GetIntArrayElements refused one of the arrays.
-  bool refused() const { return refused_; }
+  bool refused() const { return is_refused; }
 
  private:
-  JNIEnv* env_;
-  jintArray arrays_[kArrays];
-  jint* elements_[kArrays];
-  jsize lengths_[kArrays];
-  bool incomplete_;
-  bool refused_;
+  JNIEnv* jni_env;
+  jintArray java_arrays[kArrays];
+  jint* java_elements[kArrays];
+  jsize lengths[kArrays];
+  bool is_incomplete;
+  bool is_refused;
 };
 
 HeldScan::HeldScan(JNIEnv* env, jintArray macs, jintArray rssis, jintArray channels)
-    : env_(env),
-      arrays_{macs, rssis, channels},
-      elements_{nullptr, nullptr, nullptr},
-      lengths_{0, 0, 0},
-      incomplete_(false),
-      refused_(false) {
+    : jni_env(env),
+      java_arrays{macs, rssis, channels},
+      java_elements{nullptr, nullptr, nullptr},
+      lengths{0, 0, 0},
+      is_incomplete(false),
+      is_refused(false) {
   if (macs == nullptr) {
-    arrays_[kRssis] = nullptr;
-    arrays_[kChannels] = nullptr;
+    java_arrays[kRssis] = nullptr;
+    java_arrays[kChannels] = nullptr;
     return;
   }
   for (int i = 0; i < kArrays; ++i) {
-    if (arrays_[i] == nullptr) {
-      incomplete_ = true;
+    if (java_arrays[i] == nullptr) {
+      is_incomplete = true;
     } else {
-      lengths_[i] = env_->GetArrayLength(arrays_[i]);
+      lengths[i] = jni_env->GetArrayLength(java_arrays[i]);
     }
   }
-  for (int i = 0; i < kArrays && !refused_; ++i) {
-    if (arrays_[i] == nullptr) continue;
-    elements_[i] = env_->GetIntArrayElements(arrays_[i], nullptr);
+  for (int i = 0; i < kArrays && !is_refused; ++i) {
+    if (java_arrays[i] == nullptr) continue;
+    java_elements[i] = jni_env->GetIntArrayElements(java_arrays[i], nullptr);
     // Null leaves an exception pending: no further array calls but releases.
-    if (elements_[i] == nullptr) refused_ = true;
+    if (java_elements[i] == nullptr) is_refused = true;
   }
 }
 
 HeldScan::~HeldScan() {
   for (int i = 0; i < kArrays; ++i) {
-    if (elements_[i] != nullptr) env_->ReleaseIntArrayElements(arrays_[i], elements_[i], JNI_ABORT);
+    if (java_elements[i] != nullptr) jni_env->ReleaseIntArrayElements(java_arrays[i], java_elements[i], JNI_ABORT);
   }
-  if (refused_ && env_->ExceptionCheck()) env_->ExceptionClear();
+  if (is_refused && jni_env->ExceptionCheck()) jni_env->ExceptionClear();
 }
 
 }  // namespace

@@ -105,10 +105,10 @@ bool timestamp_ns(const Field& field, int64_t* ns) {
 }  // namespace
 
 ReplayPlan::ReplayPlan()
-    : data_(nullptr),
-      steps_(nullptr),
-      count_(0),
-      capacity_(0),
+    : trace_data(nullptr),
+      plan_steps(nullptr),
+      step_count(0),
+      step_capacity(0),
       threads(nullptr),
       thread_count(0),
       thread_capacity(0) {}
@@ -116,37 +116,37 @@ ReplayPlan::ReplayPlan()
 ReplayPlan::~ReplayPlan() { clear(); }
 
 void ReplayPlan::clear() {
-  free(data_);
-  free(steps_);
+  free(trace_data);
+  free(plan_steps);
   free(threads);
-  data_ = nullptr;
-  steps_ = nullptr;
+  trace_data = nullptr;
+  plan_steps = nullptr;
   threads = nullptr;
-  count_ = capacity_ = thread_count = thread_capacity = 0;
+  step_count = step_capacity = thread_count = thread_capacity = 0;
 }
 
 bool ReplayPlan::append(const ReplayStep& step) {
-  if (count_ == capacity_) {
-    size_t capacity = capacity_ == 0 ? 64 : capacity_ * 2;
+  if (step_count == step_capacity) {
+    size_t capacity = step_capacity == 0 ? 64 : step_capacity * 2;
     if (capacity > SIZE_MAX / sizeof(ReplayStep)) return false;
-    void* grown = realloc(steps_, capacity * sizeof(ReplayStep));
+    void* grown = realloc(plan_steps, capacity * sizeof(ReplayStep));
     if (grown == nullptr) return false;
-    steps_ = static_cast<ReplayStep*>(grown);
-    capacity_ = capacity;
+    plan_steps = static_cast<ReplayStep*>(grown);
+    step_capacity = capacity;
   }
-  steps_[count_++] = step;
+  plan_steps[step_count++] = step;
   return true;
 }
 
 int ReplayPlan::parse(const uint8_t* data, size_t size, char* why, size_t whySize) {
   clear();
   if (size > 0) {
-    data_ = static_cast<uint8_t*>(malloc(size));
-    if (data_ == nullptr) {
+    trace_data = static_cast<uint8_t*>(malloc(size));
+    if (trace_data == nullptr) {
       snprintf(why, whySize, "out of memory for %zu bytes", size);
       return -1;
     }
-    memcpy(data_, data, size);
+    memcpy(trace_data, data, size);
   }
   return parseOwned(size, why, whySize);
 }
@@ -162,7 +162,7 @@ int ReplayPlan::parseOwned(size_t size, char* why, size_t whySize) {
     step.answer = step.nextOfThread = kNoStep;
     bool haveKind = false, haveTime = false, badTime = false;
     uint64_t cardSize = 0;
-    damage = walk_card(data_ + offset, size - offset, &cardSize, [&](const Field& f) {
+    damage = walk_card(trace_data + offset, size - offset, &cardSize, [&](const Field& f) {
       if (f.type == vx_loc_fw::FT_UINT32 && strcmp(f.name, kTraceFieldKind) == 0) {
         step.kind = load_le32(f.value);
         haveKind = true;
@@ -236,17 +236,17 @@ ReplayPlan::RecordedThread* ReplayPlan::threadOf(const ReplayStep& request) {
 // the oldest is the first to run out of time, so expiry only looks at its
 // front, and a match looks only at the requests still open.
 bool ReplayPlan::pair(char* why, size_t whySize) {
-  size_t* open = static_cast<size_t*>(malloc((count_ > 0 ? count_ : 1) * sizeof(size_t)));
+  size_t* open = static_cast<size_t*>(malloc((step_count > 0 ? step_count : 1) * sizeof(size_t)));
   if (open == nullptr) {
-    snprintf(why, whySize, "out of memory for %zu steps", count_);
+    snprintf(why, whySize, "out of memory for %zu steps", step_count);
     return false;
   }
   size_t first = 0, end = 0;
-  for (size_t i = 0; i < count_; ++i) {
-    ReplayStep& s = steps_[i];
+  for (size_t i = 0; i < step_count; ++i) {
+    ReplayStep& s = plan_steps[i];
     while (first < end) {
       if (open[first] != kNoStep) {
-        const ReplayStep& r = steps_[open[first]];
+        const ReplayStep& r = plan_steps[open[first]];
         if (s.timeNs - r.timeNs <= (r.hasSeq ? kRequestTimeoutNs + kOutcomeGraceNs : kRequestTimeoutNs)) break;
       }
       ++first;
@@ -258,13 +258,13 @@ bool ReplayPlan::pair(char* why, size_t whySize) {
         snprintf(why, whySize, "out of memory for the trace's threads");
         return false;
       }
-      if (t->last == kNoStep) t->next = i; else steps_[t->last].nextOfThread = i;
+      if (t->last == kNoStep) t->next = i; else plan_steps[t->last].nextOfThread = i;
       t->last = i;
       open[end++] = i;
     } else if (s.kind == kTraceAnswer || (s.kind == kTraceOutcome && s.hasSeq)) {
       for (size_t k = first; k < end; ++k) {
         if (open[k] == kNoStep) continue;
-        ReplayStep& r = steps_[open[k]];
+        ReplayStep& r = plan_steps[open[k]];
         // An answer without SEQ in a trace that records it completed nobody.
         const bool match = s.hasSeq ? r.hasSeq && r.seq == s.seq
                                     : !r.hasSeq && r.id == s.id && s.timeNs - r.timeNs <= kRequestTimeoutNs;
@@ -309,16 +309,16 @@ int ReplayPlan::load(const char* path, char* why, size_t whySize) {
   }
   clear();
   size_t size = static_cast<size_t>(info.st_size);
-  data_ = static_cast<uint8_t*>(malloc(size > 0 ? size : 1));
+  trace_data = static_cast<uint8_t*>(malloc(size > 0 ? size : 1));
   size_t got = 0;
-  while (data_ != nullptr && got < size) {
-    ssize_t n = read(fd, data_ + got, size - got);
+  while (trace_data != nullptr && got < size) {
+    ssize_t n = read(fd, trace_data + got, size - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
   close(fd);
-  if (data_ == nullptr) {
+  if (trace_data == nullptr) {
     snprintf(why, whySize, "%s: out of memory for %zu bytes", path, size);
     return -1;
   }
@@ -343,7 +343,7 @@ int ReplayPlan::nextRequest(uint64_t caller, uint32_t id, const ReplayStep** ans
       // first in the trace among those that begin with this id.
       for (size_t k = 0; k < thread_count; ++k) {
         RecordedThread& c = threads[k];
-        if (c.bound || c.next == kNoStep || steps_[c.next].id != id) continue;
+        if (c.bound || c.next == kNoStep || plan_steps[c.next].id != id) continue;
         if (t == nullptr || c.next < t->next) t = &c;
       }
       if (t != nullptr) {
@@ -352,7 +352,7 @@ int ReplayPlan::nextRequest(uint64_t caller, uint32_t id, const ReplayStep** ans
       }
     }
   }
-  if (t == nullptr || t->next == kNoStep || steps_[t->next].id != id) {
+  if (t == nullptr || t->next == kNoStep || plan_steps[t->next].id != id) {
     // Name the request this caller was due to make, else the trace's
     // earliest request nobody has made yet.
     size_t due = t != nullptr ? t->next : kNoStep;
@@ -361,25 +361,25 @@ int ReplayPlan::nextRequest(uint64_t caller, uint32_t id, const ReplayStep** ans
         due = threads[k].next;
       }
     }
-    *expectedId = due != kNoStep ? steps_[due].id : 0;
-    *cardIndex = due != kNoStep ? steps_[due].cardIndex : static_cast<uint32_t>(count_);
+    *expectedId = due != kNoStep ? plan_steps[due].id : 0;
+    *cardIndex = due != kNoStep ? plan_steps[due].cardIndex : static_cast<uint32_t>(step_count);
     return -1;
   }
-  const ReplayStep& request = steps_[t->next];
+  const ReplayStep& request = plan_steps[t->next];
   t->next = request.nextOfThread;
-  *answer = request.answer != kNoStep ? &steps_[request.answer] : nullptr;
+  *answer = request.answer != kNoStep ? &plan_steps[request.answer] : nullptr;
   *delayNs = *answer != nullptr && (*answer)->timeNs > request.timeNs ? (*answer)->timeNs - request.timeNs : 0;
   return 0;
 }
 
 bool ReplayPlan::nextEvent(size_t* from, const ReplayStep** step, int64_t* offsetNs) const {
-  for (size_t k = *from; k < count_; ++k) {
-    if (steps_[k].kind != kTraceEvent && steps_[k].kind != kTraceError) continue;
-    *step = &steps_[k];
-    *offsetNs = steps_[k].timeNs > steps_[0].timeNs ? steps_[k].timeNs - steps_[0].timeNs : 0;
+  for (size_t k = *from; k < step_count; ++k) {
+    if (plan_steps[k].kind != kTraceEvent && plan_steps[k].kind != kTraceError) continue;
+    *step = &plan_steps[k];
+    *offsetNs = plan_steps[k].timeNs > plan_steps[0].timeNs ? plan_steps[k].timeNs - plan_steps[0].timeNs : 0;
     *from = k + 1;
     return true;
   }
-  *from = count_;
+  *from = step_count;
   return false;
 }

@@ -58,8 +58,8 @@ class ReplayPlan {
   // waiting on a FIFO. why names the file as well.
   int load(const char* path, char* why, size_t whySize);
 
-  size_t stepCount() const { return count_; }
-  const ReplayStep& step(size_t i) const { return steps_[i]; }
+  size_t stepCount() const { return step_count; }
+  const ReplayStep& step(size_t i) const { return plan_steps[i]; }
   // Recorded threads with requests (a first-version trace has one).
   size_t threadCount() const { return thread_count; }
 
@@ -96,10 +96,10 @@ class ReplayPlan {
   RecordedThread* threadOf(const ReplayStep& request);
   void clear();
 
-  uint8_t* data_;
-  ReplayStep* steps_;
-  size_t count_;
-  size_t capacity_;
+  uint8_t* trace_data;
+  ReplayStep* plan_steps;
+  size_t step_count;
+  size_t step_capacity;
   RecordedThread* threads;
   size_t thread_count;
   size_t thread_capacity;

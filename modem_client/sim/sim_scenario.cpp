@@ -134,16 +134,16 @@ char* trim(char* s) {
 }  // namespace
 
 void SimScenario::reset() {
-  openMode_ = LOC_SIM_OPEN_OK;
-  delayMs_ = kDefaultDelayMs;
-  nullCookie_ = false;
-  memset(rules_, 0, sizeof rules_);
-  bestFix_ = default_fix(true);
-  wwanFix_ = default_fix(false);
+  open_mode = LOC_SIM_OPEN_OK;
+  answer_delay_ms = kDefaultDelayMs;
+  wants_null_cookie = false;
+  memset(rules, 0, sizeof rules);
+  best_fix = default_fix(true);
+  wwan_fix = default_fix(false);
 }
 
 const SimScenario::IdRule* SimScenario::findRule(uint32_t id) const {
-  for (const IdRule& r : rules_) {
+  for (const IdRule& r : rules) {
     if (r.used && r.id == id) return &r;
   }
   return nullptr;
@@ -152,7 +152,7 @@ const SimScenario::IdRule* SimScenario::findRule(uint32_t id) const {
 SimScenario::IdRule* SimScenario::ruleFor(uint32_t id) {
   IdRule* found = const_cast<IdRule*>(findRule(id));
   if (found != nullptr) return found;
-  for (IdRule& r : rules_) {
+  for (IdRule& r : rules) {
     if (!r.used) {
       r.used = true;
       r.id = id;
@@ -199,8 +199,8 @@ int SimScenario::setStatus(uint32_t id, uint32_t status) {
 }
 
 const LocSimFix* SimScenario::fix(uint32_t id) const {
-  if (id == kMsgBestPosition) return &bestFix_;
-  if (id == kMsgWwanPosition) return &wwanFix_;
+  if (id == kMsgBestPosition) return &best_fix;
+  if (id == kMsgWwanPosition) return &wwan_fix;
   return nullptr;
 }
 
@@ -266,20 +266,20 @@ int SimScenario::apply(const char* key, const char* value, const char** expected
   if (key == nullptr || value == nullptr) return kUnknownKey;
   if (strcmp(key, "open") == 0) {
     *expected = kExpectOpenMode;
-    if (strcmp(value, "ok") == 0) openMode_ = LOC_SIM_OPEN_OK;
-    else if (strcmp(value, "fail") == 0) openMode_ = LOC_SIM_OPEN_FAIL;
-    else if (strcmp(value, "nohandle") == 0) openMode_ = LOC_SIM_OPEN_NO_HANDLE;
-    else if (strcmp(value, "failwithhandle") == 0) openMode_ = LOC_SIM_OPEN_FAIL_WITH_HANDLE;
+    if (strcmp(value, "ok") == 0) open_mode = LOC_SIM_OPEN_OK;
+    else if (strcmp(value, "fail") == 0) open_mode = LOC_SIM_OPEN_FAIL;
+    else if (strcmp(value, "nohandle") == 0) open_mode = LOC_SIM_OPEN_NO_HANDLE;
+    else if (strcmp(value, "failwithhandle") == 0) open_mode = LOC_SIM_OPEN_FAIL_WITH_HANDLE;
     else return kBadValue;
     return kApplied;
   }
   if (strcmp(key, "delay_ms") == 0) {
     *expected = kExpectU32;
-    return parse_u32(value, &delayMs_) ? kApplied : kBadValue;
+    return parse_u32(value, &answer_delay_ms) ? kApplied : kBadValue;
   }
   if (strcmp(key, "null_cookie") == 0) {
     *expected = kExpectFlag;
-    return parse_flag(value, &nullCookie_) ? kApplied : kBadValue;
+    return parse_flag(value, &wants_null_cookie) ? kApplied : kBadValue;
   }
 
   struct IdKey {

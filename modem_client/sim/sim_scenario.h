@@ -33,12 +33,12 @@ class SimScenario {
   // the key and what was expected; a NUL byte (binary data) ends the reading.
   int load(const char* path);
 
-  LocSimOpenMode openMode() const { return openMode_; }
-  void setOpenMode(LocSimOpenMode mode) { openMode_ = mode; }
-  uint32_t delayMs() const { return delayMs_; }
-  void setDelayMs(uint32_t delayMs) { delayMs_ = delayMs; }
-  bool nullCookie() const { return nullCookie_; }
-  void setNullCookie(bool on) { nullCookie_ = on; }
+  LocSimOpenMode openMode() const { return open_mode; }
+  void setOpenMode(LocSimOpenMode mode) { open_mode = mode; }
+  uint32_t delayMs() const { return answer_delay_ms; }
+  void setDelayMs(uint32_t delayMs) { answer_delay_ms = delayMs; }
+  bool nullCookie() const { return wants_null_cookie; }
+  void setNullCookie(bool on) { wants_null_cookie = on; }
 
   bool timesOut(uint32_t id) const;
   bool fails(uint32_t id) const;
@@ -66,12 +66,12 @@ class SimScenario {
   IdRule* ruleFor(uint32_t id);  // finds or adds; null when full
   int applyFixField(LocSimFix* fix, const char* field, const char* value, const char** expected);
 
-  LocSimOpenMode openMode_;
-  uint32_t delayMs_;
-  bool nullCookie_;
-  IdRule rules_[kMaxIdRules];
-  LocSimFix bestFix_;
-  LocSimFix wwanFix_;
+  LocSimOpenMode open_mode;
+  uint32_t answer_delay_ms;
+  bool wants_null_cookie;
+  IdRule rules[kMaxIdRules];
+  LocSimFix best_fix;
+  LocSimFix wwan_fix;
 };
 
 #endif  // OMBRIX_MODEM_SIM_SIM_SCENARIO_H

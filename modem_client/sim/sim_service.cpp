@@ -73,55 +73,55 @@ void fill_fix(const LocSimFix& from, PositionFixFields* to) {
 }  // namespace
 
 SimService::SimService()
-    : workerStarted_(false),
-      delivering_(false),
+    : worker_started(false),
+      delivering_now(false),
       delivering_ticket(0),
       next_ticket(0),
-      scenarioPath_(nullptr),
-      scenarioSeen_(false),
-      scenarioDev_(0),
-      scenarioIno_(0),
-      scenarioMtimeNs_(0),
-      scenarioSize_(0),
-      replayPath_(nullptr),
-      replay_(nullptr),
-      registered_(false),
-      cookie_(nullptr),
-      handle_(0),
-      nextHandle_(kFirstHandle),
-      waiters_(nullptr),
-      jobs_(nullptr),
+      scenario_path(nullptr),
+      scenario_seen(false),
+      scenario_dev(0),
+      scenario_ino(0),
+      scenario_mtime_ns(0),
+      scenario_size(0),
+      replay_path(nullptr),
+      replay_plan(nullptr),
+      is_registered(false),
+      client_cookie(nullptr),
+      client_handle(0),
+      next_handle(kFirstHandle),
+      waiters(nullptr),
+      job_list(nullptr),
       jobs_tail(nullptr),
-      recordsHead_(nullptr),
-      recordsTail_(nullptr),
-      recordCount_(0),
-      openCount_(0),
-      reqInitCount_(0),
-      droppedCount_(0) {
-  memset(&callbacks_, 0, sizeof callbacks_);
+      records_head(nullptr),
+      records_tail(nullptr),
+      record_count(0),
+      open_count(0),
+      req_init_count(0),
+      dropped_count(0) {
+  memset(&client_callbacks, 0, sizeof client_callbacks);
 }
 
 bool SimService::init() {
-  if (pthread_mutex_init(&mutex_, nullptr) != 0) return false;
-  if (!init_cond(&answered_) || !init_cond(&work_) || !init_cond(&idle_)) return false;
+  if (pthread_mutex_init(&sim_mutex, nullptr) != 0) return false;
+  if (!init_cond(&answered_cond) || !init_cond(&work) || !init_cond(&idle)) return false;
   const char* path = getenv(kScenarioEnv);
   if (path != nullptr && path[0] != '\0') {
     size_t n = strlen(path) + 1;
-    scenarioPath_ = new (std::nothrow) char[n];
-    if (scenarioPath_ != nullptr) memcpy(scenarioPath_, path, n);
+    scenario_path = new (std::nothrow) char[n];
+    if (scenario_path != nullptr) memcpy(scenario_path, path, n);
   }
   const char* replay = getenv(kTraceReplayVariable);
   if (replay != nullptr && replay[0] != '\0') {
     size_t n = strlen(replay) + 1;
-    replayPath_ = new (std::nothrow) char[n];
-    replay_ = new (std::nothrow) ReplayPlan();
-    if (replayPath_ == nullptr || replay_ == nullptr) return false;
-    memcpy(replayPath_, replay, n);
+    replay_path = new (std::nothrow) char[n];
+    replay_plan = new (std::nothrow) ReplayPlan();
+    if (replay_path == nullptr || replay_plan == nullptr) return false;
+    memcpy(replay_path, replay, n);
     char why[256];
     // An unreadable trace leaves the plan empty: every request is then
     // refused and reported, rather than answered by the default scenario.
     // A damaged trace is replayed as far as its whole cards go.
-    if (replay_->load(replayPath_, why, sizeof why) != 0) {
+    if (replay_plan->load(replay_path, why, sizeof why) != 0) {
       fprintf(stderr, "ombrix_modem_sim: replay: ");
       sim_put_escaped(why, stderr);
       fputc('\n', stderr);
@@ -147,31 +147,31 @@ SimService* SimService::get() {
 }
 
 void SimService::refreshScenarioFile_locked() {
-  if (scenarioPath_ == nullptr) return;
+  if (scenario_path == nullptr) return;
   struct stat st;
-  if (stat(scenarioPath_, &st) != 0) {
-    if (!scenarioSeen_) {
-      fprintf(stderr, "ombrix_modem_sim: scenario %s: %s\n", scenarioPath_, strerror(errno));
-      scenarioSeen_ = true;
+  if (stat(scenario_path, &st) != 0) {
+    if (!scenario_seen) {
+      fprintf(stderr, "ombrix_modem_sim: scenario %s: %s\n", scenario_path, strerror(errno));
+      scenario_seen = true;
     }
     return;
   }
   int64_t mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * kNsPerSec + st.st_mtim.tv_nsec;
-  if (scenarioSeen_ && st.st_dev == scenarioDev_ && st.st_ino == scenarioIno_ &&
-      mtimeNs == scenarioMtimeNs_ && static_cast<int64_t>(st.st_size) == scenarioSize_) {
+  if (scenario_seen && st.st_dev == scenario_dev && st.st_ino == scenario_ino &&
+      mtimeNs == scenario_mtime_ns && static_cast<int64_t>(st.st_size) == scenario_size) {
     return;
   }
-  scenarioSeen_ = true;
-  scenarioDev_ = st.st_dev;
-  scenarioIno_ = st.st_ino;
-  scenarioMtimeNs_ = mtimeNs;
-  scenarioSize_ = static_cast<int64_t>(st.st_size);
-  scenario_.reset();
-  scenario_.load(scenarioPath_);
+  scenario_seen = true;
+  scenario_dev = st.st_dev;
+  scenario_ino = st.st_ino;
+  scenario_mtime_ns = mtimeNs;
+  scenario_size = static_cast<int64_t>(st.st_size);
+  active_scenario.reset();
+  active_scenario.load(scenario_path);
 }
 
 bool SimService::startWorker_locked() {
-  if (workerStarted_) return true;
+  if (worker_started) return true;
   pthread_t thread;
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return false;
@@ -183,49 +183,49 @@ bool SimService::startWorker_locked() {
     return false;
   }
   worker = thread;
-  workerStarted_ = true;
+  worker_started = true;
   return true;
 }
 
 int SimService::open(const LocClientCallbacks* callbacks, uint32_t* handle, const void* cookie) {
-  SimLock lock(&mutex_);
+  SimLock lock(&sim_mutex);
   refreshScenarioFile_locked();
-  ++openCount_;
+  ++open_count;
   int rc = 0;
   if (callbacks == nullptr || handle == nullptr || callbacks->size < sizeof(LocClientCallbacks)) {
     rc = LOC_SIM_ERR_BAD_ARGUMENT;
-  } else if (scenario_.openMode() == LOC_SIM_OPEN_FAIL) {
+  } else if (active_scenario.openMode() == LOC_SIM_OPEN_FAIL) {
     rc = LOC_SIM_ERR_OPEN_FAILED;
-  } else if (scenario_.openMode() == LOC_SIM_OPEN_FAIL_WITH_HANDLE) {
+  } else if (active_scenario.openMode() == LOC_SIM_OPEN_FAIL_WITH_HANDLE) {
     // A handle no request will be accepted with.
-    *handle = nextHandle_++;
-    if (nextHandle_ == 0) nextHandle_ = kFirstHandle;
+    *handle = next_handle++;
+    if (next_handle == 0) next_handle = kFirstHandle;
     rc = LOC_SIM_ERR_OPEN_FAILED;
-  } else if (scenario_.openMode() == LOC_SIM_OPEN_OK) {
+  } else if (active_scenario.openMode() == LOC_SIM_OPEN_OK) {
     if (!startWorker_locked()) {
       rc = LOC_SIM_ERR_NO_MEMORY;
     } else {
       // A new open replaces the previous client, as a restarted client would.
-      callbacks_ = *callbacks;
-      cookie_ = cookie;
-      handle_ = nextHandle_++;
-      if (nextHandle_ == 0) nextHandle_ = kFirstHandle;
-      registered_ = true;
-      *handle = handle_;
-      if (replay_ != nullptr) replayEvents_locked();
+      client_callbacks = *callbacks;
+      client_cookie = cookie;
+      client_handle = next_handle++;
+      if (next_handle == 0) next_handle = kFirstHandle;
+      is_registered = true;
+      *handle = client_handle;
+      if (replay_plan != nullptr) replayEvents_locked();
     }
   }
   return rc;
 }
 
 void SimService::reqInit() {
-  SimLock lock(&mutex_);
+  SimLock lock(&sim_mutex);
   refreshScenarioFile_locked();
-  ++reqInitCount_;
+  ++req_init_count;
 }
 
 void SimService::record_locked(uint32_t id, const void* payload, size_t length) {
-  if (recordCount_ >= kMaxRecords) return;
+  if (record_count >= kMaxRecords) return;
   Record* r = new (std::nothrow) Record();
   if (r == nullptr) return;
   r->id = id;
@@ -240,10 +240,10 @@ void SimService::record_locked(uint32_t id, const void* payload, size_t length) 
     }
     memcpy(r->bytes, payload, length);
   }
-  if (recordsTail_ != nullptr) recordsTail_->next = r;
-  else recordsHead_ = r;
-  recordsTail_ = r;
-  ++recordCount_;
+  if (records_tail != nullptr) records_tail->next = r;
+  else records_head = r;
+  records_tail = r;
+  ++record_count;
 }
 
 int SimService::queueJob_locked(int kind, uint32_t id, int32_t error, uint32_t delayMs) {
@@ -266,20 +266,20 @@ int SimService::queueJobNs_locked(int kind, uint32_t id, int32_t error, int64_t 
   // scenario's fixed delay), so the tail is checked first; otherwise the walk
   // from the head passes only the jobs due before this one.
   if (jobs_tail == nullptr || jobs_tail->dueNs <= job->dueNs) {
-    (jobs_tail == nullptr ? jobs_ : jobs_tail->next) = job;
+    (jobs_tail == nullptr ? job_list : jobs_tail->next) = job;
     jobs_tail = job;
   } else {
-    Job** at = &jobs_;
+    Job** at = &job_list;
     while ((*at)->dueNs <= job->dueNs) at = &(*at)->next;
     job->next = *at;
     *at = job;
   }
-  pthread_cond_signal(&work_);
+  pthread_cond_signal(&work);
   return 0;
 }
 
 void SimService::unlinkWaiter_locked(Waiter* w) {
-  for (Waiter** at = &waiters_; *at != nullptr; at = &(*at)->next) {
+  for (Waiter** at = &waiters; *at != nullptr; at = &(*at)->next) {
     if (*at == w) {
       *at = w->next;
       return;
@@ -292,11 +292,11 @@ int SimService::sendReq(uint32_t handle, uint32_t reqId, const void* req, uint32
   size_t reqSize = sim_request_size(reqId);
   if (ind == nullptr || (req == nullptr && reqSize > 0)) return LOC_SIM_ERR_BAD_ARGUMENT;
 
-  SimLock lock(&mutex_);
+  SimLock lock(&sim_mutex);
   refreshScenarioFile_locked();
   record_locked(reqId, req, reqSize);
-  if (!registered_ || handle != handle_) return LOC_SIM_ERR_BAD_HANDLE;
-  if (replay_ == nullptr && scenario_.fails(reqId)) return LOC_SIM_ERR_REFUSED;
+  if (!is_registered || handle != client_handle) return LOC_SIM_ERR_BAD_HANDLE;
+  if (replay_plan == nullptr && active_scenario.fails(reqId)) return LOC_SIM_ERR_REFUSED;
 
   Waiter w;
   w.handle = handle;
@@ -305,17 +305,17 @@ int SimService::sendReq(uint32_t handle, uint32_t reqId, const void* req, uint32
   w.size = sim_indication_size(indId);
   w.done = false;
   w.ticket = ++next_ticket;
-  w.next = waiters_;
-  waiters_ = &w;
+  w.next = waiters;
+  waiters = &w;
   int rc = 0;
-  if (replay_ != nullptr) {
+  if (replay_plan != nullptr) {
     rc = replayRequest_locked(reqId, w.ticket);
-  } else if (!scenario_.timesOut(reqId)) {
-    rc = queueJob_locked(kResponse, reqId, 0, scenario_.delayMs());
+  } else if (!active_scenario.timesOut(reqId)) {
+    rc = queueJob_locked(kResponse, reqId, 0, active_scenario.delayMs());
   }
   int64_t deadline = monotonic_ns() + static_cast<int64_t>(timeoutMs) * kNsPerMs;
   while (rc == 0 && !w.done) {
-    if (!wait_until(&answered_, &mutex_, deadline)) break;
+    if (!wait_until(&answered_cond, &sim_mutex, deadline)) break;
   }
   // Once unlinked no indication can reach the buffer, whatever arrives later.
   if (!w.done) unlinkWaiter_locked(&w);
@@ -324,14 +324,14 @@ int SimService::sendReq(uint32_t handle, uint32_t reqId, const void* req, uint32
 }
 
 void SimService::processInd(uint32_t handle, uint32_t indId, const void* ind) {
-  SimLock lock(&mutex_);
+  SimLock lock(&sim_mutex);
   // The oldest waiter for this id takes the indication, unless the worker is
   // delivering a replayed answer: that is its own request's alone (and
   // nobody's once that request has timed out).
   const uint64_t ticket = delivering_ticket != 0 && pthread_equal(pthread_self(), worker) ? delivering_ticket : 0;
   Waiter* match = nullptr;
   if (ind != nullptr) {
-    for (Waiter* w = waiters_; w != nullptr; w = w->next) {
+    for (Waiter* w = waiters; w != nullptr; w = w->next) {
       if (w->handle == handle && w->indId == indId && (ticket == 0 || w->ticket == ticket)) match = w;
     }
   }
@@ -339,9 +339,9 @@ void SimService::processInd(uint32_t handle, uint32_t indId, const void* ind) {
     memcpy(match->buffer, ind, match->size);
     match->done = true;
     unlinkWaiter_locked(match);
-    pthread_cond_broadcast(&answered_);
+    pthread_cond_broadcast(&answered_cond);
   } else {
-    ++droppedCount_;
+    ++dropped_count;
   }
 }
 
@@ -350,15 +350,15 @@ size_t SimService::buildIndication_locked(uint32_t id, uint8_t* payload) const {
   memset(payload, 0, kSimMaxIndicationSize);
   if (id == kMsgBestPosition) {
     BestPositionInd* ind = reinterpret_cast<BestPositionInd*>(payload);
-    const LocSimFix* fix = scenario_.fix(id);
+    const LocSimFix* fix = active_scenario.fix(id);
     fill_fix(*fix, &ind->fix);
     ind->techValid = fix->techValid;
     ind->tech = fix->tech;
   } else if (id == kMsgWwanPosition) {
     WwanPositionInd* ind = reinterpret_cast<WwanPositionInd*>(payload);
-    fill_fix(*scenario_.fix(id), &ind->fix);
+    fill_fix(*active_scenario.fix(id), &ind->fix);
   }
-  uint32_t status = scenario_.status(id);
+  uint32_t status = active_scenario.status(id);
   memcpy(payload, &status, sizeof status);
   return size;
 }
@@ -371,38 +371,38 @@ void* SimService::workerMain(void* self) {
 void SimService::workerLoop() {
   // Every indication is built here, aligned for the records it holds.
   alignas(8) uint8_t payload[kSimMaxIndicationSize];
-  SimLock lock(&mutex_);
+  SimLock lock(&sim_mutex);
   for (;;) {
-    if (jobs_ == nullptr) {
-      pthread_cond_wait(&work_, &mutex_);
+    if (job_list == nullptr) {
+      pthread_cond_wait(&work, &sim_mutex);
       continue;
     }
-    if (jobs_->dueNs > monotonic_ns()) {
-      wait_until(&work_, &mutex_, jobs_->dueNs);
+    if (job_list->dueNs > monotonic_ns()) {
+      wait_until(&work, &sim_mutex, job_list->dueNs);
       continue;
     }
-    Job* job = jobs_;
-    jobs_ = job->next;
-    if (jobs_ == nullptr) jobs_tail = nullptr;
-    if (!registered_) {
+    Job* job = job_list;
+    job_list = job->next;
+    if (job_list == nullptr) jobs_tail = nullptr;
+    if (!is_registered) {
       delete job;
-      if (jobs_ == nullptr) pthread_cond_broadcast(&idle_);
+      if (job_list == nullptr) pthread_cond_broadcast(&idle);
       continue;
     }
-    LocClientCallbacks cb = callbacks_;
-    const void* cookie = scenario_.nullCookie() ? nullptr : cookie_;
-    uint32_t handle = handle_;
+    LocClientCallbacks cb = client_callbacks;
+    const void* cookie = active_scenario.nullCookie() ? nullptr : client_cookie;
+    uint32_t handle = client_handle;
     if (job->bytes != nullptr) {
       memset(payload, 0, sizeof payload);
       memcpy(payload, job->bytes, job->size < sizeof payload ? job->size : sizeof payload);
     } else if (job->kind == kResponse || job->kind == kEvent) {
       buildIndication_locked(job->id, payload);
     }
-    delivering_ = true;
+    delivering_now = true;
     delivering_ticket = job->kind == kResponse ? job->ticket : 0;
     {
       // The client's callback may call back into the service.
-      SimUnlock unlock(&mutex_);
+      SimUnlock unlock(&sim_mutex);
       if (job->kind == kResponse && cb.respCallback != nullptr) {
         cb.respCallback(handle, job->id, payload, cookie);
       } else if (job->kind == kEvent && cb.eventIndCallback != nullptr) {
@@ -412,9 +412,9 @@ void SimService::workerLoop() {
       }
       delete job;
     }
-    delivering_ = false;
+    delivering_now = false;
     delivering_ticket = 0;
-    if (jobs_ == nullptr) pthread_cond_broadcast(&idle_);
+    if (job_list == nullptr) pthread_cond_broadcast(&idle);
   }
 }
 
@@ -424,9 +424,9 @@ int SimService::replayRequest_locked(uint32_t reqId, uint64_t ticket) {
   uint32_t expected = 0, card = 0;
   // Each live thread follows one recorded thread's order.
   const uint64_t caller = static_cast<uint64_t>(syscall(SYS_gettid));
-  if (replay_->nextRequest(caller, reqId, &answer, &delayNs, &expected, &card) != 0) {
+  if (replay_plan->nextRequest(caller, reqId, &answer, &delayNs, &expected, &card) != 0) {
     fputs("ombrix_modem_sim: replay ", stderr);
-    sim_put_escaped(replayPath_, stderr);
+    sim_put_escaped(replay_path, stderr);
     if (expected != 0) {
       fprintf(stderr, ": card %u: expected request %u, got request %u\n", card, expected, reqId);
     } else {
@@ -442,23 +442,23 @@ int SimService::replayRequest_locked(uint32_t reqId, uint64_t ticket) {
 void SimService::replayEvents_locked() {
   const ReplayStep* step = nullptr;
   int64_t offsetNs = 0;
-  for (size_t at = 0; replay_->nextEvent(&at, &step, &offsetNs);) {
+  for (size_t at = 0; replay_plan->nextEvent(&at, &step, &offsetNs);) {
     int kind = step->kind == kTraceEvent ? kEvent : kError;
     queueJobNs_locked(kind, step->id, step->error, offsetNs, nullptr, 0);
   }
 }
 
 int SimService::emit(int kind, uint32_t id, int32_t error) {
-  SimLock lock(&mutex_);
-  return registered_ ? queueJob_locked(kind, id, error, 0) : LOC_SIM_ERR_BAD_HANDLE;
+  SimLock lock(&sim_mutex);
+  return is_registered ? queueJob_locked(kind, id, error, 0) : LOC_SIM_ERR_BAD_HANDLE;
 }
 
 int SimService::waitIdle(uint32_t timeoutMs) {
   int64_t deadline = monotonic_ns() + static_cast<int64_t>(timeoutMs) * kNsPerMs;
-  SimLock lock(&mutex_);
-  while (jobs_ != nullptr || delivering_) {
-    if (!wait_until(&idle_, &mutex_, deadline)) {
-      return jobs_ == nullptr && !delivering_ ? 0 : LOC_SIM_ERR_NOT_ANSWERED;
+  SimLock lock(&sim_mutex);
+  while (job_list != nullptr || delivering_now) {
+    if (!wait_until(&idle, &sim_mutex, deadline)) {
+      return job_list == nullptr && !delivering_now ? 0 : LOC_SIM_ERR_NOT_ANSWERED;
     }
   }
   return 0;
@@ -466,49 +466,49 @@ int SimService::waitIdle(uint32_t timeoutMs) {
 
 void SimService::clearJobs_locked() {
   jobs_tail = nullptr;
-  while (jobs_ != nullptr) {
-    Job* next = jobs_->next;
-    delete jobs_;
-    jobs_ = next;
+  while (job_list != nullptr) {
+    Job* next = job_list->next;
+    delete job_list;
+    job_list = next;
   }
-  if (!delivering_) pthread_cond_broadcast(&idle_);
+  if (!delivering_now) pthread_cond_broadcast(&idle);
 }
 
 void SimService::clearRecords_locked() {
-  while (recordsHead_ != nullptr) {
-    Record* next = recordsHead_->next;
-    delete[] recordsHead_->bytes;
-    delete recordsHead_;
-    recordsHead_ = next;
+  while (records_head != nullptr) {
+    Record* next = records_head->next;
+    delete[] records_head->bytes;
+    delete records_head;
+    records_head = next;
   }
-  recordsTail_ = nullptr;
-  recordCount_ = 0;
+  records_tail = nullptr;
+  record_count = 0;
 }
 
 void SimService::reset() {
-  SimLock lock(&mutex_);
-  scenario_.reset();
+  SimLock lock(&sim_mutex);
+  active_scenario.reset();
   clearJobs_locked();
   clearRecords_locked();
-  openCount_ = 0;
-  reqInitCount_ = 0;
-  droppedCount_ = 0;
+  open_count = 0;
+  req_init_count = 0;
+  dropped_count = 0;
 }
 
 int SimService::loadScenario(const char* path) {
-  SimLock lock(&mutex_);
-  scenario_.reset();
-  return scenario_.load(path);
+  SimLock lock(&sim_mutex);
+  active_scenario.reset();
+  return active_scenario.load(path);
 }
 
 uint32_t SimService::requestCount() {
-  SimLock lock(&mutex_);
-  return recordCount_;
+  SimLock lock(&sim_mutex);
+  return record_count;
 }
 
 int SimService::request(uint32_t index, uint32_t* id, void* bytes, uint32_t capacity) {
-  SimLock lock(&mutex_);
-  Record* r = recordsHead_;
+  SimLock lock(&sim_mutex);
+  Record* r = records_head;
   for (uint32_t i = 0; r != nullptr && i < index; ++i) r = r->next;
   if (r == nullptr) return -1;
   if (id != nullptr) *id = r->id;
@@ -517,21 +517,21 @@ int SimService::request(uint32_t index, uint32_t* id, void* bytes, uint32_t capa
 }
 
 void SimService::clearRequests() {
-  SimLock lock(&mutex_);
+  SimLock lock(&sim_mutex);
   clearRecords_locked();
 }
 
 uint32_t SimService::openCount() {
-  SimLock lock(&mutex_);
-  return openCount_;
+  SimLock lock(&sim_mutex);
+  return open_count;
 }
 
 uint32_t SimService::reqInitCount() {
-  SimLock lock(&mutex_);
-  return reqInitCount_;
+  SimLock lock(&sim_mutex);
+  return req_init_count;
 }
 
 uint32_t SimService::droppedCount() {
-  SimLock lock(&mutex_);
-  return droppedCount_;
+  SimLock lock(&sim_mutex);
+  return dropped_count;
 }

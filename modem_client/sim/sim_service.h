@@ -20,25 +20,25 @@ class ReplayPlan;
 // Holds a mutex for the scope it lives in.
 class SimLock {
  public:
-  explicit SimLock(pthread_mutex_t* mutex) : mutex_(mutex) { pthread_mutex_lock(mutex_); }
-  ~SimLock() { pthread_mutex_unlock(mutex_); }
+  explicit SimLock(pthread_mutex_t* mutex) : sim_mutex(mutex) { pthread_mutex_lock(sim_mutex); }
+  ~SimLock() { pthread_mutex_unlock(sim_mutex); }
   SimLock(const SimLock&) = delete;
   SimLock& operator=(const SimLock&) = delete;
 
  private:
-  pthread_mutex_t* mutex_;
+  pthread_mutex_t* sim_mutex;
 };
 
 // Lets go of a held mutex for the scope it lives in, and takes it back.
 class SimUnlock {
  public:
-  explicit SimUnlock(pthread_mutex_t* mutex) : mutex_(mutex) { pthread_mutex_unlock(mutex_); }
-  ~SimUnlock() { pthread_mutex_lock(mutex_); }
+  explicit SimUnlock(pthread_mutex_t* mutex) : sim_mutex(mutex) { pthread_mutex_unlock(sim_mutex); }
+  ~SimUnlock() { pthread_mutex_lock(sim_mutex); }
   SimUnlock(const SimUnlock&) = delete;
   SimUnlock& operator=(const SimUnlock&) = delete;
 
  private:
-  pthread_mutex_t* mutex_;
+  pthread_mutex_t* sim_mutex;
 };
 
 class SimService {
@@ -56,8 +56,8 @@ class SimService {
   // Runs fn on the scenario under the service's lock.
   template <typename Fn>
   int withScenario(Fn fn) {
-    SimLock lock(&mutex_);
-    return fn(scenario_);
+    SimLock lock(&sim_mutex);
+    return fn(active_scenario);
   }
   int loadScenario(const char* path);
   int emit(int kind, uint32_t id, int32_t error);
@@ -127,47 +127,47 @@ class SimService {
   void clearJobs_locked();
   size_t buildIndication_locked(uint32_t id, uint8_t* payload) const;
 
-  pthread_mutex_t mutex_;
-  pthread_cond_t answered_;  // a waiter got its indication
-  pthread_cond_t work_;      // a job was queued, or the scenario changed
-  pthread_cond_t idle_;      // the job queue ran empty
-  bool workerStarted_;
-  bool delivering_;
+  pthread_mutex_t sim_mutex;
+  pthread_cond_t answered_cond;  // a waiter got its indication
+  pthread_cond_t work;      // a job was queued, or the scenario changed
+  pthread_cond_t idle;      // the job queue ran empty
+  bool worker_started;
+  bool delivering_now;
   pthread_t worker;
   // The ticket of the answer the worker is delivering, for the client's
   // loc_sync_process_ind from inside the callback; 0 when none.
   uint64_t delivering_ticket;
   uint64_t next_ticket;
 
-  SimScenario scenario_;
+  SimScenario active_scenario;
   // The scenario file named by the environment, re-read when it changes.
-  char* scenarioPath_;
-  bool scenarioSeen_;
-  dev_t scenarioDev_;
-  ino_t scenarioIno_;
-  int64_t scenarioMtimeNs_;
-  int64_t scenarioSize_;
+  char* scenario_path;
+  bool scenario_seen;
+  dev_t scenario_dev;
+  ino_t scenario_ino;
+  int64_t scenario_mtime_ns;
+  int64_t scenario_size;
 
   // The trace named by OMBRIX_SIM_REPLAY, or null when not replaying.
-  char* replayPath_;
-  ReplayPlan* replay_;
+  char* replay_path;
+  ReplayPlan* replay_plan;
 
-  bool registered_;
-  LocClientCallbacks callbacks_;
-  const void* cookie_;
-  uint32_t handle_;
-  uint32_t nextHandle_;
+  bool is_registered;
+  LocClientCallbacks client_callbacks;
+  const void* client_cookie;
+  uint32_t client_handle;
+  uint32_t next_handle;
 
-  Waiter* waiters_;
-  Job* jobs_;  // sorted by due time, equal times in arrival order
+  Waiter* waiters;
+  Job* job_list;  // sorted by due time, equal times in arrival order
   Job* jobs_tail;
-  Record* recordsHead_;
-  Record* recordsTail_;
-  uint32_t recordCount_;
+  Record* records_head;
+  Record* records_tail;
+  uint32_t record_count;
 
-  uint32_t openCount_;
-  uint32_t reqInitCount_;
-  uint32_t droppedCount_;
+  uint32_t open_count;
+  uint32_t req_init_count;
+  uint32_t dropped_count;
 };
 
 #endif  // OMBRIX_MODEM_SIM_SIM_SERVICE_H

@@ -10,11 +10,11 @@
 
 class RecordBytes {
  public:
-  explicit RecordBytes(size_t size) : bytes_(size, 0) {}
+  explicit RecordBytes(size_t size) : held_bytes(size, 0) {}
 
   template <typename T>
   RecordBytes& put(size_t offset, T value) {
-    memcpy(&bytes_.at(offset + sizeof(T) - 1) - (sizeof(T) - 1), &value, sizeof(T));
+    memcpy(&held_bytes.at(offset + sizeof(T) - 1) - (sizeof(T) - 1), &value, sizeof(T));
     return *this;
   }
   RecordBytes& u8(size_t offset, uint8_t v) { return put(offset, v); }
@@ -32,10 +32,10 @@ class RecordBytes {
     return value;
   }
 
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  const std::vector<uint8_t>& bytes() const { return held_bytes; }
 
  private:
-  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t> held_bytes;
 };
 
 #endif  // OMBRIX_TESTS_RECORD_BYTES_H

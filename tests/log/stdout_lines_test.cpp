@@ -26,30 +26,30 @@ namespace {
 // Standard output goes to a file while one lives.
 class CapturedStdout {
  public:
-  CapturedStdout() : file_(tmpfile()), saved_(dup(STDOUT_FILENO)) {
+  CapturedStdout() : capture_file(tmpfile()), saved_fd(dup(STDOUT_FILENO)) {
     fflush(stdout);
-    dup2(fileno(file_), STDOUT_FILENO);
+    dup2(fileno(capture_file), STDOUT_FILENO);
   }
   ~CapturedStdout() {
     fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-    fclose(file_);
+    dup2(saved_fd, STDOUT_FILENO);
+    close(saved_fd);
+    fclose(capture_file);
   }
   // Everything written so far.
   std::string text() {
     fflush(stdout);
     std::string all;
     char chunk[4096];
-    rewind(file_);
+    rewind(capture_file);
     size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, file_)) > 0) all.append(chunk, n);
+    while ((n = fread(chunk, 1, sizeof chunk, capture_file)) > 0) all.append(chunk, n);
     return all;
   }
 
  private:
-  FILE* file_;
-  int saved_;
+  FILE* capture_file;
+  int saved_fd;
 };
 
 void put(const std::string& text) {

@@ -21,11 +21,11 @@ using namespace vx_loc_fw;
 template <typename Fn>
 class FnRunnable : public Runnable {
  public:
-  explicit FnRunnable(Fn fn) : fn_(fn) {}
-  void run() override { fn_(); }
+  explicit FnRunnable(Fn fn) : body(fn) {}
+  void run() override { body(); }
 
  private:
-  Fn fn_;
+  Fn body;
 };
 
 template <typename Fn>

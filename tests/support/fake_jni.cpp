@@ -44,33 +44,33 @@ int FakeJni::dead_global_ref_uses() {
 }
 
 FakeJni::FakeJni() {
-  memset(&table_, 0, sizeof table_);
-  table_.GetObjectClass = &FakeJni::GetObjectClass;
-  table_.NewGlobalRef = &FakeJni::NewGlobalRef;
-  table_.DeleteGlobalRef = &FakeJni::DeleteGlobalRef;
-  table_.GetMethodID = &FakeJni::GetMethodID;
-  table_.CallVoidMethodV = &FakeJni::CallVoidMethodV;
-  table_.ExceptionCheck = &FakeJni::ExceptionCheck;
-  table_.ExceptionClear = &FakeJni::ExceptionClear;
-  table_.ExceptionOccurred = &FakeJni::ExceptionOccurred;
-  table_.GetArrayLength = &FakeJni::GetArrayLength;
-  table_.GetIntArrayElements = &FakeJni::GetIntArrayElements;
-  table_.ReleaseIntArrayElements = &FakeJni::ReleaseIntArrayElements;
-  holder_.env.functions = &table_;
-  holder_.owner = this;
-  object_ = reinterpret_cast<jobject>(&handles_[0]);
-  class_ = reinterpret_cast<jclass>(&handles_[1]);
+  memset(&function_table, 0, sizeof function_table);
+  function_table.GetObjectClass = &FakeJni::GetObjectClass;
+  function_table.NewGlobalRef = &FakeJni::NewGlobalRef;
+  function_table.DeleteGlobalRef = &FakeJni::DeleteGlobalRef;
+  function_table.GetMethodID = &FakeJni::GetMethodID;
+  function_table.CallVoidMethodV = &FakeJni::CallVoidMethodV;
+  function_table.ExceptionCheck = &FakeJni::ExceptionCheck;
+  function_table.ExceptionClear = &FakeJni::ExceptionClear;
+  function_table.ExceptionOccurred = &FakeJni::ExceptionOccurred;
+  function_table.GetArrayLength = &FakeJni::GetArrayLength;
+  function_table.GetIntArrayElements = &FakeJni::GetIntArrayElements;
+  function_table.ReleaseIntArrayElements = &FakeJni::ReleaseIntArrayElements;
+  holder.env.functions = &function_table;
+  holder.owner = this;
+  fake_object = reinterpret_cast<jobject>(&handles[0]);
+  fake_class = reinterpret_cast<jclass>(&handles[1]);
 }
 
 FakeJni::~FakeJni() {
-  for (IntArray* a : arrays_) delete a;
+  for (IntArray* a : java_arrays) delete a;
 }
 
 FakeJni* FakeJni::self(JNIEnv* env) { return reinterpret_cast<Holder*>(env)->owner; }
 
 jintArray FakeJni::new_int_array(const std::vector<jint>& values) {
-  arrays_.push_back(new IntArray{values, {}});
-  return reinterpret_cast<jintArray>(arrays_.back());
+  java_arrays.push_back(new IntArray{values, {}});
+  return reinterpret_cast<jintArray>(java_arrays.back());
 }
 
 int FakeJni::unreleased_arrays() const {
@@ -80,7 +80,7 @@ int FakeJni::unreleased_arrays() const {
 jclass FakeJni::GetObjectClass(JNIEnv* env, jobject) {
   FakeJni* f = self(env);
   f->calls.push_back("GetObjectClass");
-  return f->fail_get_object_class ? nullptr : f->class_;
+  return f->fail_get_object_class ? nullptr : f->fake_class;
 }
 
 jobject FakeJni::NewGlobalRef(JNIEnv* env, jobject) {
@@ -111,7 +111,7 @@ void FakeJni::DeleteGlobalRef(JNIEnv* env, jobject ref) {
 jmethodID FakeJni::GetMethodID(JNIEnv* env, jclass clazz, const char* name, const char* sig) {
   FakeJni* f = self(env);
   f->calls.push_back("GetMethodID");
-  if (clazz != f->class_) {
+  if (clazz != f->fake_class) {
     GlobalRefs& g = global_refs();
     std::lock_guard<std::mutex> lock(g.mutex);
     if (g.live.count(clazz) == 0) ++g.dead_uses;
@@ -121,7 +121,7 @@ jmethodID FakeJni::GetMethodID(JNIEnv* env, jclass clazz, const char* name, cons
     f->exception_pending = true;  // NoSuchMethodError
     return nullptr;
   }
-  return reinterpret_cast<jmethodID>(&f->handles_[2]);
+  return reinterpret_cast<jmethodID>(&f->handles[2]);
 }
 
 void FakeJni::CallVoidMethodV(JNIEnv* env, jobject, jmethodID, va_list args) {
@@ -157,7 +157,7 @@ void FakeJni::ExceptionClear(JNIEnv* env) {
 jthrowable FakeJni::ExceptionOccurred(JNIEnv* env) {
   FakeJni* f = self(env);
   f->calls.push_back("ExceptionOccurred");
-  return f->exception_pending ? reinterpret_cast<jthrowable>(&f->handles_[3]) : nullptr;
+  return f->exception_pending ? reinterpret_cast<jthrowable>(&f->handles[3]) : nullptr;
 }
 
 jsize FakeJni::GetArrayLength(JNIEnv* env, jarray array) {
@@ -169,7 +169,7 @@ jsize FakeJni::GetArrayLength(JNIEnv* env, jarray array) {
 jint* FakeJni::GetIntArrayElements(JNIEnv* env, jintArray array, jboolean* isCopy) {
   FakeJni* f = self(env);
   f->calls.push_back("GetIntArrayElements");
-  if (++f->get_elements_calls_ == f->fail_get_int_array_elements_call) {
+  if (++f->get_elements_calls == f->fail_get_int_array_elements_call) {
     f->exception_pending = true;  // OutOfMemoryError
     return nullptr;
   }

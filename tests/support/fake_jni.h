@@ -41,9 +41,9 @@ class FakeJni {
   FakeJni(const FakeJni&) = delete;
   FakeJni& operator=(const FakeJni&) = delete;
 
-  JNIEnv* env() { return &holder_.env; }
+  JNIEnv* env() { return &holder.env; }
   // The Java object the native methods are called on.
-  jobject object() const { return object_; }
+  jobject object() const { return fake_object; }
 
   // Creates a Java int[] with these contents.
   jintArray new_int_array(const std::vector<jint>& values);
@@ -103,13 +103,13 @@ class FakeJni {
   static jint* GetIntArrayElements(JNIEnv*, jintArray, jboolean*);
   static void ReleaseIntArrayElements(JNIEnv*, jintArray, jint*, jint);
 
-  JNINativeInterface_ table_;
-  Holder holder_;
-  jobject object_;
-  jclass class_;
-  int get_elements_calls_ = 0;
-  std::vector<IntArray*> arrays_;
-  char handles_[64];  // addresses used as opaque references
+  JNINativeInterface_ function_table;
+  Holder holder;
+  jobject fake_object;
+  jclass fake_class;
+  int get_elements_calls = 0;
+  std::vector<IntArray*> java_arrays;
+  char handles[64];  // addresses used as opaque references
 };
 
 }  // namespace test_support
