@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include "file_bytes.h"
 #include "call_plan_export.h"
 #include "csv_export.h"
 #include "explain_printer.h"
@@ -46,18 +47,6 @@ namespace {
 // GiB, and an endless input (a device, a pipe) must not be taken in whole. Far above any
 // card the framework writes, and well within a 32-bit process.
 const uint32_t kReadLimit = 64u << 20;
-
-// Appends up to want bytes from in to bytes; false on a read error.
-bool read_up_to(FILE* in, uint64_t want, std::vector<unsigned char>* bytes) {
-  unsigned char chunk[4096];
-  while (bytes->size() < want) {
-    const uint64_t left = want - bytes->size();
-    const size_t n = fread(chunk, 1, left < sizeof chunk ? static_cast<size_t>(left) : sizeof chunk, in);
-    if (n == 0) break;
-    bytes->insert(bytes->end(), chunk, chunk + n);
-  }
-  return ferror(in) == 0;
-}
 
 // Reads the postcard: its length word, then as many bytes as that declares,
 // within the limit.

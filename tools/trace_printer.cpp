@@ -1,4 +1,5 @@
 // The trace printer of postcard_dump; see trace_printer.h.
+#include "file_bytes.h"
 #include "trace_printer.h"
 
 #include <inttypes.h>
@@ -43,18 +44,6 @@ bool print_card(const unsigned char* card, uint32_t size, uint64_t index, uint64
     }
   }
   return true;
-}
-
-// Appends up to want bytes from in to bytes; false on a read error.
-bool read_up_to(FILE* in, uint64_t want, std::vector<unsigned char>* bytes) {
-  unsigned char chunk[4096];
-  while (bytes->size() < want) {
-    const uint64_t left = want - bytes->size();
-    const size_t n = fread(chunk, 1, left < sizeof chunk ? static_cast<size_t>(left) : sizeof chunk, in);
-    if (n == 0) break;
-    bytes->insert(bytes->end(), chunk, chunk + n);
-  }
-  return ferror(in) == 0;
 }
 
 }  // namespace
