@@ -236,11 +236,56 @@ OutMemoryStream* OutPostcardImpl::getMemoryStream() { return stream; }
 namespace {
 // OutPostcardImpl::isWritable, telling the stream's length as well, which
 // the adds go on with.
-bool writable(int state, const OutMemoryStreamImpl* stream, unsigned int* length) {
+inline bool writable(int state, const OutMemoryStreamImpl* stream, unsigned int* length) {
   // A reader that took the bytes over leaves the stream without its length
   // word; writing on would make finalize overwrite field bytes.
   return state == OutPostcardImpl::STATE_OPEN && stream != nullptr &&
          (*length = size_of(stream)) >= kPostcardLengthWordSize;
+}
+
+// OutPostcardImpl::checkName without the call through the exported member.
+inline int name_code(const char* name, unsigned int* nameLength) {
+  if (name == nullptr) return kNameNull;
+  // Names are short: counted here rather than by a call.
+  size_t n = 0;
+  while (n <= kPostcardMaxNameLength && name[n] != '\0') ++n;
+  if (n == 0) return kNameEmpty;
+  if (n > kPostcardMaxNameLength) return kNameTooLong;
+  *nameLength = static_cast<unsigned int>(n);
+  return 0;
+}
+
+// The one path of every add: open, name and the add's own check (refused,
+// the code the add gives for bad data, or 0), then the field. 0; a code
+// shared by every add (2 not open, 3 to 5 the name, refused); or the
+// negated piece of the field whose append failed, which each add turns
+// into its own code.
+int add_field(int state, OutMemoryStreamImpl* stream, int refused, uint16_t type, const char* name,
+              bool withLength, const void* value, uint32_t size) {
+  unsigned int before = 0;
+  unsigned int nameLength = 0;
+  if (!writable(state, stream, &before)) return kAddNotOpen;
+  const int code = name_code(name, &nameLength);
+  if (code != 0) return code;
+  if (refused != 0) return refused;
+  const int failed = append_field(stream, before, type, name, nameLength, withLength, value, size);
+  return -failed;
+}
+
+// The code of an add from add_field's answer; a failed piece is mapped from
+// the add's own numbers.
+inline int add_code(int answer, int headerBase, int lengthCode, int valueCode) {
+  return answer >= 0 ? answer : piece_code(-answer, headerBase, lengthCode, valueCode);
+}
+
+// OutPostcardImpl::addBlobWithType with the writer's state and stream.
+int add_blob(int state, OutMemoryStreamImpl* stream, const char* name, eFieldType type, const void* data,
+             unsigned int size, bool withLength) {
+  const int answer = add_field(state, stream, data == nullptr ? kBlobNullData : 0, type, name, withLength, data, size);
+  if (answer == 0) return 0;
+  const int code = add_code(answer, kBlobHeaderBase, kBlobLengthFailed, kBlobDataFailed);
+  log_error(kTag, "addBlobWithType failed %d", code);
+  return code;
 }
 }  // namespace
 
@@ -260,7 +305,7 @@ int OutPostcardImpl::init() {
     store_le32(placeholder, kPostcardLengthPlaceholder);
     if (created == nullptr) {
       code = kInitNoStream;
-    } else if (created->append(placeholder, sizeof placeholder) != 0) {
+    } else if (created->OutMemoryStreamImpl::append(placeholder, sizeof placeholder) != 0) {
       delete created;
       code = kInitNoLengthWord;
     } else {
@@ -275,13 +320,12 @@ int OutPostcardImpl::init() {
 
 int OutPostcardImpl::finalize() {
   int code = 0;
-  if (!isWritable()) {
+  unsigned int size = 0;
+  if (!writable(state, stream, &size)) {
     code = state == STATE_OPEN && stream != nullptr ? kFinalizeFailed : kFinalizeNotOpen;
   } else {
-    unsigned int size = size_of(stream);
     // The length word counts the bytes after it, the terminator included.
-    store_le32(static_cast<unsigned char*>(stream->getWritableBuffer()),
-             size - (kPostcardLengthWordSize - 1));
+    store_le32(const_cast<unsigned char*>(buffer_of(stream)), size - (kPostcardLengthWordSize - 1));
     if (append_to(stream, &kTerminator, sizeof kTerminator) != 0) {
       code = kFinalizeFailed;
     } else {
@@ -294,14 +338,7 @@ int OutPostcardImpl::finalize() {
 }
 
 int OutPostcardImpl::checkName(const char* name, unsigned int* nameLength) const {
-  if (name == nullptr) return kNameNull;
-  // Names are short: counted here rather than by a call.
-  size_t n = 0;
-  while (n <= kPostcardMaxNameLength && name[n] != '\0') ++n;
-  if (n == 0) return kNameEmpty;
-  if (n > kPostcardMaxNameLength) return kNameTooLong;
-  *nameLength = static_cast<unsigned int>(n);
-  return 0;
+  return name_code(name, nameLength);
 }
 
 // The adds call append_header with the writer's bytes noted once per field;
@@ -313,38 +350,16 @@ int OutPostcardImpl::appendHeader(uint16_t type, const char* name, unsigned int 
 
 template <typename Node>
 int OutPostcardImpl::add(const char* name, const Node& node) {
-  unsigned int nameLength = 0;
-  unsigned int before = 0;
-  int code = 0;
-  if (!writable(state, stream, &before)) {
-    code = kAddNotOpen;
-  } else if ((code = checkName(name, &nameLength)) == 0) {
-    const int failed = append_field(stream, before, Node::field_type, name, nameLength, false,
-                                    &node.value, sizeof node.value);
-    if (failed == 0) return 0;
-    code = piece_code(failed, kSimpleHeaderBase, kSimpleValueFailed, kSimpleValueFailed);
-  }
+  const int answer = add_field(state, stream, 0, Node::field_type, name, false, &node.value, sizeof node.value);
+  if (answer == 0) return 0;
+  const int code = add_code(answer, kSimpleHeaderBase, kSimpleValueFailed, kSimpleValueFailed);
   log_error(kTag, "add simple failed %d", code);
   return code;
 }
 
 int OutPostcardImpl::addBlobWithType(const char* name, eFieldType type, const void* data,
                                      unsigned int size, bool withLength) {
-  unsigned int nameLength = 0;
-  unsigned int before = 0;
-  int code = 0;
-  if (!writable(state, stream, &before)) {
-    code = kAddNotOpen;
-  } else if ((code = checkName(name, &nameLength)) != 0) {
-  } else if (data == nullptr) {
-    code = kBlobNullData;
-  } else {
-    const int failed = append_field(stream, before, type, name, nameLength, withLength, data, size);
-    if (failed == 0) return 0;
-    code = piece_code(failed, kBlobHeaderBase, kBlobLengthFailed, kBlobDataFailed);
-  }
-  log_error(kTag, "addBlobWithType failed %d", code);
-  return code;
+  return add_blob(state, stream, name, type, data, size, withLength);
 }
 
 int OutPostcardImpl::addString(const char* name, const char* value) {
@@ -357,7 +372,7 @@ int OutPostcardImpl::addString(const char* name, const char* value) {
     size_t length = strlen(value);
     // The stored length counts the NUL and must fit the 32-bit length word.
     if (length >= UINT32_MAX ||
-        addBlobWithType(name, FT_STRING, value, static_cast<unsigned int>(length + 1), true) != 0) {
+        add_blob(state, stream, name, FT_STRING, value, static_cast<unsigned int>(length + 1), true) != 0) {
       code = kStringFailed;
     } else {
       return 0;
@@ -368,7 +383,7 @@ int OutPostcardImpl::addString(const char* name, const char* value) {
 }
 
 int OutPostcardImpl::addBlob(const char* name, const void* data, unsigned int size) {
-  return addBlobWithType(name, FT_BLOB, data, size, true);
+  return add_blob(state, stream, name, FT_BLOB, data, size, true);
 }
 
 int OutPostcardImpl::addCard(const char* name, const OutPostcard* card) {
@@ -382,8 +397,8 @@ int OutPostcardImpl::addCard(const char* name, const OutPostcard* card) {
     const OutPostcardImpl* source = static_cast<const OutPostcardImpl*>(card);
     if (source->state != STATE_FINALIZED) {
       code = kCardNotFinalized;
-    } else if (addBlobWithType(name, FT_CARD, source->stream->getBuffer(), size_of(source->stream),
-                               false) != 0) {
+    } else if (add_blob(state, stream, name, FT_CARD, buffer_of(source->stream), size_of(source->stream),
+                        false) != 0) {
       code = kCardFailed;
     } else {
       return 0;
@@ -395,23 +410,17 @@ int OutPostcardImpl::addCard(const char* name, const OutPostcard* card) {
 
 template <typename T>
 int OutPostcardImpl::addArray(const char* name, eFieldType type, int count, const T* values) {
-  unsigned int nameLength = 0;
-  unsigned int before = 0;
-  int code = 0;
-  if (!writable(state, stream, &before)) {
-    code = kAddNotOpen;
-  } else if ((code = checkName(name, &nameLength)) != 0) {
-  } else if (values == nullptr) {
-    code = kArrayNullValues;
+  int refused = 0;
+  if (values == nullptr) {
+    refused = kArrayNullValues;
   } else if (count <= 0 || static_cast<unsigned int>(count) > UINT32_MAX / sizeof(T)) {
     // The byte count is a 32-bit word: a larger product would be cut.
-    code = kArrayBadCount;
-  } else {
-    unsigned int bytes = static_cast<unsigned int>(count) * static_cast<unsigned int>(sizeof(T));
-    const int failed = append_field(stream, before, type, name, nameLength, true, values, bytes);
-    if (failed == 0) return 0;
-    code = piece_code(failed, kArrayHeaderBase, kArrayLengthFailed, kArrayElementsFailed);
+    refused = kArrayBadCount;
   }
+  const unsigned int bytes = refused == 0 ? static_cast<unsigned int>(count) * static_cast<unsigned int>(sizeof(T)) : 0;
+  const int answer = add_field(state, stream, refused, type, name, true, values, bytes);
+  if (answer == 0) return 0;
+  const int code = add_code(answer, kArrayHeaderBase, kArrayLengthFailed, kArrayElementsFailed);
   log_error(kTag, "add array failed %d", code);
   return code;
 }

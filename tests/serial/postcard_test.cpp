@@ -123,10 +123,14 @@ TEST_F(PostcardTest, WriterRefusalsLeaveTheBytesAsTheyWere) {
       {"array bytes wrap", [&] { return w->addArrayDouble("a", INT_MAX, reinterpret_cast<const double*>(values)); },
        7, "add array failed 7"},
       {"array null", [&] { return w->addArrayInt32("a", 2, nullptr); }, 6, "add array failed 6"},
+      // The name is judged before the data.
+      {"blob null, empty name", [&] { return w->addBlob("", nullptr, 3); }, 4, "addBlobWithType failed 4"},
+      {"array null, empty name", [&] { return w->addArrayInt32("", 0, nullptr); }, 4, "add array failed 4"},
   };
   for (const Case& c : cases) {
     clear_log();
     EXPECT_EQ(c.code, c.add()) << c.what;
+    ASSERT_FALSE(log_texts().empty()) << c.what;
     EXPECT_EQ(std::string("[OutPostcard] ") + c.line, log_texts().back()) << c.what;
     EXPECT_EQ(before, bytes_of(w)) << c.what;
   }
