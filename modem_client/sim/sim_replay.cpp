@@ -186,6 +186,8 @@ int ReplayPlan::parseOwned(size_t size, char* why, size_t whySize) {
       } else if (f.type == vx_loc_fw::FT_UINT64 && strcmp(f.name, kTraceFieldSeq) == 0) {
         step.seq = load_le64(f.value);
         step.hasSeq = true;
+      } else if (f.type == vx_loc_fw::FT_UINT32 && strcmp(f.name, kTraceFieldResult) == 0) {
+        step.result = load_le32(f.value);
       }
     });
     if (damage == nullptr && !haveKind) damage = "no known KIND";
@@ -232,6 +234,44 @@ ReplayPlan::RecordedThread* ReplayPlan::threadOf(const ReplayStep& request) {
   return &t;
 }
 
+// Request `owed` returned answered, but no answer card names it: an answer
+// of its id (`spare`) was named after another request that already had one.
+// Capture cannot see which waiter the client woke. The client hands the
+// answers of one id to its waiters oldest first, so the request that
+// returned first got the earlier answer: owed takes the earliest answer held
+// by a still-open request of its id, and that request takes the spare.
+void ReplayPlan::settle(const size_t* open, size_t first, size_t end, size_t owed, size_t spare) {
+  ReplayStep& c = plan_steps[owed];
+  size_t holder = kNoStep;
+  for (size_t k = first; k < end; ++k) {
+    if (open[k] == kNoStep || open[k] == owed) continue;
+    const ReplayStep& r = plan_steps[open[k]];
+    if (r.id == c.id && r.answer != kNoStep && r.answer < spare &&
+        (holder == kNoStep || r.answer < plan_steps[holder].answer)) {
+      holder = open[k];
+    }
+  }
+  if (holder == kNoStep) {
+    c.answer = spare;
+    return;
+  }
+  c.answer = plan_steps[holder].answer;
+  plan_steps[holder].answer = spare;
+}
+
+// The first entry of list (count entries) whose step has id and is not
+// later than by; kNoStep when none. The entry is taken out of the list.
+size_t ReplayPlan::take(size_t* list, size_t* count, uint32_t id, int64_t by) {
+  for (size_t n = 0; n < *count; ++n) {
+    const ReplayStep& e = plan_steps[list[n]];
+    if (e.id != id || e.timeNs > by) continue;
+    const size_t found = list[n];
+    list[n] = list[--*count];
+    return found;
+  }
+  return kNoStep;
+}
+
 // One pass in trace order. Open requests wait in a list in request order;
 // the oldest is the first to run out of time, so expiry only looks at its
 // front, and a match looks only at the requests still open.
@@ -241,7 +281,18 @@ bool ReplayPlan::pair(char* why, size_t whySize) {
     snprintf(why, whySize, "out of memory for %zu steps", step_count);
     return false;
   }
-  size_t first = 0, end = 0;
+  // Answers named after the wrong request, and requests answered without a
+  // card naming them: both rare, each settled against the other.
+  size_t* spares = static_cast<size_t*>(malloc((step_count > 0 ? step_count : 1) * sizeof(size_t)));
+  size_t* owed_list = static_cast<size_t*>(malloc((step_count > 0 ? step_count : 1) * sizeof(size_t)));
+  if (spares == nullptr || owed_list == nullptr) {
+    free(open);
+    free(spares);
+    free(owed_list);
+    snprintf(why, whySize, "out of memory for %zu steps", step_count);
+    return false;
+  }
+  size_t first = 0, end = 0, spare_count = 0, owed_count = 0;
   for (size_t i = 0; i < step_count; ++i) {
     ReplayStep& s = plan_steps[i];
     while (first < end) {
@@ -255,6 +306,8 @@ bool ReplayPlan::pair(char* why, size_t whySize) {
       RecordedThread* t = threadOf(s);
       if (t == nullptr) {
         free(open);
+        free(spares);
+        free(owed_list);
         snprintf(why, whySize, "out of memory for the trace's threads");
         return false;
       }
@@ -270,11 +323,30 @@ bool ReplayPlan::pair(char* why, size_t whySize) {
                                     : !r.hasSeq && r.id == s.id && s.timeNs - r.timeNs <= kRequestTimeoutNs;
         if (!match) continue;
         if (s.kind == kTraceAnswer) {
-          if (r.answer != kNoStep) continue;
+          if (r.answer != kNoStep) {
+            if (!s.hasSeq) continue;
+            // Named after a request that already has its answer: it belongs
+            // to one that returned answered without one (see settle).
+            const size_t owed = take(owed_list, &owed_count, s.id, s.timeNs);
+            if (owed != kNoStep) {
+              settle(open, first, end, owed, i);
+            } else if (spare_count < step_count) {
+              spares[spare_count++] = i;
+            }
+            break;
+          }
           r.answer = i;
           // A first-version request ends with its answer.
           if (!r.hasSeq) open[k] = kNoStep;
         } else {
+          if (s.result == kTraceResultAnswered && r.answer == kNoStep) {
+            const size_t spare = take(spares, &spare_count, r.id, s.timeNs);
+            if (spare != kNoStep && plan_steps[spare].timeNs >= r.timeNs) {
+              settle(open, first, end, open[k], spare);
+            } else if (owed_count < step_count) {
+              owed_list[owed_count++] = open[k];
+            }
+          }
           open[k] = kNoStep;
         }
         break;
@@ -282,6 +354,8 @@ bool ReplayPlan::pair(char* why, size_t whySize) {
     }
   }
   free(open);
+  free(spares);
+  free(owed_list);
   return true;
 }
 

@@ -32,6 +32,7 @@ struct ReplayStep {
   uint32_t thread;
   bool hasSeq;
   uint64_t seq;
+  uint32_t result;  // outcomes: a TraceResult, 0 when absent
   uint32_t cardIndex;
   uint64_t offset;  // of the card in the file
   // Requests: the paired answer's step, and the next request of the same
@@ -92,6 +93,8 @@ class ReplayPlan {
 
   bool append(const ReplayStep& step);
   int parseOwned(size_t size, char* why, size_t whySize);
+  void settle(const size_t* open, size_t first, size_t end, size_t owed, size_t spare);
+  size_t take(size_t* list, size_t* count, uint32_t id, int64_t by);
   bool pair(char* why, size_t whySize);
   RecordedThread* threadOf(const ReplayStep& request);
   void clear();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "trace_cards_v2.h"
 #include "sim_replay.h"
 #include "field_trace.h"
 #include "trace_cards.h"
@@ -142,6 +143,35 @@ TEST(ReplayPlan, EachLiveThreadFollowsOneRecordedThread) {
   EXPECT_EQ(20 * kNsPerMs, delay);
   EXPECT_EQ(-1, plan.nextRequest(live_a, 131, &answer, &delay, &expected, &card));
   EXPECT_EQ(0u, expected);
+}
+
+// Two requests of one id in flight on two threads: capture named the first
+// request on both answers, since it cannot see which waiter the client woke.
+// The outcomes say both were answered, and the one that returned first got
+// the earlier answer.
+TEST(ReplayPlan, AnswersNamedAfterTheWrongRequestStillAnswerBoth) {
+  using trace_test::Card2;
+  std::vector<uint8_t> t;
+  trace_test::append(&t, trace_test::header_card(900, 0, 1, 0));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 1000, 11, 1, record(4, 0)}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 1001, 12, 2, record(4, 0)}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceAnswer, 131, 1010, 99, 1, record(424, 0x0b)}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 131, 1011, 12, 2, {}, 0, kTraceResultAnswered}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceAnswer, 131, 1020, 99, 1, record(424, 0x0a)}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 131, 1021, 11, 1, {}, 0, kTraceResultAnswered}));
+  ReplayPlan plan;
+  ASSERT_EQ(0, parse(plan, t));
+  const ReplayStep* answer = nullptr;
+  int64_t delay = 0;
+  uint32_t expected = 0, card = 0;
+  ASSERT_EQ(0, plan.nextRequest(501, 131, &answer, &delay, &expected, &card));
+  ASSERT_NE(nullptr, answer);
+  EXPECT_EQ(0x0a, answer->bytes[423]);
+  EXPECT_EQ(20 * kNsPerMs, delay);
+  ASSERT_EQ(0, plan.nextRequest(502, 131, &answer, &delay, &expected, &card));
+  ASSERT_NE(nullptr, answer);
+  EXPECT_EQ(0x0b, answer->bytes[423]);
+  EXPECT_EQ(9 * kNsPerMs, delay);
 }
 
 TEST(ReplayPlan, DamagedTracesKeepTheirWholeCardsNamingTheDamage) {
