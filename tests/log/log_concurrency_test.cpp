@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "log/stdout_lines.h"
 #include "log_capture.h"
 #include "stalled_child.h"
 #include "vx_loc_fw/log.h"
@@ -120,6 +121,10 @@ std::string padded_line(int writer, int line) {
 // one writer that is stuck in the stalled write must finish before the pipe
 // is read. Returns the child's exit status.
 int run_with_stalled_output(int out_fd, int done_fd) {
+  // Lines an earlier case left waiting (a writer busy when they came) go to
+  // this program's own output, not into the pipe whose lines this case counts.
+  vx_loc_fw::stdout_lines.close();
+  vx_loc_fw::stdout_lines.reopen();
   if (fcntl(out_fd, F_SETFL, O_NONBLOCK) != 0) return 20;
   while (write(out_fd, "#\n", 2) == 2) {
   }
