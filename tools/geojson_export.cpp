@@ -47,14 +47,7 @@ void GeoJsonExport::exchange(const Exchange& e) {
                  ",\"wall_time\":%s%s%s,\"access_points\":[",
             e.call, injected.position_valid ? "true" : "false", injected.hepe, has_wall ? "\"" : "",
             has_wall ? wall : "null", has_wall ? "\"" : "");
-    for (int i = 0; i < injected.ap_count; ++i) {
-      char mac[18];
-      int32_t rssi = 0;
-      uint32_t channel = 0;
-      access_point(injected, i, mac, &rssi, &channel);
-      fprintf(out, "%s{\"mac\":\"%s\",\"rssi_dbm\":%" PRId32 ",\"channel\":%" PRIu32 "}", i == 0 ? "" : ",", mac, rssi,
-              channel);
-    }
+    put_json_access_points(injected, out);
     fputs("]}}", out);
   }
 }

@@ -30,6 +30,17 @@ void put_wall(const TraceSession* session, int64_t ns, FILE* out) {
 
 }  // namespace
 
+void put_json_access_points(const InjectionView& injected, FILE* out) {
+  for (int i = 0; i < injected.ap_count; ++i) {
+    char mac[18];
+    int32_t rssi = 0;
+    uint32_t channel = 0;
+    access_point(injected, i, mac, &rssi, &channel);
+    fprintf(out, "%s{\"mac\":\"%s\",\"rssi_dbm\":%" PRId32 ",\"channel\":%" PRIu32 "}", i == 0 ? "" : ",", mac, rssi,
+            channel);
+  }
+}
+
 void put_json_number(double value, int decimals, FILE* out) {
   if (isfinite(value)) {
     fprintf(out, "%.*f", decimals, value);
@@ -91,14 +102,7 @@ void JsonExport::exchange(const Exchange& e) {
     put_json_number(injected.longitude, 7, out);
     fprintf(out, ",\"position_valid\":%s,\"hepe_m\":%" PRIu32 ",\"access_points\":[",
             injected.position_valid ? "true" : "false", injected.hepe);
-    for (int i = 0; i < injected.ap_count; ++i) {
-      char mac[18];
-      int32_t rssi = 0;
-      uint32_t channel = 0;
-      access_point(injected, i, mac, &rssi, &channel);
-      fprintf(out, "%s{\"mac\":\"%s\",\"rssi_dbm\":%" PRId32 ",\"channel\":%" PRIu32 "}", i == 0 ? "" : ",", mac, rssi,
-              channel);
-    }
+    put_json_access_points(injected, out);
     fputs("]}", out);
   } else {
     fputs(",\"injection\":null", out);

@@ -7,6 +7,7 @@
 #include <stdio.h>
 
 #include "exchange.h"
+#include "exchange_text.h"
 
 namespace trace_tools {
 
@@ -25,6 +26,10 @@ class JsonExport : public ExchangeSink {
 
 // A double as JSON: null when it is not finite.
 void put_json_number(double value, int decimals, FILE* out);
+
+// The injection's access points as the members of a JSON array, comma
+// separated, without the brackets.
+void put_json_access_points(const InjectionView& injected, FILE* out);
 
 }  // namespace trace_tools
 

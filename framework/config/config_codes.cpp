@@ -49,20 +49,8 @@ const CodeText kConfigFnGetInt32Default[] = {
     {CONFIG_INT32_TRAILING_TEXT, "text follows the number"},
 };
 
-// ConfigFile::get_PZ_Int32Default.
+// ConfigFile::get_PZ_Int32Default; ConfigFile::get_PNZ_Int32Default.
 const CodeText kConfigFnGetPzInt32Default[] = {
-    {CONFIG_OK, "success (or the default was stored)"},
-    {CONFIG_DEFAULT_STORED, "the value was out of range: the default was stored"},
-    {CONFIG_NOT_LOADED, "the file was not loaded"},
-    {CONFIG_NULL_NAME, "the name is null"},
-    {CONFIG_INT32_EMPTY, "the value is empty"},
-    {CONFIG_INT32_OUT_OF_RANGE, "the number is outside INT32_MIN + 1 to INT32_MAX - 1"},
-    {CONFIG_INT32_CONVERSION, "the value is not a number"},
-    {CONFIG_INT32_TRAILING_TEXT, "text follows the number"},
-};
-
-// ConfigFile::get_PNZ_Int32Default.
-const CodeText kConfigFnGetPnzInt32Default[] = {
     {CONFIG_OK, "success (or the default was stored)"},
     {CONFIG_DEFAULT_STORED, "the value was out of range: the default was stored"},
     {CONFIG_NOT_LOADED, "the file was not loaded"},
@@ -109,7 +97,7 @@ const char* config_describe_code(ConfigFunction function, int code) {
     case CONFIG_FN_GET_PZ_INT32_DEFAULT:
       return find_text(kConfigFnGetPzInt32Default, code);
     case CONFIG_FN_GET_PNZ_INT32_DEFAULT:
-      return find_text(kConfigFnGetPnzInt32Default, code);
+      return find_text(kConfigFnGetPzInt32Default, code);
     case CONFIG_FN_GET_DOUBLE:
       return find_text(kConfigFnGetDouble, code);
     case CONFIG_FN_GET_DOUBLE_DEFAULT:

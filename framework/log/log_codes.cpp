@@ -33,16 +33,8 @@ const CodeText kLogFnSetLocalLevelForTag[] = {
     {LOG_SET_LOCAL_LEVEL_NO_ENTRY, "no memory for the table entry"},
 };
 
-// log_flush_local_level_for_tag.
+// log_flush_local_level_for_tag; log_flush_all_local_level.
 const CodeText kLogFnFlushLocalLevelForTag[] = {
-    {LOG_FLUSH_OK, "success"},
-    {LOG_FLUSH_NO_MUTEX, "the log mutex is missing (the library is being unloaded)"},
-    {LOG_FLUSH_NO_TABLE, "the per-tag table is missing"},
-    {LOG_FLUSH_NOT_LOCKED, "the log lock could not be taken"},
-};
-
-// log_flush_all_local_level.
-const CodeText kLogFnFlushAllLocalLevel[] = {
     {LOG_FLUSH_OK, "success"},
     {LOG_FLUSH_NO_MUTEX, "the log mutex is missing (the library is being unloaded)"},
     {LOG_FLUSH_NO_TABLE, "the per-tag table is missing"},
@@ -62,7 +54,7 @@ const char* log_describe_code(LogFunction function, int code) {
     case LOG_FN_FLUSH_LOCAL_LEVEL_FOR_TAG:
       return find_text(kLogFnFlushLocalLevelForTag, code);
     case LOG_FN_FLUSH_ALL_LOCAL_LEVEL:
-      return find_text(kLogFnFlushAllLocalLevel, code);
+      return find_text(kLogFnFlushLocalLevelForTag, code);
   }
   return "unknown code";
 }

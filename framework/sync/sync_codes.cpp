@@ -6,14 +6,8 @@
 namespace vx_loc_fw {
 namespace {
 
-// Mutex::lock.
+// Mutex::lock; Mutex::unlock.
 const CodeText kSyncFnMutexLock[] = {
-    {MUTEX_OK, "success"},
-    {MUTEX_FAILED, "the lock or unlock failed (already held, not held, or the mutex is not set up)"},
-};
-
-// Mutex::unlock.
-const CodeText kSyncFnMutexUnlock[] = {
     {MUTEX_OK, "success"},
     {MUTEX_FAILED, "the lock or unlock failed (already held, not held, or the mutex is not set up)"},
 };
@@ -107,7 +101,7 @@ const char* sync_describe_code(SyncFunction function, int code) {
     case SYNC_FN_MUTEX_LOCK:
       return find_text(kSyncFnMutexLock, code);
     case SYNC_FN_MUTEX_UNLOCK:
-      return find_text(kSyncFnMutexUnlock, code);
+      return find_text(kSyncFnMutexLock, code);
     case SYNC_FN_AUTOLOCK_ZERO_IF_LOCKED:
       return find_text(kSyncFnAutolockZeroIfLocked, code);
     case SYNC_FN_WAITABLE_LOCK_AND_WAIT:

@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "captured_stdout.h"
 #include "log_capture.h"
 #include "vx_loc_fw/log.h"
 
@@ -19,35 +20,9 @@ using namespace vx_loc_fw;
 using test_support::clear_log;
 using test_support::log_texts;
 
+using test_support::CapturedStdout;
+
 namespace {
-
-// Standard output goes to a file while one lives.
-class CapturedStdout {
- public:
-  CapturedStdout() : file(tmpfile()), saved(dup(STDOUT_FILENO)) {
-    fflush(stdout);
-    dup2(fileno(file), STDOUT_FILENO);
-  }
-  ~CapturedStdout() {
-    fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    fclose(file);
-  }
-  std::string text() {
-    fflush(stdout);
-    std::string all;
-    char chunk[4096];
-    rewind(file);
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) all.append(chunk, n);
-    return all;
-  }
-
- private:
-  FILE* file;
-  int saved;
-};
 
 class LogPlatformTest : public ::testing::Test {
  protected:

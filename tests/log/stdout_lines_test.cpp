@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "captured_stdout.h"
 #include "log/stdout_lines.h"
 #include "vx_loc_fw/log.h"
 
@@ -21,36 +22,9 @@ using vx_loc_fw::stdout_lines;
 using vx_loc_fw::StdoutHandOverOnly;
 using vx_loc_fw::StdoutLines;
 
+using test_support::CapturedStdout;
+
 namespace {
-
-// Standard output goes to a file while one lives.
-class CapturedStdout {
- public:
-  CapturedStdout() : capture_file(tmpfile()), saved_fd(dup(STDOUT_FILENO)) {
-    fflush(stdout);
-    dup2(fileno(capture_file), STDOUT_FILENO);
-  }
-  ~CapturedStdout() {
-    fflush(stdout);
-    dup2(saved_fd, STDOUT_FILENO);
-    close(saved_fd);
-    fclose(capture_file);
-  }
-  // Everything written so far.
-  std::string text() {
-    fflush(stdout);
-    std::string all;
-    char chunk[4096];
-    rewind(capture_file);
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, capture_file)) > 0) all.append(chunk, n);
-    return all;
-  }
-
- private:
-  FILE* capture_file;
-  int saved_fd;
-};
 
 void put(const std::string& text) {
   char line[StdoutLines::kMaxLine + 1];
