@@ -117,8 +117,12 @@ bool request_word_of(const Exchange& e, int32_t* word) {
 
 bool wall_text(const TraceSession* session, int64_t boot_ns, char* text, size_t size) {
   if (session == nullptr || !session->has_clocks) return false;
-  const int64_t wall = session->wall_ns + (boot_ns - session->boot_ns);
-  if (wall < 0) return false;
+  // The header's clocks come from the file: any pair of values must be safe.
+  int64_t since_header = 0, wall = 0;
+  if (__builtin_sub_overflow(boot_ns, session->boot_ns, &since_header) ||
+      __builtin_add_overflow(session->wall_ns, since_header, &wall) || wall < 0) {
+    return false;
+  }
   const time_t seconds = static_cast<time_t>(wall / 1000000000);
   struct tm parts;
   if (gmtime_r(&seconds, &parts) == nullptr || strftime(text, size, "%Y-%m-%dT%H:%M:%S", &parts) == 0) return false;

@@ -1,6 +1,7 @@
 // postcard_dump on a captured exchange: every mode on traces of fixed times
 // and records, and on damaged traces.
 #include <gtest/gtest.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -105,6 +106,13 @@ TEST(TraceDump, ExplainSaysWhatHappenedToACall) {
   run = dump("--explain 9", trace_test::field_trace());
   EXPECT_EQ(1, run.status);
   EXPECT_EQ("the trace holds no call 9\n", run.out);
+  // Header clocks that would carry a later card's wall time past the int64
+  // range give no wall time, never a wrong one.
+  std::vector<uint8_t> far = trace_test::header_card(1000, INT64_MAX / 1000000, 1, 0);
+  trace_test::append(&far, trace_test::card2({kTraceRequest, 131, 2000, 11, 1, std::vector<uint8_t>(4, 0)}));
+  run = dump("--explain 1", far);
+  EXPECT_EQ(0, run.status) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("at 2.000 s boot time, card at offset")) << run.out;
 }
 
 // The exports carry the same pairing: one line or row per exchange, and the
