@@ -16,11 +16,16 @@ class Call {
   Call& operator=(const Call&) = delete;
 
   // Notes a captured request's send; seq 0 (not captured) is ignored.
-  void sent(uint64_t seq, uint32_t result, int32_t send_rc);
+  // received (size bytes) is the record the send received when its outcome
+  // must carry it (InFlight::took_other), else null; it is copied.
+  void sent(uint64_t seq, uint32_t result, int32_t send_rc, const void* received, uint32_t size);
 
   // Writes the outcome of every noted request and returns code, so that a
   // method ends with "return call.returns(code);".
   int32_t returns(int32_t code);
+
+  // The largest indication record a request is answered with.
+  static const uint32_t kMaxRecord = 512;
 
  private:
   // A native method sends at most two requests.
@@ -29,6 +34,8 @@ class Call {
     uint64_t seq;
     uint32_t result;
     int32_t send_rc;
+    uint32_t received_size;  // 0: the outcome carries no record
+    uint8_t received[kMaxRecord];
   };
   const char* method;
   Sent requests[kMaxRequests];

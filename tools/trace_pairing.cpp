@@ -1,6 +1,8 @@
 // The streaming pairer of requests, answers and outcomes; see trace_pairing.h.
 #include "trace_pairing.h"
 
+#include <string.h>
+
 #include "exchange_trace_format.h"
 
 namespace trace_tools {
@@ -12,6 +14,14 @@ Exchange* ExchangePairer::findSeq(uint64_t seq) {
     if (e.has_seq && e.seq == seq) return &e;
   }
   return nullptr;
+}
+
+void ExchangePairer::takeAnswer(Exchange* e, const TraceCard& card, int32_t status) {
+  e->answered = true;
+  e->answer_ns = card.time_ns;
+  e->answer_offset = card.offset;
+  e->status = status;
+  if (card.bytes != nullptr) e->answer.assign(card.bytes, card.bytes + card.bytes_size); else e->answer.clear();
 }
 
 void ExchangePairer::close(size_t at) {
@@ -91,8 +101,10 @@ void ExchangePairer::add(const TraceCard& card) {
     case kTraceAnswer: {
       size_t at = open.size();
       if (card.has_seq) {
+        // A later answer naming a request replaces its earlier one: that
+        // went to another waiter, whose outcome carries it.
         for (size_t k = 0; k < open.size(); ++k) {
-          if (open[k].has_seq && open[k].seq == card.seq && !open[k].answered) at = k;
+          if (open[k].has_seq && open[k].seq == card.seq) at = k;
         }
       } else if (session.version < 2) {
         for (size_t k = 0; k < open.size() && at == open.size(); ++k) {
@@ -108,12 +120,8 @@ void ExchangePairer::add(const TraceCard& card) {
         sink->lateAnswer(late);
         return;
       }
+      takeAnswer(&open[at], card, card.status);
       Exchange& e = open[at];
-      e.answered = true;
-      e.answer_ns = card.time_ns;
-      e.answer_offset = card.offset;
-      e.status = card.status;
-      if (card.bytes != nullptr) e.answer.assign(card.bytes, card.bytes + card.bytes_size);
       // A first-version request ends with its answer; a second-version one
       // waits for its outcome card.
       if (!e.has_seq) close(at);
@@ -131,6 +139,12 @@ void ExchangePairer::add(const TraceCard& card) {
         e.has_code = card.has_code;
         e.code = card.code;
         e.timed_out = card.result == kTraceResultTimedOut;
+        // The record the send received, where no answer card naming it holds it.
+        if (card.bytes != nullptr && card.bytes_size >= sizeof(int32_t)) {
+          int32_t status = 0;
+          memcpy(&status, card.bytes, sizeof status);
+          takeAnswer(&e, card, status);
+        }
         close(k);
         return;
       }

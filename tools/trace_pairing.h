@@ -2,8 +2,10 @@
 // trace streams past, and hands each finished exchange to a sink.
 //
 // A second-version trace says it itself: an answer carries the SEQ of the
-// request it completed (none when nobody waited), and an outcome card closes
-// the request with the code its native method returned. In a first-version
+// request it guessed it completed (none when nobody waited; a later answer
+// naming the same request replaces the earlier), and an outcome card closes
+// the request with the code its native method returned and, when the guess
+// was wrong, the record the request really received. In a first-version
 // trace a request is answered by the first answer of its id that arrives
 // before the request's time-out; a later one is late, never the answer of the
 // next request. Memory is bounded by the requests still open, which the
@@ -41,6 +43,8 @@ class ExchangePairer {
  private:
   void expire(int64_t now_ns);
   void close(size_t at);
+  // e is answered by the record card holds, with that status.
+  void takeAnswer(Exchange* e, const TraceCard& card, int32_t status);
   void startSession(const TraceCard& card);
   Exchange* findSeq(uint64_t seq);
 

@@ -234,44 +234,6 @@ ReplayPlan::RecordedThread* ReplayPlan::threadOf(const ReplayStep& request) {
   return &t;
 }
 
-// Request `owed` returned answered, but no answer card names it: an answer
-// of its id (`spare`) was named after another request that already had one.
-// Capture cannot see which waiter the client woke. The client hands the
-// answers of one id to its waiters oldest first, so the request that
-// returned first got the earlier answer: owed takes the earliest answer held
-// by a still-open request of its id, and that request takes the spare.
-void ReplayPlan::settle(const size_t* open, size_t first, size_t end, size_t owed, size_t spare) {
-  ReplayStep& c = plan_steps[owed];
-  size_t holder = kNoStep;
-  for (size_t k = first; k < end; ++k) {
-    if (open[k] == kNoStep || open[k] == owed) continue;
-    const ReplayStep& r = plan_steps[open[k]];
-    if (r.id == c.id && r.answer != kNoStep && r.answer < spare &&
-        (holder == kNoStep || r.answer < plan_steps[holder].answer)) {
-      holder = open[k];
-    }
-  }
-  if (holder == kNoStep) {
-    c.answer = spare;
-    return;
-  }
-  c.answer = plan_steps[holder].answer;
-  plan_steps[holder].answer = spare;
-}
-
-// The first entry of list (count entries) whose step has id and is not
-// later than by; kNoStep when none. The entry is taken out of the list.
-size_t ReplayPlan::take(size_t* list, size_t* count, uint32_t id, int64_t by) {
-  for (size_t n = 0; n < *count; ++n) {
-    const ReplayStep& e = plan_steps[list[n]];
-    if (e.id != id || e.timeNs > by) continue;
-    const size_t found = list[n];
-    list[n] = list[--*count];
-    return found;
-  }
-  return kNoStep;
-}
-
 // One pass in trace order. Open requests wait in a list in request order;
 // the oldest is the first to run out of time, so expiry only looks at its
 // front, and a match looks only at the requests still open.
@@ -281,18 +243,7 @@ bool ReplayPlan::pair(char* why, size_t whySize) {
     snprintf(why, whySize, "out of memory for %zu steps", step_count);
     return false;
   }
-  // Answers named after the wrong request, and requests answered without a
-  // card naming them: both rare, each settled against the other.
-  size_t* spares = static_cast<size_t*>(malloc((step_count > 0 ? step_count : 1) * sizeof(size_t)));
-  size_t* owed_list = static_cast<size_t*>(malloc((step_count > 0 ? step_count : 1) * sizeof(size_t)));
-  if (spares == nullptr || owed_list == nullptr) {
-    free(open);
-    free(spares);
-    free(owed_list);
-    snprintf(why, whySize, "out of memory for %zu steps", step_count);
-    return false;
-  }
-  size_t first = 0, end = 0, spare_count = 0, owed_count = 0;
+  size_t first = 0, end = 0;
   for (size_t i = 0; i < step_count; ++i) {
     ReplayStep& s = plan_steps[i];
     while (first < end) {
@@ -306,8 +257,6 @@ bool ReplayPlan::pair(char* why, size_t whySize) {
       RecordedThread* t = threadOf(s);
       if (t == nullptr) {
         free(open);
-        free(spares);
-        free(owed_list);
         snprintf(why, whySize, "out of memory for the trace's threads");
         return false;
       }
@@ -323,30 +272,14 @@ bool ReplayPlan::pair(char* why, size_t whySize) {
                                     : !r.hasSeq && r.id == s.id && s.timeNs - r.timeNs <= kRequestTimeoutNs;
         if (!match) continue;
         if (s.kind == kTraceAnswer) {
-          if (r.answer != kNoStep) {
-            if (!s.hasSeq) continue;
-            // Named after a request that already has its answer: it belongs
-            // to one that returned answered without one (see settle).
-            const size_t owed = take(owed_list, &owed_count, s.id, s.timeNs);
-            if (owed != kNoStep) {
-              settle(open, first, end, owed, i);
-            } else if (spare_count < step_count) {
-              spares[spare_count++] = i;
-            }
-            break;
-          }
+          // A later answer naming the request replaces an earlier one, which
+          // went to another waiter of its id (that one's outcome says so).
           r.answer = i;
           // A first-version request ends with its answer.
           if (!r.hasSeq) open[k] = kNoStep;
         } else {
-          if (s.result == kTraceResultAnswered && r.answer == kNoStep) {
-            const size_t spare = take(spares, &spare_count, r.id, s.timeNs);
-            if (spare != kNoStep && plan_steps[spare].timeNs >= r.timeNs) {
-              settle(open, first, end, open[k], spare);
-            } else if (owed_count < step_count) {
-              owed_list[owed_count++] = open[k];
-            }
-          }
+          // The record the send received, where no answer card holds it.
+          if (s.bytes != nullptr && s.size >= sizeof(int32_t)) r.answer = i;
           open[k] = kNoStep;
         }
         break;
@@ -354,8 +287,6 @@ bool ReplayPlan::pair(char* why, size_t whySize) {
     }
   }
   free(open);
-  free(spares);
-  free(owed_list);
   return true;
 }
 
@@ -443,6 +374,12 @@ int ReplayPlan::nextRequest(uint64_t caller, uint32_t id, const ReplayStep** ans
   t->next = request.nextOfThread;
   *answer = request.answer != kNoStep ? &plan_steps[request.answer] : nullptr;
   *delayNs = *answer != nullptr && (*answer)->timeNs > request.timeNs ? (*answer)->timeNs - request.timeNs : 0;
+  // An outcome is written when the method returns, after the answer came
+  // and after the method's own work: its delay is kept well inside the
+  // time-out, which the answer it stands for met.
+  if (*answer != nullptr && (*answer)->kind == kTraceOutcome && *delayNs > kRequestTimeoutNs / 2) {
+    *delayNs = kRequestTimeoutNs / 2;
+  }
   return 0;
 }
 

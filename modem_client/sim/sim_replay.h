@@ -6,10 +6,10 @@
 // not yet bound whose next request has the same id, and from then on each of
 // its requests must be that recorded thread's next one. A trace without
 // thread ids (the first format version) is one order shared by every caller.
-// A request is answered with the answer the trace pairs with it (by SEQ, or
-// in a first-version trace the first answer of its id before the request's
-// time-out), with that answer's bytes, after the delay the trace shows
-// between the two. A request with no such answer is not answered (the caller
+// A request is answered with the record the trace pairs with it (the one
+// its outcome carries, else the last answer naming its SEQ, or in a
+// first-version trace the first answer of its id before the request's
+// time-out), after the delay the trace shows between the two. A request with no such answer is not answered (the caller
 // times out, as it did when the trace was taken); a late answer is nobody's.
 // Events and error callbacks are played at their offsets from the first card.
 // Pairing is one linear pass at parse time; each request then costs O(1).
@@ -35,7 +35,8 @@ struct ReplayStep {
   uint32_t result;  // outcomes: a TraceResult, 0 when absent
   uint32_t cardIndex;
   uint64_t offset;  // of the card in the file
-  // Requests: the paired answer's step, and the next request of the same
+  // Requests: the step holding the record they are answered with (an answer,
+  // or the outcome carrying it), and the next request of the same
   // recorded thread; kNoStep when none.
   size_t answer;
   size_t nextOfThread;
@@ -93,8 +94,6 @@ class ReplayPlan {
 
   bool append(const ReplayStep& step);
   int parseOwned(size_t size, char* why, size_t whySize);
-  void settle(const size_t* open, size_t first, size_t end, size_t owed, size_t spare);
-  size_t take(size_t* list, size_t* count, uint32_t id, int64_t by);
   bool pair(char* why, size_t whySize);
   RecordedThread* threadOf(const ReplayStep& request);
   void clear();

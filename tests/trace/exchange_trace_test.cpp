@@ -279,6 +279,65 @@ TEST(ExchangeTrace, AnswersNameTheRequestTheyCompleted) {
   EXPECT_EQ(2, timedOut->code);
 }
 
+// The simulator sees the first request after the second, so the first
+// answer wakes the second while capture names the first. The second's
+// outcome carries the record it received. When the second is still on its
+// way out as the next answer comes, capture names the second on it though it
+// wakes the first: both outcomes carry their records. Otherwise the first is
+// named again by the answer it did receive.
+TEST(ExchangeTrace, OutcomeCarriesTheRecordWhenAnotherWaiterWasWoken) {
+  for (const bool second_held : {false, true}) {
+    SCOPED_TRACE(second_held ? "second held on its way out" : "second returned");
+    const std::string path = scratch_path("woken");
+    unlink(path.c_str());
+    ASSERT_EQ(kChildOk, in_child(path, nullptr, [second_held](FakeJni&) {
+                loc_sim_set_timeout(kMsgBestPosition, 1);
+                loc_sim_set_timeout(kMsgWwanPosition, 1);
+                loc_sim_clear_requests();
+                std::atomic<int> codes[2] = {{-1}, {-1}};
+                auto fix = [&codes](int n) {
+                  FakeJni own;  // the fake records calls unsynchronised: one per thread
+                  codes[n] = get_fix(own, n);
+                };
+                trace_test::hold_entering_sends(true);
+                std::thread first(fix, 0);
+                if (!trace_test::wait_for_entering_sends(1)) return 11;
+                trace_test::hold_entering_sends(false);
+                trace_test::hold_returning_sends(second_held);
+                std::thread second(fix, 1);
+                for (int i = 0; i < 2000 && loc_sim_request_count() < 1; ++i) usleep(1000);
+                uint32_t id = 0;
+                if (loc_sim_request(0, &id, nullptr, 0) < 0 || loc_sim_emit_response(id) != 0) return 12;
+                if (second_held ? !trace_test::wait_for_held_sends(1) : (second.join(), false)) return 13;
+                trace_test::release_entering_sends();
+                for (int i = 0; i < 2000 && loc_sim_request_count() < 2; ++i) usleep(1000);
+                if (loc_sim_set_status(id, 4) != 0 || loc_sim_emit_response(id) != 0) return 14;
+                if (second_held && !trace_test::wait_for_held_sends(2)) return 15;
+                trace_test::release_held_sends();
+                first.join();
+                if (second.joinable()) second.join();
+                return codes[0] == 2 && codes[1] == 0 ? 0 : 16;
+              }));
+    ReadTrace trace = read_trace_file(path);
+    unlink(path.c_str());
+    const std::vector<ReadCard> requests = trace_test::of_kind(trace, kTraceRequest);
+    const std::vector<ReadCard> answers = trace_test::of_kind(trace, kTraceAnswer);
+    const std::vector<ReadCard> outcomes = trace_test::of_kind(trace, kTraceOutcome);
+    ASSERT_EQ(2u, requests.size());
+    ASSERT_EQ(2u, answers.size());
+    ASSERT_EQ(2u, outcomes.size());
+    EXPECT_EQ(requests[0].seq, answers[0].seq);
+    EXPECT_EQ(requests[second_held ? 1 : 0].seq, answers[1].seq);
+    EXPECT_EQ(0, answers[0].status);
+    EXPECT_EQ(4, answers[1].status);
+    const ReadCard* first = find_seq(outcomes, requests[0].seq);
+    const ReadCard* second = find_seq(outcomes, requests[1].seq);
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    EXPECT_EQ(second_held ? answers[1].bytes : std::vector<uint8_t>(), first->bytes);
+    EXPECT_EQ(answers[0].bytes, second->bytes);
+  }
+}
+
 // Whatever sits at the path, capture refuses it with one warning, never
 // hangs, writes nowhere else, and the fixes are what they are without it.
 TEST(ExchangeTrace, HostilePathsAreRefusedWithOneWarning) {

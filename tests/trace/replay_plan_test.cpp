@@ -147,8 +147,8 @@ TEST(ReplayPlan, EachLiveThreadFollowsOneRecordedThread) {
 
 // Two requests of one id in flight on two threads: capture named the first
 // request on both answers, since it cannot see which waiter the client woke.
-// The outcomes say both were answered, and the one that returned first got
-// the earlier answer.
+// The second request's outcome carries the record it received (the first
+// answer); the first request is answered by the last answer naming it.
 TEST(ReplayPlan, AnswersNamedAfterTheWrongRequestStillAnswerBoth) {
   using trace_test::Card2;
   std::vector<uint8_t> t;
@@ -156,9 +156,13 @@ TEST(ReplayPlan, AnswersNamedAfterTheWrongRequestStillAnswerBoth) {
   trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 1000, 11, 1, record(4, 0)}));
   trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 1001, 12, 2, record(4, 0)}));
   trace_test::append(&t, trace_test::card2(Card2{kTraceAnswer, 131, 1010, 99, 1, record(424, 0x0b)}));
-  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 131, 1011, 12, 2, {}, 0, kTraceResultAnswered}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 131, 1011, 12, 2, record(424, 0x0b), 0, kTraceResultAnswered}));
   trace_test::append(&t, trace_test::card2(Card2{kTraceAnswer, 131, 1020, 99, 1, record(424, 0x0a)}));
   trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 131, 1021, 11, 1, {}, 0, kTraceResultAnswered}));
+  // An outcome written long after its answer came still answers in time.
+  trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 2000, 13, 3, record(4, 0)}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 131, 2900, 13, 3, record(424, 0x0c), 0,
+                                                 kTraceResultAnswered}));
   ReplayPlan plan;
   ASSERT_EQ(0, parse(plan, t));
   const ReplayStep* answer = nullptr;
@@ -171,7 +175,11 @@ TEST(ReplayPlan, AnswersNamedAfterTheWrongRequestStillAnswerBoth) {
   ASSERT_EQ(0, plan.nextRequest(502, 131, &answer, &delay, &expected, &card));
   ASSERT_NE(nullptr, answer);
   EXPECT_EQ(0x0b, answer->bytes[423]);
-  EXPECT_EQ(9 * kNsPerMs, delay);
+  EXPECT_EQ(10 * kNsPerMs, delay);
+  ASSERT_EQ(0, plan.nextRequest(503, 131, &answer, &delay, &expected, &card));
+  ASSERT_NE(nullptr, answer);
+  EXPECT_EQ(0x0c, answer->bytes[423]);
+  EXPECT_EQ(500 * kNsPerMs, delay);
 }
 
 TEST(ReplayPlan, DamagedTracesKeepTheirWholeCardsNamingTheDamage) {

@@ -120,6 +120,35 @@ TEST(TracePairing, SecondVersionPairsBySequenceNumber) {
   EXPECT_EQ(std::vector<uint32_t>(7, 4242), got.pids);
 }
 
+// The client woke the other waiter of one id than capture named: both
+// answers name call 1, call 2's outcome carries the record it received, and
+// call 1 keeps the last answer naming it.
+TEST(TracePairing, OutcomeRecordBeatsAnAnswerNamedAfterAnotherWaiter) {
+  using trace_test::Card2;
+  const std::vector<uint8_t> first = trace_test::fix_bytes(131, 48.1, 11.5, 20.0f);
+  const std::vector<uint8_t> second = trace_test::fix_bytes(131, 0, 0, 0, 0, 4);
+  std::vector<uint8_t> t = trace_test::header_card(900, 0, 1, 0);
+  trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 1000, 11, 1, word()}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 1001, 12, 2, word()}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceAnswer, 131, 1010, 20, 1, first, 0}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, 1011, 12, 2, first, 0, kTraceResultAnswered}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceAnswer, 131, 1020, 20, 1, second, 4}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, 1021, 11, 1, {}, 2, kTraceResultAnswered}));
+  Collected got;
+  ASSERT_EQ(0, pair(t, &got));
+  ASSERT_EQ(2u, got.exchanges.size());
+  EXPECT_TRUE(got.late.empty());
+  const Exchange* one = got.call(1);
+  const Exchange* two = got.call(2);
+  ASSERT_TRUE(one != nullptr && two != nullptr);
+  EXPECT_TRUE(one->answered && two->answered);
+  EXPECT_EQ(second, one->answer);
+  EXPECT_EQ(4, one->status);
+  EXPECT_EQ(20 * 1000000, one->answer_ns - one->request_ns);
+  EXPECT_EQ(first, two->answer);
+  EXPECT_EQ(0, two->status);
+}
+
 // Whole cards before damage are used; the damage is placed by its offset in
 // the file, and a card cut short by the end of the file is told apart.
 TEST(TracePairing, WholeCardsBeforeDamageAreUsed) {
