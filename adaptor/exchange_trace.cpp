@@ -79,16 +79,6 @@ int64_t clock_ns(clockid_t clock) {
 
 uint32_t thread_id() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
 
-// FNV-1a: tells the record an answer named a request with from the one the
-// request's send received. Equal records need not be told apart: either
-// replays the same.
-uint64_t record_hash(const void* bytes, uint32_t size) {
-  uint64_t hash = 14695981039346656037ull;
-  const uint8_t* p = static_cast<const uint8_t*>(bytes);
-  for (uint32_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
-  return hash;
-}
-
 // A cap is a positive decimal number of bytes, digits only (no sign, blank
 // or prefix), at most kTraceLargestMaxBytes: the largest file every reader
 // of traces reads.
@@ -381,9 +371,8 @@ void record(const Event& e) {
 // The oldest request of id still waiting for its answer, marked as answered;
 // null when none waits (the answer is late or unsolicited). A request whose
 // time-out has passed waits no more, though its send has yet to return.
-uint64_t claim_waiting_request(uint32_t id, const void* record_bytes) {
+uint64_t claim_waiting_request(uint32_t id) {
   const int64_t now = clock_ns(CLOCK_MONOTONIC);
-  const uint64_t hash = record_hash(record_bytes, answer_size(id));
   uint64_t seq = 0;
   flight_mutex.lock();
   InFlight* oldest = nullptr;
@@ -392,7 +381,6 @@ uint64_t claim_waiting_request(uint32_t id, const void* record_bytes) {
   }
   if (oldest != nullptr) {
     oldest->answered = true;
-    oldest->answer_hash = hash;
     seq = oldest->seq;
   }
   flight_mutex.unlock();
@@ -437,7 +425,6 @@ bool capturing() { return state.load(std::memory_order_acquire) == kCapturing; }
 
 void request_sent(InFlight* request, const void* payload, uint32_t size, uint32_t timeout_ms) {
   request->seq = 0;
-  request->took_other = false;
   if (!capturing()) return;
   request->seq = next_seq.fetch_add(1, std::memory_order_relaxed);
   request->answered = false;
@@ -454,11 +441,9 @@ void request_sent(InFlight* request, const void* payload, uint32_t size, uint32_
   flight_mutex.unlock();
 }
 
-uint32_t request_returned(InFlight* request, int rc, const void* received) {
+uint32_t request_returned(InFlight* request, int rc) {
   if (request->seq == 0) return rc == 0 ? kTraceResultAnswered : kTraceResultFailed;
   const int64_t now = clock_ns(CLOCK_MONOTONIC);
-  // Hashed before the lock: the record is the caller's own.
-  const uint64_t received_hash = rc == 0 && received != nullptr ? record_hash(received, answer_size(request->id)) : 0;
   flight_mutex.lock();
   for (InFlight** link = &in_flight; *link != nullptr; link = &(*link)->next) {
     if (*link == request) {
@@ -470,8 +455,6 @@ uint32_t request_returned(InFlight* request, int rc, const void* received) {
   // the client in the other order than they were registered here, and an
   // answer went to the one still waiting on paper. Hand that claim back, so
   // the next answer counts as awaited by it.
-  request->took_other =
-      rc == 0 && received != nullptr && (!request->answered || request->answer_hash != received_hash);
   if (rc == 0 && !request->answered) {
     for (InFlight* r = in_flight; r != nullptr; r = r->next) {
       if (r->id == request->id && r->answered) {
@@ -502,7 +485,7 @@ void request_outcome(uint64_t seq, uint32_t result, int32_t send_rc, const char*
 void answer_received(uint32_t id, const void* record_bytes) {
   if (!capturing()) return;
   // A null record reaches no request.
-  const uint64_t seq = record_bytes != nullptr ? claim_waiting_request(id, record_bytes) : 0;
+  const uint64_t seq = record_bytes != nullptr ? claim_waiting_request(id) : 0;
   const bool was_waiting = seq != 0;
   int32_t status = 0;
   if (record_bytes != nullptr) memcpy(&status, record_bytes, sizeof status);

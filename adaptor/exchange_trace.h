@@ -36,23 +36,18 @@ struct InFlight {
   uint64_t seq;
   int64_t deadline_ns;  // monotonic clock: the send gives up after this
   bool answered;
-  uint64_t answer_hash;  // of the record of the answer that named it
-  // Set when the send returns answered: the record it received is not the
-  // one the last answer card naming it holds, because the client woke
-  // another waiter of the id than capture guessed. Its outcome then carries
-  // the record it received.
-  bool took_other;
   InFlight* next;
 };
 
 // A request is about to be sent: writes its card and registers it.
 void request_sent(InFlight* request, const void* payload, uint32_t size, uint32_t timeout_ms);
-// Its send returned rc, with the indication record it received in received
-// (read only when rc is 0): unregisters it. The TraceResult of the send.
-uint32_t request_returned(InFlight* request, int rc, const void* received);
+// Its send returned rc: unregisters it. The TraceResult of the send.
+uint32_t request_returned(InFlight* request, int rc);
 // The native method that sent request seq returns code to Java; received
-// (size bytes, null for none) is the record its send received when that is
-// not the one an answer card naming it holds.
+// (size bytes, null for none) is the record its send received. An answer
+// card names the request it most likely completed, but with two requests of
+// one id waiting the client may wake the other one: the outcome is what the
+// request really got.
 void request_outcome(uint64_t seq, uint32_t result, int32_t send_rc, const char* method, int32_t code,
                      const void* received, uint32_t size);
 

@@ -16,8 +16,8 @@ class Call {
   Call& operator=(const Call&) = delete;
 
   // Notes a captured request's send; seq 0 (not captured) is ignored.
-  // received (size bytes) is the record the send received when its outcome
-  // must carry it (InFlight::took_other), else null; it is copied.
+  // received (size bytes) is the record the send received, null when it
+  // received none; it is copied, so that the outcome carries it.
   void sent(uint64_t seq, uint32_t result, int32_t send_rc, const void* received, uint32_t size);
 
   // Writes the outcome of every noted request and returns code, so that a

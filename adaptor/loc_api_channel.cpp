@@ -104,11 +104,8 @@ int LocAPIChannel::sendRequest(uint32_t handle, uint32_t id, const void* req, ui
   request.id = id;
   exchange_trace::request_sent(&request, req, size, kRequestTimeoutMs);
   int rc = loc_sync_send_req(handle, id, req, kRequestTimeoutMs, id, ind);
-  const uint32_t result = exchange_trace::request_returned(&request, rc, ind);
-  if (call != nullptr) {
-    call->sent(request.seq, result, rc, request.took_other ? ind : nullptr,
-               request.took_other ? exchange_trace::answer_size(id) : 0);
-  }
+  const uint32_t result = exchange_trace::request_returned(&request, rc);
+  if (call != nullptr) call->sent(request.seq, result, rc, rc == 0 ? ind : nullptr, exchange_trace::answer_size(id));
   return rc;
 }
 

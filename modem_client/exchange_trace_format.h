@@ -37,8 +37,8 @@
 // | "SEND_RC" | int32  | outcome        | what the send returned                           |
 // | "METHOD"  | string | outcome        | the native method that sent it ("getKelFix", ...)|
 // | "CODE"    | int32  | outcome        | the code that method returns to Java             |
-// | "BYTES"   | blob   | outcome        | the indication record the send received, when it |
-// |           |        |                | is not the one the last answer naming it holds   |
+// | "BYTES"   | blob   | outcome        | the indication record the send received (when it |
+// |           |        |                | returned answered)                               |
 //
 // A header card opens every capture session and every file after a rotation
 // (FILE.1 then holds the older cards). A request card is followed, when its
@@ -46,10 +46,10 @@
 // requests interleave. A file ends on a whole card: a failed write is cut
 // back to the last one.
 // An answer names the oldest request of its id still waiting, but with two
-// of them waiting the client may wake the other one. So the record a
-// request received is the one its outcome carries, else the one of the last
-// answer card naming its SEQ (a request whose earlier answer went to another
-// is named again by a later answer).
+// of them waiting the client may wake the other one, and an answer's card
+// may be written after the outcome of the request it woke. So the record a
+// request received is the one its outcome carries; the answer card naming
+// it, when it holds the same record, gives the time it came.
 // In a first-version trace (no header, no SEQ) a request is answered by the
 // next answer card of the same id that arrives before the request's time-out;
 // the delay between their times is the round trip. Readers skip fields and

@@ -101,8 +101,8 @@ void ExchangePairer::add(const TraceCard& card) {
     case kTraceAnswer: {
       size_t at = open.size();
       if (card.has_seq) {
-        // A later answer naming a request replaces its earlier one: that
-        // went to another waiter, whose outcome carries it.
+        // A later answer naming a request replaces an earlier one, which
+        // went to another waiter (whose outcome carries it).
         for (size_t k = 0; k < open.size(); ++k) {
           if (open[k].has_seq && open[k].seq == card.seq) at = k;
         }
@@ -139,8 +139,11 @@ void ExchangePairer::add(const TraceCard& card) {
         e.has_code = card.has_code;
         e.code = card.code;
         e.timed_out = card.result == kTraceResultTimedOut;
-        // The record the send received, where no answer card naming it holds it.
-        if (card.bytes != nullptr && card.bytes_size >= sizeof(int32_t)) {
+        // The record the send received, unless the answer card naming it
+        // holds the same (that one tells when it came).
+        if (card.bytes != nullptr && card.bytes_size >= sizeof(int32_t) &&
+            (!e.answered || e.answer.size() != card.bytes_size ||
+             memcmp(e.answer.data(), card.bytes, card.bytes_size) != 0)) {
           int32_t status = 0;
           memcpy(&status, card.bytes, sizeof status);
           takeAnswer(&e, card, status);

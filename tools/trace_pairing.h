@@ -2,10 +2,11 @@
 // trace streams past, and hands each finished exchange to a sink.
 //
 // A second-version trace says it itself: an answer carries the SEQ of the
-// request it guessed it completed (none when nobody waited; a later answer
-// naming the same request replaces the earlier), and an outcome card closes
-// the request with the code its native method returned and, when the guess
-// was wrong, the record the request really received. In a first-version
+// request it most likely completed (none when nobody waited; a later one
+// naming the same request replaces the earlier), and an outcome
+// card closes the request with the code its native method returned and the
+// record the request really received, which wins where the two differ (the
+// client woke another waiter of the id). In a first-version
 // trace a request is answered by the first answer of its id that arrives
 // before the request's time-out; a later one is late, never the answer of the
 // next request. Memory is bounded by the requests still open, which the

@@ -234,6 +234,14 @@ ReplayPlan::RecordedThread* ReplayPlan::threadOf(const ReplayStep& request) {
   return &t;
 }
 
+namespace {
+
+bool same_record(const ReplayStep& a, const ReplayStep& b) {
+  return a.bytes != nullptr && b.bytes != nullptr && a.size == b.size && memcmp(a.bytes, b.bytes, a.size) == 0;
+}
+
+}  // namespace
+
 // One pass in trace order. Open requests wait in a list in request order;
 // the oldest is the first to run out of time, so expiry only looks at its
 // front, and a match looks only at the requests still open.
@@ -272,14 +280,18 @@ bool ReplayPlan::pair(char* why, size_t whySize) {
                                     : !r.hasSeq && r.id == s.id && s.timeNs - r.timeNs <= kRequestTimeoutNs;
         if (!match) continue;
         if (s.kind == kTraceAnswer) {
-          // A later answer naming the request replaces an earlier one, which
-          // went to another waiter of its id (that one's outcome says so).
+          // A later answer naming the request replaces an earlier one,
+          // which went to another waiter (whose outcome carries it).
           r.answer = i;
           // A first-version request ends with its answer.
           if (!r.hasSeq) open[k] = kNoStep;
         } else {
-          // The record the send received, where no answer card holds it.
-          if (s.bytes != nullptr && s.size >= sizeof(int32_t)) r.answer = i;
+          // The record the send received, unless the answer card naming it
+          // holds the same (that one tells when it came).
+          if (s.bytes != nullptr && s.size >= sizeof(int32_t) &&
+              (r.answer == kNoStep || !same_record(plan_steps[r.answer], s))) {
+            r.answer = i;
+          }
           open[k] = kNoStep;
         }
         break;

@@ -171,13 +171,13 @@ TEST(ExchangeTrace, RecordsHeaderRequestsOutcomesAnswersAndCallbacksInOrder) {
       {kTraceHeader, none, 0, 0, ""},
       {kTraceRequest, fixId, 4, 1, ""},
       {kTraceAnswer, fixId, fixSize, 1, ""},
-      {kTraceOutcome, none, 0, 1, "getKelFix"},
+      {kTraceOutcome, none, fixSize, 1, "getKelFix"},  // with the record the send received
       {kTraceRequest, 57, 144, 2, ""},
       {kTraceAnswer, 57, 4, 2, ""},
       {kTraceRequest, 71, 2520, 3, ""},
       {kTraceAnswer, 71, 4, 3, ""},
-      {kTraceOutcome, none, 0, 2, "sendWiFiFix"},
-      {kTraceOutcome, none, 0, 3, "sendWiFiFix"},
+      {kTraceOutcome, none, 4, 2, "sendWiFiFix"},
+      {kTraceOutcome, none, 4, 3, "sendWiFiFix"},
       {kTraceEvent, 5, 0, 0, ""},
       {kTraceError, none, 0, 0, ""},
   };
@@ -280,11 +280,10 @@ TEST(ExchangeTrace, AnswersNameTheRequestTheyCompleted) {
 }
 
 // The simulator sees the first request after the second, so the first
-// answer wakes the second while capture names the first. The second's
-// outcome carries the record it received. When the second is still on its
-// way out as the next answer comes, capture names the second on it though it
-// wakes the first: both outcomes carry their records. Otherwise the first is
-// named again by the answer it did receive.
+// answer wakes the second while capture names the first; when the second is
+// still on its way out as the next answer comes, capture names the second on
+// it though it wakes the first. Either way each outcome carries the record
+// its request received.
 TEST(ExchangeTrace, OutcomeCarriesTheRecordWhenAnotherWaiterWasWoken) {
   for (const bool second_held : {false, true}) {
     SCOPED_TRACE(second_held ? "second held on its way out" : "second returned");
@@ -333,7 +332,7 @@ TEST(ExchangeTrace, OutcomeCarriesTheRecordWhenAnotherWaiterWasWoken) {
     const ReadCard* first = find_seq(outcomes, requests[0].seq);
     const ReadCard* second = find_seq(outcomes, requests[1].seq);
     ASSERT_TRUE(first != nullptr && second != nullptr);
-    EXPECT_EQ(second_held ? answers[1].bytes : std::vector<uint8_t>(), first->bytes);
+    EXPECT_EQ(answers[1].bytes, first->bytes);
     EXPECT_EQ(answers[0].bytes, second->bytes);
   }
 }

@@ -147,8 +147,9 @@ TEST(ReplayPlan, EachLiveThreadFollowsOneRecordedThread) {
 
 // Two requests of one id in flight on two threads: capture named the first
 // request on both answers, since it cannot see which waiter the client woke.
-// The second request's outcome carries the record it received (the first
-// answer); the first request is answered by the last answer naming it.
+// Each outcome carries the record its request received: the second got the
+// first answer, the first the second, which names it last and gives the
+// delay.
 TEST(ReplayPlan, AnswersNamedAfterTheWrongRequestStillAnswerBoth) {
   using trace_test::Card2;
   std::vector<uint8_t> t;
@@ -158,7 +159,7 @@ TEST(ReplayPlan, AnswersNamedAfterTheWrongRequestStillAnswerBoth) {
   trace_test::append(&t, trace_test::card2(Card2{kTraceAnswer, 131, 1010, 99, 1, record(424, 0x0b)}));
   trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 131, 1011, 12, 2, record(424, 0x0b), 0, kTraceResultAnswered}));
   trace_test::append(&t, trace_test::card2(Card2{kTraceAnswer, 131, 1020, 99, 1, record(424, 0x0a)}));
-  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 131, 1021, 11, 1, {}, 0, kTraceResultAnswered}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 131, 1021, 11, 1, record(424, 0x0a), 0, kTraceResultAnswered}));
   // An outcome written long after its answer came still answers in time.
   trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 2000, 13, 3, record(4, 0)}));
   trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 131, 2900, 13, 3, record(424, 0x0c), 0,

@@ -121,8 +121,9 @@ TEST(TracePairing, SecondVersionPairsBySequenceNumber) {
 }
 
 // The client woke the other waiter of one id than capture named: both
-// answers name call 1, call 2's outcome carries the record it received, and
-// call 1 keeps the last answer naming it.
+// answers name call 1, and each outcome carries the record its call
+// received. Where the last answer naming a call holds that record, its time
+// stands; the earlier one is no late answer.
 TEST(TracePairing, OutcomeRecordBeatsAnAnswerNamedAfterAnotherWaiter) {
   using trace_test::Card2;
   const std::vector<uint8_t> first = trace_test::fix_bytes(131, 48.1, 11.5, 20.0f);
@@ -133,7 +134,7 @@ TEST(TracePairing, OutcomeRecordBeatsAnAnswerNamedAfterAnotherWaiter) {
   trace_test::append(&t, trace_test::card2(Card2{kTraceAnswer, 131, 1010, 20, 1, first, 0}));
   trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, 1011, 12, 2, first, 0, kTraceResultAnswered}));
   trace_test::append(&t, trace_test::card2(Card2{kTraceAnswer, 131, 1020, 20, 1, second, 4}));
-  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, 1021, 11, 1, {}, 2, kTraceResultAnswered}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, 1021, 11, 1, second, 2, kTraceResultAnswered}));
   Collected got;
   ASSERT_EQ(0, pair(t, &got));
   ASSERT_EQ(2u, got.exchanges.size());
@@ -147,6 +148,15 @@ TEST(TracePairing, OutcomeRecordBeatsAnAnswerNamedAfterAnotherWaiter) {
   EXPECT_EQ(20 * 1000000, one->answer_ns - one->request_ns);
   EXPECT_EQ(first, two->answer);
   EXPECT_EQ(0, two->status);
+  // A record that the answer naming the call holds keeps the answer's time.
+  std::vector<uint8_t> same = trace_test::header_card(900, 0, 1, 0);
+  trace_test::append(&same, trace_test::card2(Card2{kTraceRequest, 131, 1000, 11, 1, word()}));
+  trace_test::append(&same, trace_test::card2(Card2{kTraceAnswer, 131, 1010, 20, 1, first, 0}));
+  trace_test::append(&same, trace_test::card2(Card2{kTraceOutcome, 0, 1011, 11, 1, first, 0, kTraceResultAnswered}));
+  Collected kept;
+  ASSERT_EQ(0, pair(same, &kept));
+  ASSERT_EQ(1u, kept.exchanges.size());
+  EXPECT_EQ(10 * 1000000, kept.exchanges[0].answer_ns - kept.exchanges[0].request_ns);
 }
 
 // Whole cards before damage are used; the damage is placed by its offset in
