@@ -15,50 +15,51 @@ const auto kLongestHold = std::chrono::seconds(10);
 
 std::mutex mutex;
 std::condition_variable changed;
-bool holding = false;
-int held = 0;
-unsigned long release_round = 0;
-bool holding_entry = false;
-int entering = 0;
-unsigned long entry_round = 0;
+
+// A point in the send where, while on, each send waits until a release.
+struct Gate {
+  bool on = false;
+  int waiting = 0;
+  unsigned long round = 0;
+
+  void set(bool hold) {
+    std::lock_guard<std::mutex> lock(mutex);
+    on = hold;
+  }
+  bool wait_for(int count) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, kLongestHold, [this, count] { return waiting >= count; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    on = false;
+    ++round;
+    changed.notify_all();
+  }
+  void pass() {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!on) return;
+    const unsigned long mine = round;
+    ++waiting;
+    changed.notify_all();
+    changed.wait_for(lock, kLongestHold, [this, mine] { return round != mine; });
+    --waiting;
+  }
+};
+
+Gate entering;   // before the simulator's send
+Gate returning;  // after it
 
 }  // namespace
 
 namespace trace_test {
 
-void hold_returning_sends(bool on) {
-  std::lock_guard<std::mutex> lock(mutex);
-  holding = on;
-}
-
-bool wait_for_held_sends(int count) {
-  std::unique_lock<std::mutex> lock(mutex);
-  return changed.wait_for(lock, kLongestHold, [count] { return held >= count; });
-}
-
-void release_held_sends() {
-  std::lock_guard<std::mutex> lock(mutex);
-  holding = false;
-  ++release_round;
-  changed.notify_all();
-}
-
-void hold_entering_sends(bool on) {
-  std::lock_guard<std::mutex> lock(mutex);
-  holding_entry = on;
-}
-
-bool wait_for_entering_sends(int count) {
-  std::unique_lock<std::mutex> lock(mutex);
-  return changed.wait_for(lock, kLongestHold, [count] { return entering >= count; });
-}
-
-void release_entering_sends() {
-  std::lock_guard<std::mutex> lock(mutex);
-  holding_entry = false;
-  ++entry_round;
-  changed.notify_all();
-}
+void hold_returning_sends(bool on) { returning.set(on); }
+bool wait_for_held_sends(int count) { return returning.wait_for(count); }
+void release_held_sends() { returning.release(); }
+void hold_entering_sends(bool on) { entering.set(on); }
+bool wait_for_entering_sends(int count) { return entering.wait_for(count); }
+void release_entering_sends() { entering.release(); }
 
 }  // namespace trace_test
 
@@ -67,24 +68,8 @@ extern "C" __attribute__((visibility("default"))) int loc_sync_send_req(uint32_t
                                                                         uint32_t indId, void* ind) {
   using SendFn = int (*)(uint32_t, uint32_t, const void*, uint32_t, uint32_t, void*);
   static const SendFn simulator = reinterpret_cast<SendFn>(dlsym(RTLD_NEXT, "loc_sync_send_req"));
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    if (holding_entry) {
-      const unsigned long round = entry_round;
-      ++entering;
-      changed.notify_all();
-      changed.wait_for(lock, kLongestHold, [round] { return entry_round != round; });
-      --entering;
-    }
-  }
+  entering.pass();
   const int rc = simulator(handle, reqId, req, timeoutMs, indId, ind);
-  std::unique_lock<std::mutex> lock(mutex);
-  if (holding) {
-    const unsigned long round = release_round;
-    ++held;
-    changed.notify_all();
-    changed.wait_for(lock, kLongestHold, [round] { return release_round != round; });
-    --held;
-  }
+  returning.pass();
   return rc;
 }
