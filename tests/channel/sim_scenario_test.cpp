@@ -68,7 +68,7 @@ TEST(SimScenarioKeys, SettingsAreParsedStrictly) {
 // reported by number, and every other line still takes effect.
 TEST_F(ChannelTest, ScenarioFileSteersTheAnswers) {
   ASSERT_EQ(0, connect());
-  std::string path = testing::TempDir() + "ombrix_sim_scenario.txt";
+  std::string path = testing::TempDir() + "ombrix_sim_scenario_" + std::to_string(getpid()) + ".txt";
   write_file(path,
              "# answers for one run\n"
              "\n"
@@ -101,7 +101,7 @@ TEST_F(ChannelTest, ScenarioFileSteersTheAnswers) {
 // Every refused line is reported with the file, the line, the key and what
 // was expected; the other lines still apply.
 TEST_F(ChannelTest, ScenarioFileErrorsNameLineKeyAndExpectation) {
-  const std::string path = testing::TempDir() + "ombrix_sim_errors.txt";
+  const std::string path = testing::TempDir() + "ombrix_sim_errors_" + std::to_string(getpid()) + ".txt";
   const std::string at = "ombrix_modem_sim: " + path + ":";
   std::string ids;
   for (int id = 1; id <= 33; ++id) ids += "status." + std::to_string(id) + " = 1\n";
@@ -156,7 +156,7 @@ TEST_F(ChannelTest, ScenarioFileErrorsNameLineKeyAndExpectation) {
   EXPECT_EQ(3u, status_of(kMsgWifiApInfo));
   EXPECT_EQ(0u, status_of(kMsgCoarsePosition));
 
-  const std::string dir = testing::TempDir() + "ombrix_sim_dir";
+  const std::string dir = testing::TempDir() + "ombrix_sim_dir_" + std::to_string(getpid());
   mkdir(dir.c_str(), 0700);
   testing::internal::CaptureStderr();
   EXPECT_EQ(-1, loc_sim_load_scenario(dir.c_str()));

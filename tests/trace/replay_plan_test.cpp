@@ -228,7 +228,7 @@ TEST(ReplayPlan, DamagedTracesKeepTheirWholeCardsNamingTheDamage) {
 // writer must not hold the open, a link is not followed, and a file beyond
 // the cap is refused before anything is read.
 TEST(ReplayPlan, LoadOpensOnlyARegularFileWithinTheCap) {
-  const std::string dir = testing::TempDir() + "ombrix_replay_paths";
+  const std::string dir = testing::TempDir() + "ombrix_replay_paths_" + std::to_string(getpid());
   mkdir(dir.c_str(), 0700);
   const std::string file = dir + "/trace", fifo = dir + "/fifo", link = dir + "/link", big = dir + "/big";
   for (const std::string& p : {file, fifo, link, big}) unlink(p.c_str());  // left by an interrupted run
