@@ -3,13 +3,8 @@
 #include <string.h>
 
 #include "exchange_trace.h"
-#include "loc_service_messages.h"
 
 namespace exchange_trace {
-
-static_assert(kBestPositionIndSize <= Call::kMaxRecord && kWwanPositionIndSize <= Call::kMaxRecord &&
-                  kStatusIndSize <= Call::kMaxRecord,
-              "a Call holds every indication record");
 
 void Call::sent(uint64_t seq, uint32_t result, int32_t send_rc, const void* received, uint32_t size) {
   if (seq == 0 || count == kMaxRequests) return;

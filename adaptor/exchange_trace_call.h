@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "loc_service_messages.h"
+
 namespace exchange_trace {
 
 class Call {
@@ -25,7 +27,10 @@ class Call {
   int32_t returns(int32_t code);
 
   // The largest indication record a request is answered with.
-  static const uint32_t kMaxRecord = 512;
+  static constexpr uint32_t kMaxRecord = static_cast<uint32_t>(
+      kBestPositionIndSize > kWwanPositionIndSize
+          ? (kBestPositionIndSize > kStatusIndSize ? kBestPositionIndSize : kStatusIndSize)
+          : (kWwanPositionIndSize > kStatusIndSize ? kWwanPositionIndSize : kStatusIndSize));
 
  private:
   // A native method sends at most two requests.

@@ -120,8 +120,8 @@ void ExchangePairer::add(const TraceCard& card) {
         sink->lateAnswer(late);
         return;
       }
-      takeAnswer(&open[at], card, card.status);
       Exchange& e = open[at];
+      takeAnswer(&e, card, card.status);
       // A first-version request ends with its answer; a second-version one
       // waits for its outcome card.
       if (!e.has_seq) close(at);

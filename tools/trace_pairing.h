@@ -3,13 +3,12 @@
 //
 // A second-version trace says it itself: an answer carries the SEQ of the
 // request it most likely completed (none when nobody waited; a later one
-// naming the same request replaces the earlier), and an outcome
-// card closes the request with the code its native method returned and the
-// record the request really received, which wins where the two differ (the
-// client woke another waiter of the id). In a first-version
-// trace a request is answered by the first answer of its id that arrives
-// before the request's time-out; a later one is late, never the answer of the
-// next request. Memory is bounded by the requests still open, which the
+// naming the same request replaces the earlier), and an outcome card closes
+// the request with the code its native method returned and the record the
+// request really received, which wins where the two differ (the client woke
+// another waiter of the id). In a first-version trace a request is answered
+// by the first answer of its id that arrives before the request's time-out;
+// a later one is late, never the answer of the next request. Memory is bounded by the requests still open, which the
 // time-out bounds in both versions.
 #ifndef OMBRIX_TOOLS_TRACE_PAIRING_H
 #define OMBRIX_TOOLS_TRACE_PAIRING_H

@@ -9,8 +9,9 @@
 // A request is answered with the record the trace pairs with it (the one
 // its outcome carries, else the last answer naming its SEQ, or in a
 // first-version trace the first answer of its id before the request's
-// time-out), after the delay the trace shows between the two. A request with no such answer is not answered (the caller
-// times out, as it did when the trace was taken); a late answer is nobody's.
+// time-out), after the delay the trace shows between the two. A request with
+// no such answer is not answered (the caller times out, as it did when the
+// trace was taken); a late answer is nobody's.
 // Events and error callbacks are played at their offsets from the first card.
 // Pairing is one linear pass at parse time; each request then costs O(1).
 #ifndef OMBRIX_MODEM_SIM_SIM_REPLAY_H
