@@ -1,48 +1,25 @@
-// What code outside the log needs from its standard-output writer: marking a
-// thread that must never wait on standard output, and writing the lines that
-// wait on behalf of such threads where waiting is allowed.
-//
-// A thread that others wait for (a modem callback, whose stall would stall
-// every pending request, or one that others wait for) lives inside a
-// StdoutHandOverOnly: its lines are only handed over. They are written by the
-// next thread that writes a line of its own, by a native method before it
-// calls into Java and on its way out (write_stdout_backlog), and at the
-// latest when the process exits.
+// What a native method needs from the log's standard-output lines. They are
+// handed to the library's background writer, which writes them as they come;
+// before a native method calls into Java and before it returns, it waits, at
+// most output::kWaitBoundMs, until the lines handed over so far (its own and
+// those a modem callback logged meanwhile) are written, so that they come
+// before whatever Java prints.
 #ifndef VX_LOC_FW_LOG_LOG_HAND_OVER_H
 #define VX_LOC_FW_LOG_LOG_HAND_OVER_H
 
+#include "output/output_internal.h"
+
 namespace vx_loc_fw {
 
-// Set while the thread's lines are only handed over. Inline, so that code
-// built without the log (a test that compiles a source of its own) still
-// links.
-inline thread_local bool t_stdout_hand_over_only = false;
+inline void wait_for_stdout_lines() { output::wait_until_lines_written(); }
 
-// While one lives, the thread never writes standard output itself.
-class StdoutHandOverOnly {
+// Waits for the lines as the native method that holds it returns.
+class StdoutLinesOutOnReturn {
  public:
-  StdoutHandOverOnly() : previous(t_stdout_hand_over_only) { t_stdout_hand_over_only = true; }
-  ~StdoutHandOverOnly() { t_stdout_hand_over_only = previous; }
-  StdoutHandOverOnly(const StdoutHandOverOnly&) = delete;
-  StdoutHandOverOnly& operator=(const StdoutHandOverOnly&) = delete;
-
- private:
-  const bool previous;
-};
-
-// Writes a bounded share of the lines waiting now (none on a marked thread,
-// or while another thread is writing: that thread may be stuck in a stalled
-// output, and nobody waits for it).
-void write_stdout_backlog();
-
-// At its end the thread writes what waits, as a native method does on its
-// way out: its caller may wait on the output.
-class StdoutBacklogAtExit {
- public:
-  StdoutBacklogAtExit() = default;
-  ~StdoutBacklogAtExit() { write_stdout_backlog(); }
-  StdoutBacklogAtExit(const StdoutBacklogAtExit&) = delete;
-  StdoutBacklogAtExit& operator=(const StdoutBacklogAtExit&) = delete;
+  StdoutLinesOutOnReturn() = default;
+  ~StdoutLinesOutOnReturn() { wait_for_stdout_lines(); }
+  StdoutLinesOutOnReturn(const StdoutLinesOutOnReturn&) = delete;
+  StdoutLinesOutOnReturn& operator=(const StdoutLinesOutOnReturn&) = delete;
 };
 
 }  // namespace vx_loc_fw

@@ -5,6 +5,7 @@
 
 #include "log/log_state.h"
 #include "log/stdout_lines.h"
+#include "output/output_internal.h"
 
 namespace vx_loc_fw {
 
@@ -27,8 +28,8 @@ StaticLogSetup::StaticLogSetup() {
   Mutex* mutex = retired_log_mutex;
   retired_log_mutex = nullptr;
   if (mutex == nullptr) mutex = Mutex::createInstance(nullptr, false);
-  stdout_lines.turn_off(!stdout_lines_wanted());
-  stdout_lines.reopen();
+  turn_stdout_lines_off(!stdout_lines_wanted());
+  output::set_line_notice(build_dropped_lines_notice);
   local_levels.store(&level_table, std::memory_order_release);
   log_mutex.store(mutex, std::memory_order_release);
   if (mutex != nullptr) {
@@ -58,9 +59,8 @@ StaticLogSetup::~StaticLogSetup() {
     detach();
   }
   retired_log_mutex = mutex;
-  // Lines that threads which never write themselves handed over would
-  // otherwise be lost with the process.
-  stdout_lines.close();
+  // What waits would otherwise be lost with the process.
+  output::drain_at_exit();
 }
 
 // Constructed right after the modem channel (priority 101) at library load.

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "captured_stdout.h"
 #include "log_capture.h"
 #include "pthread_faults.h"
 #include "vx_loc_fw/log.h"
@@ -82,10 +83,9 @@ TEST_F(LogTest, RecordCarriesGlobalTagPriorityAndBracketedText) {
   const int priorities[] = {kError, kWarn, kInfo, kDebug, kVerbose};
   for (int level = 1; level <= 5; ++level) {
     clear_log();
-    testing::internal::CaptureStdout();
+    test_support::CapturedStdout capture;
     write_at(level, "LocAPIChannel", "connect enter");
-    fflush(stdout);
-    std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.text();
     std::vector<test_support::LogRecord> records = log_records();
     ASSERT_EQ(1u, records.size());
     EXPECT_EQ(priorities[level - 1], records[0].priority);
@@ -119,10 +119,9 @@ TEST_F(LogTest, UnusualMessages) {
 #pragma GCC diagnostic ignored "-Wformat-extra-args"
   for (const Case& c : cases) {
     clear_log();
-    testing::internal::CaptureStdout();
+    test_support::CapturedStdout capture;
     log_info(c.tag, c.format, c.arg);
-    fflush(stdout);
-    std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.text();
     ASSERT_EQ(1u, log_records().size()) << c.format;
     EXPECT_EQ(c.record, log_records()[0].text);
     EXPECT_EQ(c.out, out);
