@@ -67,7 +67,7 @@ void OutputQueue::pop() {
   read = at;
   if (wrapped && read == wrap_at) {
     read = 0;
-    wrap_at = kCapacity;
+    wrap_at = 0;
     wrapped = false;
   }
 }
@@ -75,7 +75,7 @@ void OutputQueue::pop() {
 void OutputQueue::clear() {
   read = 0;
   write = 0;
-  wrap_at = kCapacity;
+  wrap_at = 0;
   wrapped = false;
   items = 0;
   used_bytes[kLines] = 0;

@@ -58,8 +58,8 @@ class OutputQueue {
   // Appends an item made of the first_size bytes at first and the
   // second_size bytes at second; false, and nothing changed, when the
   // output's budget cannot take it (or it is over kMaxPayload). The card
-  // output's opening and closing items are never refused: at most one of each
-  // waits at a time (output_writer.cpp), and the ring keeps room for them.
+  // output's opening and closing items are never refused: at most two of them
+  // wait at a time (output_writer.cpp), and the ring keeps room for them.
   bool push(Output output, ItemKind kind, const void* first, size_t first_size, const void* second = nullptr,
             size_t second_size = 0);
   // A walk over the items from the oldest, without removing them: start at
@@ -81,10 +81,11 @@ class OutputQueue {
   static Output output_of(ItemKind kind) { return kind == kLineItem ? kLines : kCards; }
 
   // The items run from read to write or, once wrapped, from read to wrap_at
-  // and on from the ring's first byte to write.
+  // and on from the ring's first byte to write. Every member starts as zero
+  // bytes, so that the ring takes no room in the library's file.
   size_t read = 0;
   size_t write = 0;
-  size_t wrap_at = kCapacity;
+  size_t wrap_at = 0;
   bool wrapped = false;
   size_t items = 0;
   size_t used_bytes[kOutputCount] = {};

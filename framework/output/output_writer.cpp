@@ -1,12 +1,12 @@
 // The background writer: hand-over, the writer thread, bounded waits, fork
 // handlers and the end of the process (output_internal.h).
 //
-// One PlainMutex guards the queue and the state below; it is held only to
-// copy an item in or out of the ring and to change the state, never across a
-// write, a sink call, a notice it could not build without the lock, or a
-// thread start it could not avoid (the first one). The writer thread takes a
-// batch (consecutive lines, or one card or control item), writes it without
-// the lock, and then removes it, so producers never wait on an output.
+// One PlainMutex guards the queue and the state below. It is held to copy an
+// item into or out of the ring, to build a drop notice and to start the
+// writer thread (at the first hand-over), never across a write or a sink
+// call. The writer thread takes a batch (consecutive lines, consecutive cards
+// or one control item), writes it without the lock, then removes it: the
+// producers never wait on an output.
 #include <errno.h>
 #include <limits.h>
 #include <poll.h>
@@ -38,7 +38,7 @@ enum Mode {
   kDirect,      // a forked child: lines are written by the thread that logs them
 };
 
-// The most lines one write takes.
+// The most lines one write takes, or cards one batch.
 const int kMaxBatch = 256;
 
 struct Writer {
@@ -53,10 +53,11 @@ struct Writer {
   bool stalled VX_GUARDED_BY(mutex) = false;
   // For stop_writer_for_tests: the writer ends once nothing waits.
   bool stopping VX_GUARDED_BY(mutex) = false;
-  // Between start_cards and stop_cards; then until the writer has closed the
-  // sink, no other card output may start.
+  // Between start_cards and stop_cards.
   bool cards_open VX_GUARDED_BY(mutex) = false;
-  bool cards_closing VX_GUARDED_BY(mutex) = false;
+  // Opening and closing items queued: at most two (a close, then an open),
+  // which is the room the ring keeps for them.
+  int control_items VX_GUARDED_BY(mutex) = 0;
   unsigned dropped[kOutputCount] VX_GUARDED_BY(mutex) = {};
   NoticeBuilder notice[kOutputCount] VX_GUARDED_BY(mutex) = {};
   // Items ever queued, and the count at the last line queued; items the
@@ -77,6 +78,7 @@ pthread_cond_t progress = PTHREAD_COND_INITIALIZER;
 
 // Only the writer thread touches these.
 CardSink* open_sink = nullptr;
+Item batch_items[kMaxBatch];
 iovec batch_lines[kMaxBatch];
 
 void init_conditions() {
@@ -200,9 +202,11 @@ bool writer_running() VX_REQUIRES(writer.mutex) {
   return start_thread();
 }
 
+// Consecutive items of one kind, lines or cards (written in one go, the
+// lock taken once for all of them), or one control item.
 struct Batch {
-  int lines;    // consecutive lines in batch_lines, or 0 for
-  Item single;  // one card or control item
+  ItemKind kind;
+  int items;
 };
 
 // Waits for items and takes the next batch; false once stop_writer_for_tests
@@ -221,56 +225,53 @@ bool next_batch(Batch* batch) VX_EXCLUDES(writer.mutex) {
   }
   writer.asleep = false;
   size_t at = writer.queue.oldest();
-  const Item first = writer.queue.item_at(&at);
-  if (first.kind != kLineItem) {
-    batch->lines = 0;
-    batch->single = first;
-    return true;
-  }
-  int lines = 0;
   const size_t count = writer.queue.count();
-  for (Item item = first;;) {
-    batch_lines[lines].iov_base = const_cast<char*>(item.data);
-    batch_lines[lines].iov_len = item.size;
-    ++lines;
-    if (lines == kMaxBatch || static_cast<size_t>(lines) == count) break;
-    item = writer.queue.item_at(&at);
-    if (item.kind != kLineItem) break;
+  batch->kind = kLineItem;
+  batch->items = 0;
+  for (size_t i = 0; i < count && batch->items < kMaxBatch; ++i) {
+    const Item item = writer.queue.item_at(&at);
+    if (batch->items == 0) {
+      batch->kind = item.kind;
+    } else if (item.kind != batch->kind) {
+      break;
+    }
+    batch_items[batch->items++] = item;
+    if (item.kind == kOpenCards || item.kind == kCloseCards) break;
   }
-  batch->lines = lines;
   return true;
 }
 
 // The bytes stay where they are, unchanged, until finish_batch removes them.
 void write_batch(const Batch& batch) {
-  if (batch.lines > 0) {
-    write_all(STDOUT_FILENO, batch_lines, batch.lines);
-    return;
-  }
-  const Item& item = batch.single;
-  switch (item.kind) {
-    case kOpenCards:
-      memcpy(&open_sink, item.data, sizeof open_sink);
-      open_sink->open();
+  switch (batch.kind) {
+    case kLineItem:
+      for (int i = 0; i < batch.items; ++i) {
+        batch_lines[i].iov_base = const_cast<char*>(batch_items[i].data);
+        batch_lines[i].iov_len = batch_items[i].size;
+      }
+      write_all(STDOUT_FILENO, batch_lines, batch.items);
       break;
     case kCardItem:
-      if (open_sink != nullptr) open_sink->append(item.data, item.size);
+      for (int i = 0; i < batch.items && open_sink != nullptr; ++i) {
+        open_sink->append(batch_items[i].data, batch_items[i].size);
+      }
+      break;
+    case kOpenCards:
+      memcpy(&open_sink, batch_items[0].data, sizeof open_sink);
+      open_sink->open();
       break;
     case kCloseCards:
       if (open_sink != nullptr) open_sink->close();
       open_sink = nullptr;
-      break;
-    case kLineItem:
       break;
   }
 }
 
 void finish_batch(const Batch& batch) VX_EXCLUDES(writer.mutex) {
   PlainLock lock(&writer.mutex);
-  const int items = batch.lines > 0 ? batch.lines : 1;
-  for (int i = 0; i < items; ++i) writer.queue.pop();
-  writer.written.store(writer.written.load(std::memory_order_relaxed) + items, std::memory_order_release);
-  if (batch.lines == 0 && batch.single.kind == kCloseCards) writer.cards_closing = false;
+  for (int i = 0; i < batch.items; ++i) writer.queue.pop();
+  writer.written.store(writer.written.load(std::memory_order_relaxed) + batch.items, std::memory_order_release);
+  if (batch.kind == kOpenCards || batch.kind == kCloseCards) --writer.control_items;
   writer.stalled = false;
   // Room again: the notices of what was dropped meanwhile.
   push_notice(kLines);
@@ -282,7 +283,7 @@ void* writer_main(void*) {
   // Its own lines (a sink's warnings) are handed over like any other: the
   // writer never waits for itself.
   t_hand_over_only = true;
-  Batch batch = {0, {kLineItem, nullptr, 0}};
+  Batch batch = {kLineItem, 0};
   while (next_batch(&batch)) {
     write_batch(batch);
     finish_batch(batch);
@@ -293,8 +294,8 @@ void* writer_main(void*) {
 void close_cards() VX_REQUIRES(writer.mutex) {
   if (!push_notice(kCards)) writer.dropped[kCards] = 0;
   push_item(kCards, kCloseCards, nullptr, 0);
+  ++writer.control_items;
   writer.cards_open = false;
-  writer.cards_closing = true;
 }
 
 // Waits, until deadline, for the writer to finish item number target; false
@@ -322,7 +323,7 @@ void after_fork_in_child() VX_RELEASE(writer.mutex) {
   writer.stalled = false;
   writer.stopping = false;
   writer.cards_open = false;
-  writer.cards_closing = false;
+  writer.control_items = 0;
   writer.dropped[kLines] = 0;
   writer.dropped[kCards] = 0;
   writer.written.store(writer.handed.load(std::memory_order_relaxed), std::memory_order_relaxed);
@@ -385,10 +386,11 @@ void wait_until_lines_written() {
 
 bool start_cards(CardSink* sink, NoticeBuilder build_notice) {
   PlainLock lock(&writer.mutex);
-  if (sink == nullptr || writer.cards_open || writer.cards_closing || !writer_running()) return false;
+  if (sink == nullptr || writer.cards_open || writer.control_items > 1 || !writer_running()) return false;
   writer.notice[kCards] = build_notice;
   writer.dropped[kCards] = 0;
   push_item(kCards, kOpenCards, &sink, sizeof sink);
+  ++writer.control_items;
   writer.cards_open = true;
   return true;
 }

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "captured_stdout.h"
 #include "vx_loc_fw/log.h"
@@ -95,12 +96,21 @@ TEST(LogForkTest, ChildrenOfALoggingProcessNeitherHangNorRepeatLines) {
   for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
     ++times[text.substr(at, end - at)];
   }
+  // Every line expected, and how many are not there exactly once.
+  std::vector<std::string> expected;
   for (int c = 0; c < kChildren; ++c) {
     for (int j = 0; j < kChildLines; ++j) {
-      EXPECT_EQ(1, times["[F-K] child " + std::to_string(c) + " line " + std::to_string(j)]) << c << " " << j;
+      expected.push_back("[F-K] child " + std::to_string(c) + " line " + std::to_string(j));
     }
   }
-  for (int i = 0; i < parent_lines; ++i) EXPECT_EQ(1, times["[F-P] parent " + std::to_string(i)]) << i;
+  for (int i = 0; i < parent_lines; ++i) expected.push_back("[F-P] parent " + std::to_string(i));
+  int wrong = 0;
+  std::string first_wrong;
+  for (const std::string& line : expected) {
+    const int n = times[line];
+    if (n != 1 && wrong++ == 0) first_wrong = line + " written " + std::to_string(n) + " times";
+  }
+  EXPECT_EQ(0, wrong) << "of " << expected.size() << " lines; the first: " << first_wrong;
   log_set_global_level(static_cast<ERROR_LEVEL>(0));
 }
 

@@ -152,9 +152,10 @@ TEST(LogOutputTest, CallbackLinesOfACallAreOutBeforeItReturns) {
 // --- Stranded lines: each of 8 concurrent calls finds its lines out -------
 
 const int kCallers = 8;
+const int kCallsEach = 100;
 
-// Each caller injects a position of its own, whose debug line names it; the
-// answers' callback lines cannot be told apart, but every caller that has
+// Each call injects a position of its own, whose debug line names it; the
+// answers' callback lines cannot be told apart, but every call that has
 // returned has had both of its own written.
 int lines_out_when_each_call_returns() {
   FakeJni jni;
@@ -165,18 +166,23 @@ int lines_out_when_each_call_returns() {
   for (int c = 0; c < kCallers; ++c) {
     callers.emplace_back([c, &returned, &failures] {
       FakeJni own;
-      if (Java_com_vantorix_location_ombrix_KelAdaptor_sendWiFiFix(own.env(), own.object(), JNI_TRUE, 10.0 + c, 8.5,
-                                                                    30.0f, nullptr, nullptr, nullptr) != 0) {
-        ++failures;
-        return;
+      for (int k = 0; k < kCallsEach; ++k) {
+        const double latitude = 10.0 * c + 0.0625 * k;
+        if (Java_com_vantorix_location_ombrix_KelAdaptor_sendWiFiFix(own.env(), own.object(), JNI_TRUE, latitude, 8.5,
+                                                                      30.0f, nullptr, nullptr, nullptr) != 0) {
+          ++failures;
+          return;
+        }
+        const int done = ++returned;
+        const std::string output = output_so_far();
+        char own_line[64];
+        snprintf(own_line, sizeof own_line, "] latitude = %f ", latitude);
+        const bool every_returned_call =
+            count_of(output, "] KelAdaptor_sendWiFiFix skip scan result injection\n") >= done &&
+            count_of(output, "] _vek_resp_callback 57\n") >= done &&
+            count_of(output, "] _vek_resp_callback 71\n") >= done;
+        if (!contains(output, own_line) || !every_returned_call) ++failures;
       }
-      const int done = ++returned;
-      const std::string output = output_so_far();
-      const bool own_lines = contains(output, "] latitude = " + std::to_string(10 + c) + ".000000 ");
-      const bool every_returned_call =
-          count_of(output, "] KelAdaptor_sendWiFiFix skip scan result injection\n") >= done &&
-          count_of(output, "] _vek_resp_callback 57\n") >= done && count_of(output, "] _vek_resp_callback 71\n") >= done;
-      if (!own_lines || !every_returned_call) ++failures;
     });
   }
   for (std::thread& t : callers) t.join();

@@ -86,19 +86,26 @@ bool parse(const std::string& line, int* writer, int* number) {
 TEST_F(OneCpuTest, NoLineIsLostWhileTheOutputTakesBytes) {
   const int kLinesEach = 20000;
   for (int threads : {2, 8}) {
-    test_support::CapturedStdout out;
-    ASSERT_TRUE(log_from_threads(threads, kLinesEach)) << threads << " threads were held up";
-    const std::string text = out.text();
+    std::string text;
+    bool held_up;
+    {
+      test_support::CapturedStdout out;
+      held_up = !log_from_threads(threads, kLinesEach);
+      text = out.text();
+    }
+    ASSERT_FALSE(held_up) << threads << " threads were held up";
     std::vector<int> next(threads, 0);
+    int lines = 0;
     size_t at = 0;
     for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
       const std::string line = text.substr(at, end - at);
       int writer = -1, number = -1;
       ASSERT_TRUE(parse(line, &writer, &number) && writer < threads) << line;
-      ASSERT_EQ(next[writer], number) << "thread " << writer << " of " << threads;
+      ASSERT_EQ(next[writer], number) << "thread " << writer << " of " << threads << ": lines lost";
       ++next[writer];
+      ++lines;
     }
-    for (int t = 0; t < threads; ++t) EXPECT_EQ(kLinesEach, next[t]) << "thread " << t << " of " << threads;
+    EXPECT_EQ(threads * kLinesEach, lines) << threads << " threads";
   }
 }
 
