@@ -81,8 +81,8 @@ class CardSink {
 
 // Cards handed over from now on go to sink, and a drop of cards is noted by
 // the card build_notice writes. False when a card output is open, when the
-// writer has yet to carry out an earlier start and stop, or in a forked
-// child.
+// writer has yet to carry out several earlier starts and stops, or in a
+// forked child.
 bool start_cards(CardSink* sink, NoticeBuilder build_notice);
 // Hands one card over; false when it was dropped (counted), or when no card
 // output is open (not counted). Never waits.

@@ -47,26 +47,38 @@ bool OutputQueue::push(Output output, ItemKind kind, const void* first, size_t f
   return true;
 }
 
-Item OutputQueue::item_at(size_t* at) const {
-  if (wrapped && *at == wrap_at) *at = 0;
+OutputQueue::Walk OutputQueue::walk() const {
+  return {bytes, read, wrap_at, wrapped, false, items, 0, {0, 0}};
+}
+
+Item OutputQueue::next(Walk* walk) {
+  if (walk->wrapped && !walk->crossed && walk->at == walk->wrap_at) {
+    walk->at = 0;
+    walk->crossed = true;
+  }
   Header header;
-  memcpy(&header, bytes + *at, sizeof header);
-  const Item item = {static_cast<ItemKind>(header.kind), bytes + *at + kItemHeaderSize, header.size};
-  *at += item_cost(header.size);
+  memcpy(&header, walk->base + walk->at, sizeof header);
+  const Item item = {static_cast<ItemKind>(header.kind), walk->base + walk->at + kItemHeaderSize, header.size};
+  walk->at += item_cost(header.size);
+  --walk->left;
+  ++walk->taken;
+  if (!is_control(item.kind)) walk->cost[output_of(item.kind)] += item_cost(header.size);
   return item;
 }
 
-void OutputQueue::pop() {
-  size_t at = read;
-  const Item item = item_at(&at);
-  if (!is_control(item.kind)) used_bytes[output_of(item.kind)] -= item_cost(item.size);
-  if (--items == 0) {
+void OutputQueue::pop(const Walk& walked) {
+  used_bytes[kLines] -= walked.cost[kLines];
+  used_bytes[kCards] -= walked.cost[kCards];
+  items -= walked.taken;
+  if (items == 0) {
     clear();
     return;
   }
-  read = at;
-  if (wrapped && read == wrap_at) {
-    read = 0;
+  read = walked.at;
+  // Past the ring's end, or at it: the items left start at its first byte
+  // and run to write without a gap.
+  if (walked.crossed || (wrapped && read == wrap_at)) {
+    if (!walked.crossed) read = 0;
     wrap_at = 0;
     wrapped = false;
   }

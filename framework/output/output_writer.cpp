@@ -46,8 +46,10 @@ struct Writer {
   OutputQueue queue VX_GUARDED_BY(mutex);
   Mode mode VX_GUARDED_BY(mutex) = kNotStarted;
   pthread_t thread VX_GUARDED_BY(mutex) = {};
-  // The writer sleeps on work; whoever wakes it clears this.
+  // The writer sleeps on work; the first push after clears this and asks,
+  // through wake, for the writer to be woken once the lock is released.
   bool asleep VX_GUARDED_BY(mutex) = false;
+  bool wake VX_GUARDED_BY(mutex) = false;
   // A bounded wait ran out: nobody waits for the writer until it finishes
   // its next write.
   bool stalled VX_GUARDED_BY(mutex) = false;
@@ -55,8 +57,8 @@ struct Writer {
   bool stopping VX_GUARDED_BY(mutex) = false;
   // Between start_cards and stop_cards.
   bool cards_open VX_GUARDED_BY(mutex) = false;
-  // Opening and closing items queued: at most two (a close, then an open),
-  // which is the room the ring keeps for them.
+  // Opening and closing items queued, at most OutputQueue::kMaxControlItems:
+  // the room the ring keeps for them.
   int control_items VX_GUARDED_BY(mutex) = 0;
   unsigned dropped[kOutputCount] VX_GUARDED_BY(mutex) = {};
   NoticeBuilder notice[kOutputCount] VX_GUARDED_BY(mutex) = {};
@@ -147,9 +149,24 @@ bool push_item(Output output, ItemKind kind, const void* first, size_t first_siz
   if (kind == kLineItem) writer.last_line.store(handed, std::memory_order_release);
   if (writer.asleep) {
     writer.asleep = false;
-    pthread_cond_signal(&work);
+    writer.wake = true;
   }
   return true;
+}
+
+// Whether the writer is to be woken; the caller signals work after it has
+// released the lock, so that the writer does not wake to find it held.
+bool take_wake() VX_REQUIRES(writer.mutex) {
+  const bool wake = writer.wake;
+  writer.wake = false;
+  return wake;
+}
+
+// Waits on progress until deadline; first wakes the writer if a push asked
+// for it, as it is to make the progress.
+bool wait_for_progress(const timespec& deadline) VX_REQUIRES(writer.mutex) {
+  if (take_wake()) pthread_cond_signal(&work);
+  return writer.mutex.wait_until(&progress, deadline);
 }
 
 // The notice of the output's drops, when there are any; false when it does
@@ -207,37 +224,54 @@ bool writer_running() VX_REQUIRES(writer.mutex) {
 struct Batch {
   ItemKind kind;
   int items;
+  OutputQueue::Walk walked;
 };
 
-// Waits for items and takes the next batch; false once stop_writer_for_tests
-// asks the writer to end and nothing waits.
-bool next_batch(Batch* batch) VX_EXCLUDES(writer.mutex) {
-  PlainLock lock(&writer.mutex);
-  while (writer.queue.empty()) {
-    if (writer.stopping) {
-      writer.stopping = false;
-      writer.mode = kNotStarted;
-      pthread_cond_broadcast(&progress);
-      return false;
+// Removes the batch the writer has written: room again, and the notices of
+// what was dropped meanwhile.
+void finish_batch(const Batch& batch) VX_REQUIRES(writer.mutex) {
+  writer.queue.pop(batch.walked);
+  writer.written.store(writer.written.load(std::memory_order_relaxed) + batch.items, std::memory_order_release);
+  if (batch.kind == kOpenCards || batch.kind == kCloseCards) --writer.control_items;
+  writer.stalled = false;
+  push_notice(kLines);
+  if (writer.cards_open) push_notice(kCards);
+  pthread_cond_broadcast(&progress);
+}
+
+// Removes the batch written before, when there is one, waits for items and
+// takes the next batch, all under one taking of the lock; false once
+// stop_writer_for_tests asks the writer to end and nothing waits. The batch
+// is chosen without the lock, from a walk taken under it.
+bool next_batch(Batch* batch, bool written_before) VX_EXCLUDES(writer.mutex) {
+  OutputQueue::Walk walk;
+  {
+    PlainLock lock(&writer.mutex);
+    if (written_before) finish_batch(*batch);
+    while (writer.queue.empty()) {
+      if (writer.stopping) {
+        writer.stopping = false;
+        writer.mode = kNotStarted;
+        pthread_cond_broadcast(&progress);
+        return false;
+      }
+      writer.asleep = true;
+      writer.mutex.wait(&work);
     }
-    writer.asleep = true;
-    writer.mutex.wait(&work);
+    writer.asleep = false;
+    walk = writer.queue.walk();
   }
-  writer.asleep = false;
-  size_t at = writer.queue.oldest();
-  const size_t count = writer.queue.count();
-  batch->kind = kLineItem;
   batch->items = 0;
-  for (size_t i = 0; i < count && batch->items < kMaxBatch; ++i) {
-    const Item item = writer.queue.item_at(&at);
-    if (batch->items == 0) {
-      batch->kind = item.kind;
-    } else if (item.kind != batch->kind) {
-      break;
-    }
+  while (walk.left > 0 && batch->items < kMaxBatch) {
+    OutputQueue::Walk ahead = walk;
+    const Item item = OutputQueue::next(&ahead);
+    if (batch->items > 0 && item.kind != batch->kind) break;
+    batch->kind = item.kind;
     batch_items[batch->items++] = item;
+    walk = ahead;
     if (item.kind == kOpenCards || item.kind == kCloseCards) break;
   }
+  batch->walked = walk;
   return true;
 }
 
@@ -267,27 +301,12 @@ void write_batch(const Batch& batch) {
   }
 }
 
-void finish_batch(const Batch& batch) VX_EXCLUDES(writer.mutex) {
-  PlainLock lock(&writer.mutex);
-  for (int i = 0; i < batch.items; ++i) writer.queue.pop();
-  writer.written.store(writer.written.load(std::memory_order_relaxed) + batch.items, std::memory_order_release);
-  if (batch.kind == kOpenCards || batch.kind == kCloseCards) --writer.control_items;
-  writer.stalled = false;
-  // Room again: the notices of what was dropped meanwhile.
-  push_notice(kLines);
-  if (writer.cards_open) push_notice(kCards);
-  pthread_cond_broadcast(&progress);
-}
-
 void* writer_main(void*) {
   // Its own lines (a sink's warnings) are handed over like any other: the
   // writer never waits for itself.
   t_hand_over_only = true;
-  Batch batch = {kLineItem, 0};
-  while (next_batch(&batch)) {
-    write_batch(batch);
-    finish_batch(batch);
-  }
+  Batch batch;
+  for (bool written = false; next_batch(&batch, written); written = true) write_batch(batch);
   return nullptr;
 }
 
@@ -305,11 +324,26 @@ bool wait_written(uint64_t target, const timespec& deadline, bool even_if_stalle
     VX_REQUIRES(writer.mutex) {
   while (writer.written.load(std::memory_order_relaxed) < target) {
     if ((writer.stalled && !even_if_stalled) || writer.mode != kRunning) return true;
-    if (!writer.mutex.wait_until(&progress, deadline)) {
+    if (!wait_for_progress(deadline)) {
       return writer.written.load(std::memory_order_relaxed) >= target;
     }
   }
   return true;
+}
+
+// Queues the line, or waits for room (unless the output is stalled or the
+// thread never waits) and queues it then; false when it was dropped.
+bool push_line(const char* text, size_t length) VX_REQUIRES(writer.mutex) {
+  if (push_after_notice(kLines, kLineItem, text, length, "\n", 1)) return true;
+  // Full. The writer may merely not have had the CPU yet.
+  if (t_hand_over_only || writer.stalled) return false;
+  const timespec deadline = deadline_after(kWaitBoundMs);
+  for (;;) {
+    const bool in_time = wait_for_progress(deadline);
+    if (push_after_notice(kLines, kLineItem, text, length, "\n", 1)) return true;
+    if (!in_time) writer.stalled = true;
+    if (writer.stalled || writer.mode != kRunning) return false;
+  }
 }
 
 // A child starts with the lock free, nothing queued and no writer thread. What
@@ -320,6 +354,7 @@ void after_fork_in_child() VX_RELEASE(writer.mutex) {
   writer.queue.clear();
   writer.mode = kDirect;
   writer.asleep = false;
+  writer.wake = false;
   writer.stalled = false;
   writer.stopping = false;
   writer.cards_open = false;
@@ -353,27 +388,19 @@ void set_line_notice(NoticeBuilder build) {
 
 void hand_over_line(const char* text, size_t length) {
   if (length > kMaxLine) length = kMaxLine;
+  bool queued = false;
+  bool wake = false;
   {
     PlainLock lock(&writer.mutex);
     if (writer_running()) {
-      if (push_after_notice(kLines, kLineItem, text, length, "\n", 1)) return;
-      // Full. Unless the output is stalled, wait for the writer to make room:
-      // it may merely not have had the CPU yet.
-      if (!t_hand_over_only && !writer.stalled) {
-        const timespec deadline = deadline_after(kWaitBoundMs);
-        for (;;) {
-          const bool in_time = writer.mutex.wait_until(&progress, deadline);
-          if (push_after_notice(kLines, kLineItem, text, length, "\n", 1)) return;
-          if (!in_time) writer.stalled = true;
-          if (writer.stalled || writer.mode != kRunning) break;
-        }
-      }
-      count_drop(kLines);
-      return;
+      queued = true;
+      if (!push_line(text, length)) count_drop(kLines);
+      wake = take_wake();
     }
   }
-  // A forked child, or no thread could be started.
-  write_line_directly(text, length);
+  if (wake) pthread_cond_signal(&work);
+  // In a forked child, or when no thread could be started.
+  if (!queued) write_line_directly(text, length);
 }
 
 void wait_until_lines_written() {
@@ -385,28 +412,48 @@ void wait_until_lines_written() {
 }
 
 bool start_cards(CardSink* sink, NoticeBuilder build_notice) {
-  PlainLock lock(&writer.mutex);
-  if (sink == nullptr || writer.cards_open || writer.control_items > 1 || !writer_running()) return false;
-  writer.notice[kCards] = build_notice;
-  writer.dropped[kCards] = 0;
-  push_item(kCards, kOpenCards, &sink, sizeof sink);
-  ++writer.control_items;
-  writer.cards_open = true;
+  bool wake;
+  {
+    PlainLock lock(&writer.mutex);
+    // Room for its opening and for its closing.
+    if (sink == nullptr || writer.cards_open || writer.control_items > OutputQueue::kMaxControlItems - 2 ||
+        !writer_running()) {
+      return false;
+    }
+    writer.notice[kCards] = build_notice;
+    writer.dropped[kCards] = 0;
+    push_item(kCards, kOpenCards, &sink, sizeof sink);
+    ++writer.control_items;
+    writer.cards_open = true;
+    wake = take_wake();
+  }
+  if (wake) pthread_cond_signal(&work);
   return true;
 }
 
 bool hand_over_card(const void* card, size_t size) {
-  PlainLock lock(&writer.mutex);
-  if (!writer.cards_open) return false;
-  if (writer_running() && push_after_notice(kCards, kCardItem, card, size)) return true;
-  count_drop(kCards);
-  return false;
+  bool queued;
+  bool wake;
+  {
+    PlainLock lock(&writer.mutex);
+    if (!writer.cards_open) return false;
+    queued = writer_running() && push_after_notice(kCards, kCardItem, card, size);
+    if (!queued) count_drop(kCards);
+    wake = take_wake();
+  }
+  if (wake) pthread_cond_signal(&work);
+  return queued;
 }
 
 bool stop_cards() {
-  PlainLock lock(&writer.mutex);
-  if (!writer.cards_open) return false;
-  close_cards();
+  bool wake;
+  {
+    PlainLock lock(&writer.mutex);
+    if (!writer.cards_open) return false;
+    close_cards();
+    wake = take_wake();
+  }
+  if (wake) pthread_cond_signal(&work);
   return true;
 }
 
@@ -418,10 +465,11 @@ void drain_at_exit() {
   for (;;) {
     push_notice(kLines);
     const uint64_t target = writer.handed.load(std::memory_order_relaxed);
-    if (!wait_written(target, deadline, true) || writer.mode != kRunning) return;
+    if (!wait_written(target, deadline, true) || writer.mode != kRunning) break;
     // Done, unless the notice of lines dropped meanwhile is still to come.
-    if (writer.dropped[kLines] == 0 && writer.last_notice <= target) return;
+    if (writer.dropped[kLines] == 0 && writer.last_notice <= target) break;
   }
+  if (take_wake()) pthread_cond_signal(&work);
 }
 
 bool stop_writer_for_tests() {
@@ -433,12 +481,13 @@ bool stop_writer_for_tests() {
     writer.stopping = true;
     if (writer.asleep) {
       writer.asleep = false;
-      pthread_cond_signal(&work);
+      writer.wake = true;
     }
     const timespec deadline = deadline_after(10 * kExitBoundMs);
     while (writer.mode == kRunning) {
-      if (!writer.mutex.wait_until(&progress, deadline)) {
+      if (!wait_for_progress(deadline)) {
         writer.stopping = false;
+        if (take_wake()) pthread_cond_signal(&work);
         return false;
       }
     }

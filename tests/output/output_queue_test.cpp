@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <deque>
 #include <random>
 #include <string>
@@ -21,6 +22,7 @@ using vx_loc_fw::output::kLineItem;
 using vx_loc_fw::output::kLines;
 using vx_loc_fw::output::kOpenCards;
 using vx_loc_fw::output::Output;
+using vx_loc_fw::output::output_of;
 using vx_loc_fw::output::OutputQueue;
 
 namespace {
@@ -30,7 +32,6 @@ struct Expected {
   std::string bytes;
 };
 
-Output output_of(ItemKind kind) { return kind == kLineItem ? kLines : kCards; }
 bool is_control(ItemKind kind) { return kind == kOpenCards || kind == kCloseCards; }
 
 // The ring is large: one lives for the whole program.
@@ -57,19 +58,26 @@ class OutputQueueTest : public ::testing::Test {
 
   // The items from the oldest as the writer walks them (all of them, or the
   // oldest only), then the oldest removed.
-  void check_and_pop(bool walk_all = true) {
+  // The items from the oldest as the writer walks them (all of them, or only
+  // as many as it takes), then those it took removed.
+  void check_and_pop(size_t take, bool walk_all = true) {
     ASSERT_EQ(model.size(), queue.count());
-    size_t at = queue.oldest();
-    for (size_t i = 0; i < (walk_all ? model.size() : 1); ++i) {
+    ASSERT_LE(take, model.size());
+    OutputQueue::Walk walk = queue.walk();
+    OutputQueue::Walk taken = walk;
+    for (size_t i = 0; i < (walk_all ? model.size() : take); ++i) {
       const Expected& e = model[i];
-      const Item item = queue.item_at(&at);
+      const Item item = OutputQueue::next(&walk);
       ASSERT_EQ(e.kind, item.kind);
       ASSERT_EQ(e.bytes, std::string(item.data, item.size));
+      if (i + 1 == take) taken = walk;
     }
-    ASSERT_FALSE(model.empty());
-    queue.pop();
-    if (!is_control(model.front().kind)) used[output_of(model.front().kind)] -= item_cost(model.front().bytes.size());
-    model.pop_front();
+    queue.pop(taken);
+    for (size_t i = 0; i < take; ++i) {
+      if (!is_control(model.front().kind)) used[output_of(model.front().kind)] -= item_cost(model.front().bytes.size());
+      model.pop_front();
+    }
+    EXPECT_EQ(model.size(), queue.count());
     EXPECT_EQ(used[kLines], queue.used(kLines));
     EXPECT_EQ(used[kCards], queue.used(kCards));
   }
@@ -99,12 +107,12 @@ TEST_F(OutputQueueTest, ItemsComeOutWholeInOrderAndOnlyTheBudgetRefuses) {
     const size_t size = random() % 8 == 0 ? large(random) : small(random);
     if (!push(kind, text_of(size, ++seed))) {
       ++refused[output_of(kind)];
-      // Make room, as the writer would.
-      for (int i = 0; i < 3 && !model.empty(); ++i) check_and_pop(++pops % 16 == 0);
+      // Make room, as the writer would, a batch at a time.
+      if (!model.empty()) check_and_pop(std::min<size_t>(model.size(), 1 + random() % 4), ++pops % 16 == 0);
     }
     if (HasFailure()) return;
   }
-  while (!model.empty()) check_and_pop(model.size() % 64 == 0);
+  while (!model.empty()) check_and_pop(std::min<size_t>(model.size(), 3), model.size() % 64 < 3);
   EXPECT_TRUE(queue.empty());
   EXPECT_GT(refused[kLines], 0);
   EXPECT_GT(refused[kCards], 0);
@@ -122,9 +130,9 @@ TEST_F(OutputQueueTest, EachOutputHasItsOwnBudget) {
   EXPECT_TRUE(push(kCloseCards, ""));
   EXPECT_FALSE(queue.push(kCards, kCardItem, std::string(OutputQueue::kMaxPayload + 1, 'x').data(),
                           OutputQueue::kMaxPayload + 1));
-  check_and_pop();
+  check_and_pop(1);
   EXPECT_TRUE(push(kLineItem, line));
-  while (!model.empty()) check_and_pop();
+  check_and_pop(model.size());
 }
 
 }  // namespace
