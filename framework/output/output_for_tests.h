@@ -1,5 +1,5 @@
-// Two controls of the background writer for tests, which reach the library's
-// insides; nothing in the library calls them.
+// Controls and a view of the background writer for tests, which reach the
+// library's insides; nothing in the library calls them.
 #ifndef VX_LOC_FW_OUTPUT_OUTPUT_FOR_TESTS_H
 #define VX_LOC_FW_OUTPUT_OUTPUT_FOR_TESTS_H
 
@@ -18,6 +18,10 @@ bool stop_writer_for_tests();
 // whose writer thread starts at its next hand-over, instead of having its lines
 // written by the threads that log them.
 void run_as_new_process_for_tests();
+
+// Whether a bounded wait for the writer ran out and the writer has not
+// finished a write since: only a thread that waits can find that out.
+bool output_stalled_for_tests();
 
 }  // namespace output
 }  // namespace vx_loc_fw

@@ -75,10 +75,9 @@ void OutputQueue::pop(const Walk& walked) {
     return;
   }
   read = walked.at;
-  // Past the ring's end, or at it: the items left start at its first byte
-  // and run to write without a gap.
-  if (walked.crossed || (wrapped && read == wrap_at)) {
-    if (!walked.crossed) read = 0;
+  // Past the ring's end: the items left run from its first bytes to write.
+  // (A read that stops right at wrap_at is taken there by the next walk.)
+  if (walked.crossed) {
     wrap_at = 0;
     wrapped = false;
   }

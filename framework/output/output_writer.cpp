@@ -501,5 +501,10 @@ void run_as_new_process_for_tests() {
   if (writer.mode == kDirect) writer.mode = kNotStarted;
 }
 
+bool output_stalled_for_tests() {
+  PlainLock lock(&writer.mutex);
+  return writer.stalled;
+}
+
 }  // namespace output
 }  // namespace vx_loc_fw

@@ -96,33 +96,45 @@ int init_and_connect(FakeJni& jni, vx_loc_fw::ERROR_LEVEL level) {
 
 // --- The line of the first fix's settings reading, before the listener ----
 
-bool config_line_before_java = false;
+// The listener of each fix finds the settings line (logged by the first
+// call) and the line of every answer so far (logged on the simulator's
+// thread just before the answer wakes the call) written.
+const int kFixes = 200;
+int listener_calls = 0;
+bool lines_before_java = true;
 
 jclass JNICALL object_class(JNIEnv*, jobject object) { return reinterpret_cast<jclass>(object); }
 jmethodID JNICALL callback_method(JNIEnv*, jclass clazz, const char*, const char*) {
   return reinterpret_cast<jmethodID>(clazz);
 }
 void JNICALL listener(JNIEnv*, jobject, jmethodID, va_list) {
-  config_line_before_java = contains(output_so_far(), "ConfigFileImpl: cannot load config file");
+  const std::string output = output_so_far();
+  ++listener_calls;
+  if (!contains(output, "ConfigFileImpl: cannot load config file") ||
+      count_of(output, "] _vek_resp_callback ") < listener_calls) {
+    lines_before_java = false;
+  }
 }
 
-int settings_line_then_fix() {
+int lines_then_listener() {
   FakeJni jni;
-  if (init_and_connect(jni, vx_loc_fw::EL_ERROR) != 0) return kChildCannotRun;
+  if (init_and_connect(jni, vx_loc_fw::EL_VERBOSE) != 0) return kChildCannotRun;
   JNINativeInterface_ table = {};
   table.GetObjectClass = object_class;
   table.GetMethodID = callback_method;
   table.CallVoidMethodV = listener;
   JNIEnv env;
   env.functions = &table;
-  if (Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(&env, jni.object(), 0) != 0) return kChildCannotRun;
-  return config_line_before_java ? kChildPassed : kChildFailed;
+  for (int i = 0; i < kFixes; ++i) {
+    if (Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(&env, jni.object(), 0) != 0) return kChildCannotRun;
+  }
+  return listener_calls == kFixes && lines_before_java ? kChildPassed : kChildFailed;
 }
 
-TEST(LogOutputTest, SettingsLineComesBeforeTheListener) {
+TEST(LogOutputTest, LinesComeBeforeTheListener) {
   if (access("/etc/ombrix.conf", F_OK) == 0) GTEST_SKIP() << "needs a host without /etc/ombrix.conf";
   std::string output;
-  EXPECT_EQ(kChildPassed, run_child(settings_line_then_fix, &output)) << output;
+  EXPECT_EQ(kChildPassed, run_child(lines_then_listener, &output)) << output;
 }
 
 // --- A call's lines and its callbacks' lines, before it returns -------------

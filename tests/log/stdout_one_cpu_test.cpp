@@ -83,6 +83,45 @@ bool parse(const std::string& line, int* writer, int* number) {
          line == "[C-W" + std::to_string(*writer) + "] line " + std::to_string(*number) + ' ' + kPadding;
 }
 
+TEST_F(OneCpuTest, AStalledOutputHoldsUpNoThreadAndTheDropCountIsExact) {
+  const int kThreads = 8, kLinesEach = 5000;
+  const std::string notice = "[C-LOG_UTIL] ";
+  const std::string reason = " log lines dropped: the output queue was full";
+  std::vector<int> next(kThreads, 0);
+  long seen = 0, dropped = 0;
+  int strange = 0, out_of_order = 0;
+  bool held_up, all;
+  {
+    test_support::StalledStdout out;
+    ASSERT_TRUE(out.ok());
+    held_up = !log_from_threads(kThreads, kLinesEach);
+    all = !held_up && out.read_until(
+                          [&](const std::string& line) {
+                            int writer = -1, number = -1;
+                            if (line.rfind(notice, 0) == 0) {
+                              dropped += std::stol(line.substr(notice.size()));
+                              if (line.substr(line.find(' ', notice.size())) != reason) ++strange;
+                            } else if (!parse(line, &writer, &number) || writer >= kThreads) {
+                              ++strange;
+                            } else {
+                              if (number < next[writer]) ++out_of_order;
+                              next[writer] = number + 1;
+                              ++seen;
+                            }
+                            return seen + dropped >= kThreads * kLinesEach;
+                          },
+                          kBound);
+  }
+  ASSERT_FALSE(held_up) << "the threads were held up by the stalled output";
+  ASSERT_TRUE(all) << seen << " lines and " << dropped << " counted dropped";
+  EXPECT_EQ(0, strange);
+  EXPECT_EQ(0, out_of_order);
+  EXPECT_GT(dropped, 0);
+  EXPECT_EQ(kThreads * kLinesEach, seen + dropped);
+}
+
+// After the stall above: once the output takes bytes again, threads wait for
+// room again.
 TEST_F(OneCpuTest, NoLineIsLostWhileTheOutputTakesBytes) {
   const int kLinesEach = 20000;
   for (int threads : {2, 8}) {
@@ -107,37 +146,6 @@ TEST_F(OneCpuTest, NoLineIsLostWhileTheOutputTakesBytes) {
     }
     EXPECT_EQ(threads * kLinesEach, lines) << threads << " threads";
   }
-}
-
-TEST_F(OneCpuTest, AStalledOutputHoldsUpNoThreadAndTheDropCountIsExact) {
-  const int kThreads = 8, kLinesEach = 5000;
-  test_support::StalledStdout out;
-  ASSERT_TRUE(out.ok());
-  ASSERT_TRUE(log_from_threads(kThreads, kLinesEach)) << "the threads were held up by the stalled output";
-  const std::string notice = "[C-LOG_UTIL] ";
-  const std::string reason = " log lines dropped: the output queue was full";
-  std::vector<int> next(kThreads, 0);
-  long seen = 0, dropped = 0;
-  const bool all = out.read_until(
-      [&](const std::string& line) {
-        if (line.rfind(notice, 0) == 0) {
-          dropped += std::stol(line.substr(notice.size()));
-          EXPECT_EQ(reason, line.substr(line.find(' ', notice.size())));
-        } else {
-          int writer = -1, number = -1;
-          EXPECT_TRUE(parse(line, &writer, &number) && writer < kThreads) << line;
-          if (writer >= 0 && writer < kThreads) {
-            EXPECT_LE(next[writer], number) << line;
-            next[writer] = number + 1;
-          }
-          ++seen;
-        }
-        return seen + dropped >= kThreads * kLinesEach;
-      },
-      kBound);
-  ASSERT_TRUE(all) << seen << " lines and " << dropped << " counted dropped";
-  EXPECT_GT(dropped, 0);
-  EXPECT_EQ(kThreads * kLinesEach, seen + dropped);
 }
 
 }  // namespace

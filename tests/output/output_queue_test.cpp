@@ -107,8 +107,9 @@ TEST_F(OutputQueueTest, ItemsComeOutWholeInOrderAndOnlyTheBudgetRefuses) {
     const size_t size = random() % 8 == 0 ? large(random) : small(random);
     if (!push(kind, text_of(size, ++seed))) {
       ++refused[output_of(kind)];
-      // Make room, as the writer would, a batch at a time.
-      if (!model.empty()) check_and_pop(std::min<size_t>(model.size(), 1 + random() % 4), ++pops % 16 == 0);
+      // Make room, as the writer would, a batch at a time: batches often
+      // take items on both sides of the ring's end.
+      if (!model.empty()) check_and_pop(std::min<size_t>(model.size(), 1 + random() % 64), ++pops % 16 == 0);
     }
     if (HasFailure()) return;
   }

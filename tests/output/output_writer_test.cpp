@@ -1,8 +1,12 @@
 // The background writer's card output, through sinks of the test's own that
 // record what the writer thread gives them, and its lines' budget while
 // standard output is stalled.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "captured_stdout.h"
+#include "output/output_for_tests.h"
 #include "output/output_internal.h"
 #include "stalled_stdout.h"
 #include "vx_loc_fw/log.h"
@@ -95,24 +100,30 @@ bool put_card(const std::string& card) { return hand_over_card(card.data(), card
 // is opened first and closed last, on the writer thread, and one card output
 // is open at a time.
 TEST(OutputWriterTest, CardsReachTheSinkInOrderBehindTheLinesBeforeThem) {
-  test_support::CapturedStdout out;
-  in_order_sink.lines = &out;
-  ASSERT_TRUE(start_cards(&in_order_sink, notice_of_dropped));
-  EXPECT_FALSE(start_cards(&second_sink, notice_of_dropped));
   const int kCards = 50;
   std::vector<std::string> expected = {"open"};
-  for (int i = 0; i < kCards; ++i) {
-    const std::string line = "line " + std::to_string(i);
-    hand_over_line(line.data(), line.size());
-    ASSERT_TRUE(put_card("card " + std::to_string(i)));
-    expected.push_back("card " + std::to_string(i) + " after " + std::to_string(i + 1));
+  bool started, second_refused, all_taken = true, late_refused, stopped, stop_refused;
+  std::vector<std::string> events;
+  {
+    test_support::CapturedStdout out;
+    in_order_sink.lines = &out;
+    started = start_cards(&in_order_sink, notice_of_dropped);
+    second_refused = !start_cards(&second_sink, notice_of_dropped);
+    for (int i = 0; i < kCards; ++i) {
+      const std::string line = "line " + std::to_string(i);
+      hand_over_line(line.data(), line.size());
+      all_taken = put_card("card " + std::to_string(i)) && all_taken;
+      expected.push_back("card " + std::to_string(i) + " after " + std::to_string(i + 1));
+    }
+    stopped = stop_cards();
+    late_refused = !put_card("late");
+    stop_refused = !stop_cards();
+    expected.push_back("close");
+    events = in_order_sink.wait_for(expected.size());
+    in_order_sink.lines = nullptr;
   }
-  ASSERT_TRUE(stop_cards());
-  EXPECT_FALSE(put_card("late"));
-  EXPECT_FALSE(stop_cards());
-  expected.push_back("close");
-  EXPECT_EQ(expected, in_order_sink.wait_for(expected.size()));
-  in_order_sink.lines = nullptr;
+  EXPECT_TRUE(started && second_refused && all_taken && stopped && late_refused && stop_refused);
+  EXPECT_EQ(expected, events);
 
   // Once closed, a card output may start again.
   ASSERT_TRUE(start_cards(&second_sink, notice_of_dropped));
@@ -154,40 +165,113 @@ TEST(OutputWriterTest, AFullCardOutputDropsAtOnceAndCountsInANoticeCard) {
 
 // A thread that never waits for the writer (a modem callback) loses lines
 // only once the lines' budget is full, while the writer is stuck in a stalled
-// output; then every line kept comes out whole and in order, and the notice
-// line counts exactly the others.
+// output, and does not wait for room; then every line kept comes out whole
+// and in order, and the notice line counts exactly the others.
 TEST(OutputWriterTest, LinesOfAThreadThatNeverWaitsAreDroppedOnlyPastTheBudget) {
   ASSERT_EQ(0, vx_loc_fw::log_set_global_tag("W"));
-  test_support::StalledStdout out;
-  ASSERT_TRUE(out.ok());
   const int kLines = 5000;
-  {
-    HandOverOnly callback;
-    for (int i = 0; i < kLines; ++i) {
-      const std::string line = std::to_string(i) + ' ' + std::string(100, 'x');
-      hand_over_line(line.data(), line.size());
-    }
-  }
+  const std::string padding(100, 'x');
   const std::string notice = "[W-LOG_UTIL] ";
   const std::string reason = " log lines dropped: the output queue was full";
-  int next = 0;
+  bool stalled, all;
+  int next = 0, out_of_order = 0;
   long dropped = -1;
-  const bool all = out.read_until(
-      [&](const std::string& line) {
-        if (line.rfind(notice, 0) == 0) {
-          const size_t count_end = line.find(' ', notice.size());
-          dropped = std::stol(line.substr(notice.size()));
-          EXPECT_EQ(reason, line.substr(count_end));
-          return true;
-        }
-        EXPECT_EQ(std::to_string(next) + ' ' + std::string(100, 'x'), line);
-        ++next;
-        return false;
-      },
-      kBound);
+  std::string notice_reason;
+  {
+    test_support::StalledStdout out;
+    ASSERT_TRUE(out.ok());
+    {
+      HandOverOnly callback;
+      for (int i = 0; i < kLines; ++i) {
+        const std::string line = std::to_string(i) + ' ' + padding;
+        hand_over_line(line.data(), line.size());
+      }
+    }
+    stalled = output_stalled_for_tests();
+    all = out.read_until(
+        [&](const std::string& line) {
+          if (line.rfind(notice, 0) == 0) {
+            dropped = std::stol(line.substr(notice.size()));
+            notice_reason = line.substr(line.find(' ', notice.size()));
+            return true;
+          }
+          if (line != std::to_string(next) + ' ' + padding) ++out_of_order;
+          ++next;
+          return false;
+        },
+        kBound);
+  }
+  // It dropped without waiting, so no wait ran out.
+  EXPECT_FALSE(stalled);
   ASSERT_TRUE(all) << next << " lines, no notice";
+  EXPECT_EQ(0, out_of_order);
+  EXPECT_EQ(reason, notice_reason);
   EXPECT_GT(next, 1000);
   EXPECT_EQ(kLines, next + dropped);
+}
+
+// Standard output whose reader has gone: the writer's writes fail and the
+// process goes on. Signals are not for the writer thread, so its write to the
+// pipe gets EPIPE instead of raising a SIGPIPE that would end the process.
+TEST(OutputWriterTest, AStandardOutputWithoutReaderDoesNotEndTheProcess) {
+  // The child starts the writer thread: no thread of the library's may run
+  // at the fork (ThreadSanitizer).
+  ASSERT_TRUE(stop_writer_for_tests());
+  int ends[2];
+  ASSERT_EQ(0, pipe(ends));
+  fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    run_as_new_process_for_tests();
+    signal(SIGPIPE, SIG_DFL);
+    close(ends[0]);
+    if (dup2(ends[1], STDOUT_FILENO) < 0) _exit(2);
+    for (const char* line : {"nobody reads this", "nor this"}) {
+      hand_over_line(line, strlen(line));
+      wait_until_lines_written();
+    }
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  close(ends[0]);
+  close(ends[1]);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "exit status " + std::to_string(WEXITSTATUS(status)));
+}
+
+// What waits when the process ends is written before it ends: here far more
+// than the pipe holds (made as small as a pipe gets), so the writer is still
+// at it when exit() begins.
+TEST(OutputWriterTest, WhatWaitsAtExitIsWritten) {
+  ASSERT_TRUE(stop_writer_for_tests());  // the child starts the writer thread
+  const int kLines = 2000;
+  const std::string text(100, 'e');
+  int ends[2];
+  ASSERT_EQ(0, pipe(ends));
+  fcntl(ends[1], F_SETPIPE_SZ, 4096);
+  fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    run_as_new_process_for_tests();
+    close(ends[0]);
+    if (dup2(ends[1], STDOUT_FILENO) < 0) _exit(2);
+    close(ends[1]);
+    HandOverOnly never_waits;
+    for (int i = 0; i < kLines; ++i) hand_over_line(text.data(), text.size());
+    exit(0);
+  }
+  ASSERT_GT(child, 0);
+  close(ends[1]);
+  std::string output;
+  char chunk[65536];
+  for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;) output.append(chunk, static_cast<size_t>(n));
+  close(ends[0]);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(kLines, std::count(output.begin(), output.end(), '\n'));
 }
 
 }  // namespace
