@@ -9,11 +9,11 @@ namespace trace_tools {
 
 ExchangePairer::ExchangePairer(ExchangeSink* sink) : sink(sink) {}
 
-Exchange* ExchangePairer::findSeq(uint64_t seq) {
-  for (Exchange& e : open) {
-    if (e.has_seq && e.seq == seq) return &e;
+size_t ExchangePairer::findSeq(uint64_t seq) const {
+  for (size_t k = 0; k < open.size(); ++k) {
+    if (open[k].has_seq && open[k].seq == seq) return k;
   }
-  return nullptr;
+  return open.size();
 }
 
 void ExchangePairer::takeAnswer(Exchange* e, const TraceCard& card, int32_t status) {
@@ -103,9 +103,7 @@ void ExchangePairer::add(const TraceCard& card) {
       if (card.has_seq) {
         // A later answer naming a request replaces an earlier one, which
         // went to another waiter (whose outcome carries it).
-        for (size_t k = 0; k < open.size(); ++k) {
-          if (open[k].has_seq && open[k].seq == card.seq) at = k;
-        }
+        at = findSeq(card.seq);
       } else if (session.version < 2) {
         for (size_t k = 0; k < open.size() && at == open.size(); ++k) {
           const Exchange& e = open[k];
@@ -129,28 +127,26 @@ void ExchangePairer::add(const TraceCard& card) {
     }
     case kTraceOutcome: {
       if (!card.has_seq) return;
-      for (size_t k = 0; k < open.size(); ++k) {
-        Exchange& e = open[k];
-        if (!e.has_seq || e.seq != card.seq) continue;
-        e.has_outcome = true;
-        e.result = card.result;
-        e.send_rc = card.send_rc;
-        e.method = card.method;
-        e.has_code = card.has_code;
-        e.code = card.code;
-        e.timed_out = card.result == kTraceResultTimedOut;
-        // The record the send received, unless the answer card naming it
-        // holds the same (that one tells when it came).
-        if (card.bytes != nullptr && card.bytes_size >= sizeof(int32_t) &&
-            (!e.answered || e.answer.size() != card.bytes_size ||
-             memcmp(e.answer.data(), card.bytes, card.bytes_size) != 0)) {
-          int32_t status = 0;
-          memcpy(&status, card.bytes, sizeof status);
-          takeAnswer(&e, card, status);
-        }
-        close(k);
-        return;
+      const size_t k = findSeq(card.seq);
+      if (k == open.size()) return;
+      Exchange& e = open[k];
+      e.has_outcome = true;
+      e.result = card.result;
+      e.send_rc = card.send_rc;
+      e.method = card.method;
+      e.has_code = card.has_code;
+      e.code = card.code;
+      e.timed_out = card.result == kTraceResultTimedOut;
+      // The record the send received, unless the answer card naming it
+      // holds the same (that one tells when it came).
+      if (card.bytes != nullptr && card.bytes_size >= sizeof(int32_t) &&
+          (!e.answered || e.answer.size() != card.bytes_size ||
+           memcmp(e.answer.data(), card.bytes, card.bytes_size) != 0)) {
+        int32_t status = 0;
+        memcpy(&status, card.bytes, sizeof status);
+        takeAnswer(&e, card, status);
       }
+      close(k);
       return;
     }
     case kTraceEvent:

@@ -46,7 +46,8 @@ class ExchangePairer {
   // e is answered by the record card holds, with that status.
   void takeAnswer(Exchange* e, const TraceCard& card, int32_t status);
   void startSession(const TraceCard& card);
-  Exchange* findSeq(uint64_t seq);
+  // The index of the open request numbered seq, open.size() when none.
+  size_t findSeq(uint64_t seq) const;
 
   ExchangeSink* sink;
   TraceSession session;

@@ -53,81 +53,76 @@ bool decode(vx_loc_fw::InPostcard* in, TraceCard* card, const char** why) {
   }
   card->time_ns = static_cast<int64_t>(sec) * kNsPerSec + nsec;
 
-  struct {
-    int rc;
-    const char* name;
-  } checks[16];
-  int n = 0;
-  auto note = [&](int got, const char* name) { checks[n++] = {got, name}; };
-  note(rc = in->getUInt32(kTraceFieldId, u32), kTraceFieldId);
+  // Every get below must give 0 or -1 (absent); any other result is damage.
+  bool all_readable = true;
+  auto note = [&](int got) { all_readable = all_readable && readable(got); };
+  note(rc = in->getUInt32(kTraceFieldId, u32));
   card->has_id = rc == 0;
   card->id = rc == 0 ? u32 : 0;
   const void* blob = nullptr;
   unsigned int blob_size = 0;
-  note(rc = in->getBlob(kTraceFieldBytes, &blob, &blob_size), kTraceFieldBytes);
+  note(rc = in->getBlob(kTraceFieldBytes, &blob, &blob_size));
   card->bytes = rc == 0 ? static_cast<const uint8_t*>(blob) : nullptr;
   card->bytes_size = rc == 0 ? blob_size : 0;
-  note(rc = in->getInt32(kTraceFieldStatus, i32), kTraceFieldStatus);
+  note(rc = in->getInt32(kTraceFieldStatus, i32));
   card->has_status = rc == 0;
   card->status = rc == 0 ? i32 : 0;
-  note(rc = in->getBool(kTraceFieldWaiting, flag), kTraceFieldWaiting);
+  note(rc = in->getBool(kTraceFieldWaiting, flag));
   card->has_waiting = rc == 0;
   card->waiting = rc == 0 && flag;
   i32 = 0;
-  note(in->getOptionalInt32(kTraceFieldError, i32), kTraceFieldError);
+  note(in->getOptionalInt32(kTraceFieldError, i32));
   card->error = i32;
-  note(rc = in->getUInt32(kTraceFieldThread, u32), kTraceFieldThread);
+  note(rc = in->getUInt32(kTraceFieldThread, u32));
   card->has_thread = rc == 0;
   card->thread = rc == 0 ? u32 : 0;
-  note(rc = in->getUInt64(kTraceFieldSeq, u64), kTraceFieldSeq);
+  note(rc = in->getUInt64(kTraceFieldSeq, u64));
   card->has_seq = rc == 0;
   card->seq = rc == 0 ? u64 : 0;
   if (card->kind == kTraceHeader) {
     u32 = 0;
-    note(in->getOptionalUInt32(kTraceFieldVersion, u32), kTraceFieldVersion);
+    note(in->getOptionalUInt32(kTraceFieldVersion, u32));
     card->version = u32;
     text = nullptr;
-    note(rc = in->getString(kTraceFieldLibrary, &text), kTraceFieldLibrary);
+    note(rc = in->getString(kTraceFieldLibrary, &text));
     card->library = rc == 0 ? text : "";
     u32 = 0;
-    note(in->getOptionalUInt32(kTraceFieldPid, u32), kTraceFieldPid);
+    note(in->getOptionalUInt32(kTraceFieldPid, u32));
     card->pid = u32;
     long long boot = 0;
     int wall_rc = in->getInt64(kTraceFieldWallNs, i64);
     int boot_rc = in->getInt64(kTraceFieldBootNs, boot);
-    note(wall_rc, kTraceFieldWallNs);
-    note(boot_rc, kTraceFieldBootNs);
+    note(wall_rc);
+    note(boot_rc);
     card->has_clocks = wall_rc == 0 && boot_rc == 0;
     card->wall_ns = card->has_clocks ? i64 : 0;
     card->boot_ns = card->has_clocks ? boot : 0;
     i32 = -1;
-    note(in->getOptionalInt32(kTraceFieldFixSetting, i32), kTraceFieldFixSetting);
+    note(in->getOptionalInt32(kTraceFieldFixSetting, i32));
     card->fix_setting = i32;
     u64 = 0;
-    note(in->getOptionalUInt64(kTraceFieldMaxBytes, u64), kTraceFieldMaxBytes);
+    note(in->getOptionalUInt64(kTraceFieldMaxBytes, u64));
     card->max_bytes = u64;
     u32 = 0;
-    note(in->getOptionalUInt32(kTraceFieldReason, u32), kTraceFieldReason);
+    note(in->getOptionalUInt32(kTraceFieldReason, u32));
     card->reason = u32;
   } else if (card->kind == kTraceOutcome) {
     u32 = 0;
-    note(in->getOptionalUInt32(kTraceFieldResult, u32), kTraceFieldResult);
+    note(in->getOptionalUInt32(kTraceFieldResult, u32));
     card->result = u32;
     i32 = 0;
-    note(in->getOptionalInt32(kTraceFieldSendRc, i32), kTraceFieldSendRc);
+    note(in->getOptionalInt32(kTraceFieldSendRc, i32));
     card->send_rc = i32;
     text = nullptr;
-    note(rc = in->getString(kTraceFieldMethod, &text), kTraceFieldMethod);
+    note(rc = in->getString(kTraceFieldMethod, &text));
     card->method = rc == 0 ? text : "";
-    note(rc = in->getInt32(kTraceFieldCode, i32), kTraceFieldCode);
+    note(rc = in->getInt32(kTraceFieldCode, i32));
     card->has_code = rc == 0;
     card->code = rc == 0 ? i32 : 0;
   }
-  for (int k = 0; k < n; ++k) {
-    if (!readable(checks[k].rc)) {
-      *why = "a field unreadable";
-      return false;
-    }
+  if (!all_readable) {
+    *why = "a field unreadable";
+    return false;
   }
   return true;
 }
