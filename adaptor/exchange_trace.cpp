@@ -16,13 +16,13 @@
 #include <atomic>
 #include <new>
 
+#include "base/plain_mutex.h"
 #include "exchange_trace_format.h"
 #include "exchange_trace_warning.h"
 #include "kel_fix_type.h"
 #include "loc_api_channel.h"
 #include "loc_service_messages.h"
-#include "log/log_hand_over.h"
-#include "sync/plain_mutex.h"
+#include "log/log_internal.h"
 #include "vx_loc_fw/config.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"

@@ -35,7 +35,7 @@
 #include "html_report.h"
 #include "json_export.h"
 #include "postcard_printer.h"
-#include "serial/byte_order.h"
+#include "serial/serial_internal.h"
 #include "summary_printer.h"
 #include "trace_pairing.h"
 #include "trace_printer.h"

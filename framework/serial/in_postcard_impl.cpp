@@ -4,10 +4,10 @@
 
 #include <new>
 
-#include "serial/field_index.h"
-#include "serial/indexed_in_postcard.h"
-#include "serial/postcard_cursor.h"
-#include "serial/postcard_gets.h"
+#include "field_index.h"
+#include "indexed_in_postcard.h"
+#include "postcard_cursor.h"
+#include "postcard_gets.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
 

@@ -1,9 +1,9 @@
 // The indexed reader; see indexed_in_postcard.h. getStringDup and the
 // optional gets are the plain reader's: they call these gets through the
 // virtual table.
-#include "serial/indexed_in_postcard.h"
+#include "indexed_in_postcard.h"
 
-#include "serial/postcard_gets.h"
+#include "postcard_gets.h"
 
 namespace vx_loc_fw {
 

@@ -5,7 +5,7 @@
 #ifndef VX_LOC_FW_SERIAL_INDEXED_IN_POSTCARD_H
 #define VX_LOC_FW_SERIAL_INDEXED_IN_POSTCARD_H
 
-#include "serial/field_index.h"
+#include "field_index.h"
 #include "vx_loc_fw/serial.h"
 
 namespace vx_loc_fw {

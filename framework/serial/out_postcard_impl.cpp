@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "serial/byte_order.h"
+#include "byte_order.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
 

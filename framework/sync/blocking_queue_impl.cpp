@@ -1,7 +1,7 @@
-#include "sync/blocking_queue_impl.h"
+#include "blocking_queue_impl.h"
 
-#include "sync/spin_policy.h"
-#include "time/time_range.h"
+#include "spin_policy.h"
+#include "time/time_internal.h"
 #include "vx_loc_fw/log.h"
 
 namespace vx_loc_fw {
@@ -55,12 +55,12 @@ BlockingQueueImpl::~BlockingQueueImpl() {
 int BlockingQueueImpl::ZeroIfShouldWaitAgain_locked() { return closed ? -1 : queue.size(); }
 
 void BlockingQueueImpl::publish_state_locked() {
-  __atomic_store_n(&published_state, closed ? -1 : queue.size(), __ATOMIC_RELAXED);
+  published_state.store(closed ? -1 : queue.size(), std::memory_order_relaxed);
 }
 
 void BlockingQueueImpl::spin_while_empty() const {
   if (!spinning_may_pay()) return;
-  for (int i = 0; i < kSpins && __atomic_load_n(&published_state, __ATOMIC_RELAXED) == 0; ++i) cpu_relax();
+  for (int i = 0; i < kSpins && published_state.load(std::memory_order_relaxed) == 0; ++i) cpu_relax();
 }
 
 int BlockingQueueImpl::push(void* element) {

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "exchange_trace_format.h"
-#include "serial/postcard_cursor.h"
+#include "serial/serial_internal.h"
 
 namespace {
 

@@ -62,16 +62,25 @@ cmake_sources() {
   cmake -S "$root" -B "$cmake_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBRIX_BUILD_TESTS=OFF ||
     return 1
   cmake --build "$cmake_dir" --parallel "$jobs" --target ombrix_modem_sim || return 1
-  python3 - "$cmake_dir/.cmake/api/v1/reply" ombrix_kel_adaptor_objects >"$dir/cmake_srcs.txt" <<'EOF' || return 1
+  python3 - "$cmake_dir/.cmake/api/v1/reply" ombrix_kel_adaptor >"$dir/cmake_srcs.txt" <<'EOF' || return 1
 import json, pathlib, sys
 reply, target = pathlib.Path(sys.argv[1]), sys.argv[2]
 index = json.loads(max(reply.glob("index-*.json")).read_text())
 codemodel = json.loads((reply / index["reply"]["client-android_bp"]["codemodel-v2"]["jsonFile"]).read_text())
-found = [t for t in codemodel["configurations"][0]["targets"] if t["name"] == target]
+targets = {t["id"]: t for t in codemodel["configurations"][0]["targets"]}
+found = [t for t in targets.values() if t["name"] == target]
 if not found:
     sys.exit(f"no target {target} in the CMake build")
-sources = json.loads((reply / found[0]["jsonFile"]).read_text())["sources"]
-for path in sorted(s["path"] for s in sources if "compileGroupIndex" in s):
+library = json.loads((reply / found[0]["jsonFile"]).read_text())
+# The library is made of the object libraries of the rooms (cmake/Rooms.cmake).
+paths = []
+for dependency in library.get("dependencies", []):
+    part = json.loads((reply / targets[dependency["id"]]["jsonFile"]).read_text())
+    if part["type"] == "OBJECT_LIBRARY":
+        paths += [s["path"] for s in part["sources"] if "compileGroupIndex" in s]
+if not paths:
+    sys.exit(f"{target} is made of no object library")
+for path in sorted(paths):
     print(path)
 EOF
   [ -s "$dir/cmake_srcs.txt" ] && cat "$dir/cmake_srcs.txt"
@@ -111,7 +120,7 @@ same_sources() {
   local at="$1"
   makefile_sources "$at" >"$at/bp_srcs.txt" || return 1
   if ! diff -u --label CMake --label Android.bp "$dir/cmake_srcs.txt" "$at/bp_srcs.txt"; then
-    echo "Android.bp's srcs must list exactly the sources of the CMake library ombrix_kel_adaptor (target ombrix_kel_adaptor_objects)"
+    echo "Android.bp's srcs must list exactly the sources of the CMake library ombrix_kel_adaptor (its rooms' object libraries)"
     return 1
   fi
 }

@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "sync/spin_policy.h"
+#include "spin_policy.h"
 
 namespace {
 
