@@ -36,9 +36,9 @@ CheckedMutex* make_log_mutex() {
   return mutex;
 }
 
-}  // namespace
-
-StaticLogSetup::StaticLogSetup() {
+// The set-up and the teardown are functions of their own because the
+// thread-safety analysis does not look into constructors and destructors.
+void set_up() {
   CheckedMutex* mutex = retired_log_mutex;
   retired_log_mutex = nullptr;
   if (mutex == nullptr) mutex = make_log_mutex();
@@ -52,8 +52,6 @@ StaticLogSetup::StaticLogSetup() {
   }
 }
 
-namespace {
-
 // Under the log mutex, so that a setter sees either the whole state or none
 // of it. The table keeps its entries (a message may be reading one) but
 // they no longer apply.
@@ -64,9 +62,7 @@ void detach() VX_REQUIRES(log_settings) {
   log_mutex.store(nullptr, std::memory_order_release);
 }
 
-}  // namespace
-
-StaticLogSetup::~StaticLogSetup() {
+void tear_down() {
   CheckedMutex* mutex = log_mutex.load(std::memory_order_acquire);
   if (mutex != nullptr) {
     SettingsLock lock(mutex);
@@ -81,6 +77,12 @@ StaticLogSetup::~StaticLogSetup() {
   // otherwise be lost with the process.
   stdout_lines.close();
 }
+
+}  // namespace
+
+StaticLogSetup::StaticLogSetup() { set_up(); }
+
+StaticLogSetup::~StaticLogSetup() { tear_down(); }
 
 // Constructed right after the modem channel (priority 101) at library load.
 __attribute__((init_priority(102))) StaticLogSetup staticLogSetup;
