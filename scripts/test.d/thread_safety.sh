@@ -30,7 +30,8 @@ record_result passed "thread_safety: build"
 # message. The replacement is "old text" -> "new text", checked to apply.
 misuse() {
   local name="$1" source="$2" old="$3" new="$4" expected="$5"
-  local copy="$scratch/$name/$(basename "$source")" log="$scratch/$name.log"
+  local copy log="$scratch/$name.log"
+  copy="$scratch/$name/$(basename "$source")"
   mkdir -p "$scratch/$name"
   if ! python3 - "$root/$source" "$copy" "$old" "$new" <<'EOF'; then
 import sys
@@ -41,6 +42,7 @@ if text.count(old) != 1:
 open(copy, "w").write(text.replace(old, new))
 EOF
     record_result failed "thread_safety: refuses $name" "the misuse no longer applies to $source"
+    failures=$((failures + 1))
     return
   fi
   # The source's own compile command, on the copy; only the analysis decides.
@@ -62,21 +64,25 @@ else:
 EOF
 )" || {
     record_result failed "thread_safety: refuses $name" "no compile command for $source"
+    failures=$((failures + 1))
     return
   }
   if (cd "$dir" && eval "$command") >"$log" 2>&1; then
     echo "thread_safety: $name: built clean, the analysis must refuse it"
     record_result failed "thread_safety: refuses $name" "built clean (log: $log)"
+    failures=$((failures + 1))
   elif grep -q -- "$expected" "$log"; then
     echo "thread_safety: $name: refused, as it must be"
     record_result passed "thread_safety: refuses $name"
   else
     cat "$log"
     record_result failed "thread_safety: refuses $name" "failed for another reason than \"$expected\" (log: $log)"
+    failures=$((failures + 1))
   fi
 }
 
 rm -rf "$scratch"
+failures=0
 misuse "closed written outside the queue's lock" framework/sync/blocking_queue_impl.cpp \
   "int BlockingQueueImpl::close() {
   int code = 0;" \
@@ -90,5 +96,4 @@ misuse "settings written after a failed lock" framework/log/static_log_setup.cpp
   "    {
       detach();" \
   "calling function 'detach' requires holding mutex 'log_settings' exclusively"
-grep -q '^failed' "${OMBRIX_RESULTS:-/dev/null}" 2>/dev/null && exit 1
-exit 0
+[ "$failures" -eq 0 ]
