@@ -17,7 +17,8 @@ including file, then as a shared header, then as a header of some room,
 which makes it a reach into that room's private headers.
 
 An arrow is printed as "FROM -> TO (N)", N the number of include lines, and
-marked "PRIVATE" when some of them reach a private header. Wrong is: an
+marked "PRIVATE, tested" when a test folder reaches the private headers of a
+room it tests, "PRIVATE, FORBIDDEN" when a file reaches any other way. Wrong is: an
 include of another room's private header that no ombrix_tests_of allows, an
 include of test code from a room, a cycle between rooms, and rule data that
 contradicts itself (an INTERNAL header not named *_internal.h, a listed header
@@ -199,7 +200,7 @@ def analyse(root):
     rooms, tests_of = read_rules(root, problems)
     tree = Tree(root, rooms, tests_of)
     arrows = collections.Counter()
-    private_arrows = set()
+    private_arrows = {}  # arrow -> "tested" or "FORBIDDEN"
     room_edges = collections.defaultdict(set)
     for path in sorted(tree.files):
         source_room = tree.room_of(path)
@@ -227,10 +228,11 @@ def analyse(root):
             if target_room is None or kind == "shared":
                 continue
             # A reach into target_room's own headers, beside the file or by name.
-            private_arrows.add((source, destination))
             test_folder = tree.test_folder_of(path) if source_room is None else None
             if test_folder is not None and target_room.name in tree.tests_of[test_folder]:
+                private_arrows.setdefault((source, destination), "tested")
                 continue
+            private_arrows[(source, destination)] = "FORBIDDEN"
             problems.append(f'{where}: includes "{spelling}", a private header of {target_room.folder} '
                             f"(shared are: {', '.join(sorted(target_room.shared)) or 'none'})")
     for cycle in cycles(room_edges):
@@ -305,7 +307,8 @@ def main(argv):
     arrows, private_arrows, problems = analyse(root)
     if not check:
         for (source, destination), count in sorted(arrows.items()):
-            mark = "  PRIVATE" if (source, destination) in private_arrows else ""
+            reach = private_arrows.get((source, destination))
+            mark = f"  PRIVATE, {reach}" if reach else ""
             print(f"{source} -> {destination} ({count}){mark}")
     for problem in problems:
         print(("include-graph: " if check else "wrong: ") + problem)

@@ -59,7 +59,7 @@ class IncludeGraphTest(unittest.TestCase):
         lines = out.splitlines()
         self.assertIn("framework/b -> framework/a (2)", lines)
         # A test folder's reach into the room it tests is drawn as such.
-        self.assertIn("tests/a -> framework/a (1)  PRIVATE", lines)
+        self.assertIn("tests/a -> framework/a (1)  PRIVATE, tested", lines)
         self.assertIn("tests/a -> tests/support (1)", lines)
         self.assertEqual("walls: whole, no cycle", lines[-1])
         self.assertEqual((0, ""), self.run_graph(BASE, check=True))
@@ -79,6 +79,11 @@ class IncludeGraphTest(unittest.TestCase):
                 self.assertEqual(1, code, out)
                 self.assertIn(f"{path}:", out)
                 self.assertIn("a private header of framework/a", out)
+        files = dict(BASE)
+        files["framework/b/b.cpp"] += '#include "a/a_private.h"\n'
+        code, out = self.run_graph(files)
+        self.assertEqual(1, code)
+        self.assertIn("framework/b -> framework/a (3)  PRIVATE, FORBIDDEN", out.splitlines())
 
     def test_a_room_may_not_use_test_code(self):
         files = dict(BASE)
