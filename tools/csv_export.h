@@ -11,8 +11,9 @@ namespace trace_tools {
 
 class CsvExport : public ExchangeSink {
  public:
-  // Writes the header row.
-  explicit CsvExport(FILE* out);
+  // Writes the header row; with_reference adds the columns error_m and
+  // within_uncertainty (postcard_dump --reference).
+  explicit CsvExport(FILE* out, bool with_reference = false);
   void exchange(const Exchange& e) override;
 
  private:

@@ -14,6 +14,8 @@
 
 namespace trace_tools {
 
+struct ReferenceMatch;
+
 // The session a card belongs to: its header card's settings and clocks.
 struct TraceSession {
   bool has_header = false;
@@ -56,6 +58,9 @@ struct Exchange {
   bool outcome_missing = false;
   // The pairer's: valid during the sink's call only.
   const TraceSession* session = nullptr;
+  // With a reference track (postcard_dump --reference), how the exchange's
+  // fix compares with it; null otherwise. Valid during the sink's call only.
+  const ReferenceMatch* reference = nullptr;
 };
 
 // An answer that completed no request: late (after its request's time-out)

@@ -6,6 +6,7 @@
 #include "exchange_text.h"
 #include "exchange_trace_format.h"
 #include "loc_service_messages.h"
+#include "reference_match.h"
 #include "summary_printer.h"
 #include "trace_pairing.h"
 
@@ -76,6 +77,7 @@ void ExplainPrinter::exchange(const Exchange& e) {
   } else {
     fprintf(out, "  No answer came within the %.0f ms time-out.\n", static_cast<double>(kRequestTimeoutNs) / kNsPerMs);
   }
+  if (e.reference != nullptr) put_reference_explain(*e.reference, out);
 
   if (e.has_outcome) {
     fprintf(out, "  The send %s (it returned %" PRId32 ")", result_name(e.result), e.send_rc);

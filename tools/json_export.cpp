@@ -6,6 +6,7 @@
 
 #include "exchange_text.h"
 #include "exchange_trace_format.h"
+#include "reference_match.h"
 
 namespace trace_tools {
 
@@ -114,6 +115,7 @@ void JsonExport::exchange(const Exchange& e) {
   } else {
     fputs(",\"result\":null,\"send_rc\":null", out);
   }
+  if (e.reference != nullptr) put_reference_json(*e.reference, out);
   if (e.has_code) fprintf(out, ",\"code\":%" PRId32 "}\n", e.code); else fputs(",\"code\":null}\n", out);
 }
 

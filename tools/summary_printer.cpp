@@ -5,6 +5,7 @@
 
 #include "exchange_text.h"
 #include "exchange_trace_format.h"
+#include "reference_match.h"
 
 namespace trace_tools {
 
@@ -41,6 +42,7 @@ void SummaryPrinter::exchange(const Exchange& e) {
                 fix.longitude_valid ? 1 : 0);
       }
     }
+    if (e.reference != nullptr) put_reference_summary(*e.reference, out);
     fprintf(out, "  round trip %.1f ms", static_cast<double>(e.answer_ns - e.request_ns) / kNsPerMs);
     if (e.timed_out) fprintf(out, " (after the time-out)");
   }
