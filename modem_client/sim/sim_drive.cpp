@@ -47,7 +47,7 @@ void SimDrive::reset() {
 
 void SimDrive::setSeed(uint64_t seed) {
   seed_value = seed;
-  generator.seed(seed);
+  generator_state = seed;
   requests = 0;
 }
 
@@ -94,8 +94,13 @@ bool SimDrive::setUncertaintyFactor(double factor) {
 }
 
 double SimDrive::uniform() {
+  // SplitMix64 (Steele, Lea and Flood, 2014).
+  uint64_t z = (generator_state += 0x9e3779b97f4a7c15u);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+  z ^= z >> 31;
   // The top 53 bits: every double in [0, 1) that far apart, equally likely.
-  return static_cast<double>(generator() >> 11) * 0x1.0p-53;
+  return static_cast<double>(z >> 11) * 0x1.0p-53;
 }
 
 SimMovingFix SimDrive::next(int64_t now_ns) {

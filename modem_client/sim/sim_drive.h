@@ -12,8 +12,10 @@
 // exactly outlier_m metres; otherwise a two-dimensional Gaussian error with
 // standard deviation sigma_m on each of the east and north axes (so a radius
 // of 1.5096 sigma_m holds 68 % of the fixes). Either way the direction is
-// uniform. Each fix draws the same number of values, so a seed gives the
-// same errors on every platform that runs the same request sequence.
+// uniform. Each fix draws the same number of values from SplitMix64 (a
+// generator defined by its few lines, unlike the standard library's
+// distributions), so a seed gives the same errors on every platform that
+// runs the same request sequence.
 //
 // Not synchronised: the simulator's service guards it with the scenario.
 #ifndef OMBRIX_MODEM_SIM_SIM_DRIVE_H
@@ -21,7 +23,6 @@
 
 #include <stdint.h>
 
-#include <random>
 #include <string>
 
 #include "reference_track.h"
@@ -39,7 +40,7 @@ class SimDrive {
   // Bounds of the model's lengths, metres, and of the uncertainty factor.
   static constexpr double kMaxMetres = 1000000.0;
   static constexpr double kMaxFactor = 1000.0;
-  static const uint64_t kDefaultSeed = 1;
+  static constexpr uint64_t kDefaultSeed = 1;
 
   SimDrive() { reset(); }
 
@@ -76,7 +77,7 @@ class SimDrive {
   bool loops;
   uint32_t step_ms;
   uint64_t seed_value;
-  std::mt19937_64 generator;
+  uint64_t generator_state;
   double sigma_m;
   double outlier_share;
   double outlier_m;
