@@ -25,10 +25,13 @@ const double kHonestShare = 0.68;
 const size_t kLargest = 5;
 const size_t kTimeText = 32;
 
+// A Unix time as ISO 8601 UTC; as milliseconds where a time_t cannot hold
+// it (a 32-bit one after 2038).
 void time_text(int64_t unix_ms, char* text, size_t size) {
-  const time_t seconds = static_cast<time_t>(unix_ms / 1000);
+  const int64_t whole = unix_ms / 1000;
+  const time_t seconds = static_cast<time_t>(whole);
   struct tm parts;
-  if (unix_ms < 0 || gmtime_r(&seconds, &parts) == nullptr ||
+  if (unix_ms < 0 || static_cast<int64_t>(seconds) != whole || gmtime_r(&seconds, &parts) == nullptr ||
       strftime(text, size, "%Y-%m-%dT%H:%M:%S", &parts) == 0) {
     snprintf(text, size, "%" PRId64 " ms", unix_ms);
     return;
@@ -36,6 +39,16 @@ void time_text(int64_t unix_ms, char* text, size_t size) {
   const size_t used = strlen(text);
   snprintf(text + used, size - used, ".%03dZ", static_cast<int>(unix_ms % 1000));
 }
+
+// The track's first and last time as text.
+struct TrackSpan {
+  explicit TrackSpan(const ombrix_track::ReferenceTrack& track) {
+    time_text(track.startMs(), start, sizeof start);
+    time_text(track.endMs(), stop, sizeof stop);
+  }
+  char start[kTimeText];
+  char stop[kTimeText];
+};
 
 double track_length_m(const ombrix_track::ReferenceTrack& track) {
   double length = 0;
@@ -141,12 +154,10 @@ std::vector<std::pair<double, uint64_t>> ReferenceSink::largestErrors() const {
 }
 
 void ReferenceSink::writeText() {
-  char start[kTimeText], stop[kTimeText];
-  time_text(track.startMs(), start, sizeof start);
-  time_text(track.endMs(), stop, sizeof stop);
+  const TrackSpan span(track);
   fputs("reference track ", out);
   put_escaped(track_name.c_str(), out);
-  fprintf(out, ": %zu points from %s to %s (%.1f s, %.2f km)\n", track.size(), start, stop,
+  fprintf(out, ": %zu points from %s to %s (%.1f s, %.2f km)\n", track.size(), span.start, span.stop,
           static_cast<double>(track.endMs() - track.startMs()) / 1000.0, track_length_m(track) / 1000.0);
   fprintf(out, "availability: %" PRIu64 " of %" PRIu64 " fix requests got a usable fix (%.1f %%)\n", usable_fixes,
           fix_calls, share_percent(usable_fixes, fix_calls));
@@ -177,16 +188,14 @@ void ReferenceSink::writeText() {
 }
 
 void ReferenceSink::writeJson() {
-  char start[kTimeText], stop[kTimeText];
-  time_text(track.startMs(), start, sizeof start);
-  time_text(track.endMs(), stop, sizeof stop);
+  const TrackSpan span(track);
   fputs("{\"type\":\"reference\",\"track\":\"", out);
   put_json(track_name.c_str(), out);
   fprintf(out,
           "\",\"points\":%zu,\"start\":\"%s\",\"end\":\"%s\",\"length_m\":%.1f,\"fix_requests\":%" PRIu64
           ",\"usable_fixes\":%" PRIu64 ",\"compared\":%zu,\"before_track\":%" PRIu64 ",\"after_track\":%" PRIu64
           ",\"in_gap\":%" PRIu64 ",\"no_fix_time\":%" PRIu64 ",\"error_m\":{",
-          track.size(), start, stop, track_length_m(track), fix_calls, usable_fixes, errors.size(), before_track,
+          track.size(), span.start, span.stop, track_length_m(track), fix_calls, usable_fixes, errors.size(), before_track,
           after_track, in_gap, no_fix_time);
   static const double kPercents[] = {50, 68, 95, 100};
   static const char* const kNames[] = {"p50", "p68", "p95", "max"};

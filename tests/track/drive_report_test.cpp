@@ -20,6 +20,7 @@
 #include "loc_sim_control.h"
 #include "reference_sink.h"
 #include "reference_track.h"
+#include "track_files.h"
 #include "trace_pairing.h"
 
 namespace {
@@ -28,16 +29,8 @@ using test_support::FakeJni;
 
 const unsigned kChildAlarmSeconds = 120;
 
-std::string scratch(const char* name) {
-  return testing::TempDir() + "ombrix_drive_report_" + std::to_string(getpid()) + "_" + name;
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  FILE* f = fopen(path.c_str(), "w");
-  ASSERT_NE(nullptr, f) << path;
-  fwrite(text.data(), 1, text.size(), f);
-  fclose(f);
-}
+using track_test::scratch;
+using track_test::write_file;
 
 // Captures to trace what body does in a child process with a fresh library,
 // after the settings; 0 when every call in body gave 0.

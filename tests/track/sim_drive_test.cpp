@@ -12,22 +12,15 @@
 #include "channel_fixture.h"
 #include "loc_service_messages.h"
 #include "sim_drive.h"
+#include "track_files.h"
 #include "track_geodesic.h"
 
 namespace {
 
 const uint64_t kStart = 1772359200000;  // 2026-03-01T10:00:00Z
 
-std::string scratch(const char* name) {
-  return testing::TempDir() + "ombrix_drive_" + std::to_string(getpid()) + "_" + name;
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  FILE* f = fopen(path.c_str(), "w");
-  ASSERT_NE(nullptr, f) << path;
-  fwrite(text.data(), 1, text.size(), f);
-  fclose(f);
-}
+using track_test::scratch;
+using track_test::write_file;
 
 // The fix the simulator answers to request id (103 or 131).
 BestPositionInd fix_of(uint32_t id) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "reference_track.h"
+#include "track_files.h"
 #include "track_geodesic.h"
 
 namespace {
@@ -20,16 +21,8 @@ using ombrix_track::TrackPosition;
 
 const int64_t kStart = 1772359200000;  // 2026-03-01T10:00:00Z
 
-std::string scratch(const char* name) {
-  return testing::TempDir() + "ombrix_track_" + std::to_string(getpid()) + "_" + name;
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  FILE* f = fopen(path.c_str(), "wb");
-  ASSERT_NE(nullptr, f) << path;
-  ASSERT_EQ(text.size(), fwrite(text.data(), 1, text.size(), f));
-  ASSERT_EQ(0, fclose(f));
-}
+using track_test::scratch;
+using track_test::write_file;
 
 struct Parsed {
   bool ok;
