@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -176,9 +175,10 @@ std::vector<std::string> lines(const std::string& text) {
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// A drive of fixes exactly 30 m off a short track (11 points a second apart
-// along a meridian), one fix a second, but call 3's, 50 m off: calls 1 to 5
-// report 25 m, calls 6 to 10 report 40 m, call 11 is answered with status
+// A drive along a short track (11 points a second apart along a meridian),
+// one fix a second, each fix an outlier of a known size: calls 1 to 10 are
+// 10, 20, ... 100 m off, calls 1 to 5 report 25 m and calls 6 to 10 report
+// 75 m (so calls 1, 2, 6 and 7 lie within); call 11 is answered with status
 // 3, calls 12 to 15 come after the track's end; then a WiFi injection
 // (calls 16 and 17).
 class DriveDump : public testing::Test {
@@ -198,16 +198,14 @@ class DriveDump : public testing::Test {
                           {"track.file", *track_path},
                           {"track.step_ms", "1000"},
                           {"track.outlier_share", "1"},
-                          {"track.outlier_m", "30"},
-                          {"track.uncertainty_m", "25"}},
+                          {"track.outlier_m", "10"}},
                          [](FakeJni& jni) {
-                           int failed = get_fixes(jni, 2);
-                           loc_sim_set("track.outlier_m", "50");
-                           failed += get_fixes(jni, 1);
-                           loc_sim_set("track.outlier_m", "30");
-                           failed += get_fixes(jni, 2);
-                           loc_sim_set("track.uncertainty_m", "40");
-                           failed += get_fixes(jni, 5);
+                           int failed = 0;
+                           for (int call = 1; call <= 10; ++call) {
+                             loc_sim_set("track.outlier_m", std::to_string(10 * call).c_str());
+                             loc_sim_set("track.uncertainty_m", call <= 5 ? "25" : "75");
+                             failed += get_fixes(jni, 1);
+                           }
                            loc_sim_set("status.131", "3");
                            failed += get_fixes(jni, 1) == 0;  // this one fails
                            loc_sim_set("status.131", "0");
@@ -244,22 +242,16 @@ TEST_F(DriveDump, ReportCountsEveryFixOnce) {
   const ToolRun r = run("");
   EXPECT_EQ(0, r.status) << r.err;
   EXPECT_EQ("", r.err);
-  const std::string largest = "largest errors: call 3 50.0 m, call ";
-  const size_t at = r.out.find(largest);
-  ASSERT_NE(std::string::npos, at) << r.out;
   EXPECT_EQ("reference track " + *track_path +
                 ": 11 points from 2026-03-01T10:00:00.000Z to 2026-03-01T10:00:10.000Z (10.0 s, 0.11 km)\n"
                 "availability: 14 of 15 fix requests got a usable fix (93.3 %)\n"
                 "compared with the track: 10 fixes; not compared: 4 outside the track's time span (0 before it, 4 "
                 "after it, 0 in its gaps), 0 without a fix time\n"
-                "horizontal error: 50 % 30.0 m, 68 % 30.0 m, 95 % 50.0 m, max 50.0 m\n"
-                "within the reported uncertainty: 5 of 10 fixes (50.0 %); an honest 68 % radius gives 68 % (38.5 % "
-                "to 97.5 % for 10 fixes)\n",
-            r.out.substr(0, at));
-  // Four more, of 30 m but for rounding in the last bits, in any order.
-  const std::string rest = r.out.substr(at + largest.size());
-  EXPECT_EQ(3, std::count(rest.begin(), rest.end(), ',')) << rest;
-  EXPECT_EQ(" 30.0 m\n", rest.substr(rest.size() - 8)) << rest;
+                "horizontal error: 50 % 50.0 m, 68 % 70.0 m, 95 % 100.0 m, max 100.0 m\n"
+                "within the reported uncertainty: 4 of 10 fixes (40.0 %); an honest 68 % radius gives 68 % (38.5 % "
+                "to 97.5 % for 10 fixes)\n"
+                "largest errors: call 10 100.0 m, call 9 90.0 m, call 8 80.0 m, call 7 70.0 m, call 6 60.0 m\n",
+            r.out);
 }
 
 // Each exchange carries its error and whether it lies within its
@@ -274,50 +266,53 @@ TEST_F(DriveDump, EveryModeCarriesEachFixsError) {
   ASSERT_EQ(17u, exchanges.size());
   for (size_t i = 0; i < exchanges.size(); ++i) {
     SCOPED_TRACE(exchanges[i]);
-    const char* expected = i == 2   ? "\"error_m\":50.000,\"within_uncertainty\":false,\"reference\":\"compared\""
-                           : i < 5  ? "\"error_m\":30.000,\"within_uncertainty\":false,\"reference\":\"compared\""
-                           : i < 10 ? "\"error_m\":30.000,\"within_uncertainty\":true,\"reference\":\"compared\""
-                           : i == 10 ? "\"error_m\":null,\"within_uncertainty\":null,\"reference\":\"no usable fix\""
-                           : i < 15 ? "\"error_m\":null,\"within_uncertainty\":null,\"reference\":\"after the track\""
-                                    : "\"error_m\":null,\"within_uncertainty\":null,\"reference\":\"not a fix\"";
+    std::string expected;
+    if (i < 10) {
+      const bool within = i == 0 || i == 1 || i == 5 || i == 6;
+      expected = "\"error_m\":" + std::to_string(10 * (i + 1)) + ".000,\"within_uncertainty\":" +
+                 (within ? "true" : "false") + ",\"reference\":\"compared\"";
+    } else {
+      expected = std::string("\"error_m\":null,\"within_uncertainty\":null,\"reference\":\"") +
+                 (i == 10 ? "no usable fix" : i < 15 ? "after the track" : "not a fix") + "\"";
+    }
     EXPECT_TRUE(has(exchanges[i], expected));
   }
   const std::vector<std::string> all = lines(json.out);
   ASSERT_GE(all.size(), 2u);
   EXPECT_TRUE(has(all[all.size() - 2], "{\"type\":\"reference\",\"track\":"));
   EXPECT_TRUE(has(all[all.size() - 2], ",\"fix_requests\":15,\"usable_fixes\":14,\"compared\":10,\"before_track\":0,"
-                                       "\"after_track\":4,\"in_gap\":0,\"no_fix_time\":0,\"error_m\":{\"p50\":30.000,"
-                                       "\"p68\":30.000,\"p95\":50.000,\"max\":50.000},\"with_uncertainty\":10,"
-                                       "\"within_uncertainty\":5,\"honest_share\":0.68,\"largest\":[{\"call\":3,"
-                                       "\"error_m\":50.000},{\"call\":"));
+                                       "\"after_track\":4,\"in_gap\":0,\"no_fix_time\":0,\"error_m\":{\"p50\":50.000,"
+                                       "\"p68\":70.000,\"p95\":100.000,\"max\":100.000},\"with_uncertainty\":10,"
+                                       "\"within_uncertainty\":4,\"honest_share\":0.68,\"largest\":[{\"call\":10,"
+                                       "\"error_m\":100.000},{\"call\":9,"));
   EXPECT_TRUE(has(all.back(), "{\"type\":\"end\""));
 
   const std::vector<std::string> csv = lines(run("--csv").out);
   ASSERT_EQ(18u, csv.size());
   EXPECT_TRUE(has(csv[0], ",result,code,error_m,within_uncertainty"));
-  EXPECT_TRUE(has(csv[1], ",answered,0,30.000,0"));
-  EXPECT_TRUE(has(csv[6], ",answered,0,30.000,1"));
+  EXPECT_TRUE(has(csv[1], ",answered,0,10.000,1"));
+  EXPECT_TRUE(has(csv[3], ",answered,0,30.000,0"));
   EXPECT_TRUE(has(csv[12], ",answered,0,,"));
 
   const std::vector<std::string> summary = lines(run("--summary").out);
   ASSERT_GE(summary.size(), 17u);
-  EXPECT_TRUE(has(summary[0], "  error 30.0 m (outside 25.0 m)  round trip"));
-  EXPECT_TRUE(has(summary[5], "  error 30.0 m (within 40.0 m)  round trip"));
+  EXPECT_TRUE(has(summary[2], "  error 30.0 m (outside 25.0 m)  round trip"));
+  EXPECT_TRUE(has(summary[5], "  error 60.0 m (within 75.0 m)  round trip"));
   EXPECT_TRUE(has(summary[11], "  no reference: after the track  round trip"));
   EXPECT_EQ("availability: 14 of 15 fix requests got a usable fix (93.3 %)", summary[18]);
 
   const ToolRun explain = run("--explain 6");
   EXPECT_EQ(0, explain.status);
   EXPECT_TRUE(has(explain.out,
-                  "\n  Against the reference track: the fix lies 30.0 m from the reference position 48.0005000 "
-                  "11.5000000 at its time, within its reported uncertainty of 40.0 m.\n"))
+                  "\n  Against the reference track: the fix lies 60.0 m from the reference position 48.0005000 "
+                  "11.5000000 at its time, within its reported uncertainty of 75.0 m.\n"))
       << explain.out;
   EXPECT_FALSE(has(explain.out, "availability")) << "one call's paragraph is no report";
   EXPECT_TRUE(has(run("--explain 13").out, "not compared, the fix's time is after the track."));
 
   const ToolRun map = run("--geojson");
   EXPECT_EQ(0, map.status);
-  EXPECT_TRUE(has(map.out, ",\"error_m\":30.000,\"within_uncertainty\":true,\"reference\":\"compared\"}}"));
+  EXPECT_TRUE(has(map.out, ",\"error_m\":70.000,\"within_uncertainty\":true,\"reference\":\"compared\"}}"));
 }
 
 // A track that cannot be used ends the tool with status 2 before it reads

@@ -72,9 +72,9 @@ struct TrackPosition {
 
 class ReferenceTrack {
  public:
-  static const uint64_t kMaxFileBytes = 128u << 20;
-  static const size_t kMaxPoints = 1000000;
-  static const size_t kMaxCsvLineBytes = 256;
+  static constexpr uint64_t kMaxFileBytes = 128u << 20;
+  static constexpr size_t kMaxPoints = 1000000;
+  static constexpr size_t kMaxCsvLineBytes = 256;
   // Why a build without track support refuses every track.
   static const char kUnavailableReason[];
 
