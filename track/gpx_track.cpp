@@ -34,8 +34,9 @@ GpxTrack::GpxTrack(TrackBuilder* builder) : points(builder) {
   XML_SetUserData(parser, this);
   XML_SetElementHandler(parser, startElement, endElement);
   XML_SetCharacterDataHandler(parser, text);
+  // Entities are declared only in a document type declaration, so refusing
+  // that refuses them all.
   XML_SetStartDoctypeDeclHandler(parser, doctype);
-  XML_SetEntityDeclHandler(parser, entity);
   // No external entity or DTD is ever fetched: no handler is set for them,
   // and parameter entities are not parsed.
   XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
@@ -55,13 +56,6 @@ void XMLCALL GpxTrack::doctype(void* self, const XML_Char*, const XML_Char*, con
   GpxTrack* g = static_cast<GpxTrack*>(self);
   g->points->fail(XML_GetCurrentLineNumber(g->parser),
                   "a document type declaration is not accepted (it could declare entities); a GPX file needs none");
-  g->stop();
-}
-
-void XMLCALL GpxTrack::entity(void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                              const XML_Char*, const XML_Char*, const XML_Char*) {
-  GpxTrack* g = static_cast<GpxTrack*>(self);
-  g->points->fail(XML_GetCurrentLineNumber(g->parser), "an entity declaration is not accepted");
   g->stop();
 }
 

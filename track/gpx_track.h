@@ -37,9 +37,6 @@ class GpxTrack {
   static void XMLCALL text(void* self, const XML_Char* data, int length);
   static void XMLCALL doctype(void* self, const XML_Char* name, const XML_Char* system_id,
                               const XML_Char* public_id, int has_internal_subset);
-  static void XMLCALL entity(void* self, const XML_Char* name, int is_parameter, const XML_Char* value,
-                             int value_length, const XML_Char* base, const XML_Char* system_id,
-                             const XML_Char* public_id, const XML_Char* notation);
 
   void start(const XML_Char* name, const XML_Char** attributes);
   void end();

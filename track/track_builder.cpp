@@ -15,23 +15,12 @@ namespace ombrix_track {
 namespace {
 
 // A decimal as GPX writes degrees (xsd:decimal): an optional sign, digits
-// with at most one decimal point, nothing else; so no NaN, no infinity, no
-// exponent. Converted without regard to the process's locale.
+// and at most one decimal point. from_chars in fixed form takes no exponent
+// and must consume the whole text; it does take "nan" and "inf", which are
+// not finite. It ignores the process's locale.
 bool parse_degrees(const char* text, size_t length, double* value) {
-  size_t at = text != nullptr && length > 0 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-  size_t digits = 0, points = 0;
-  for (size_t i = at; i < length; ++i) {
-    if (text[i] >= '0' && text[i] <= '9') {
-      ++digits;
-    } else if (text[i] == '.') {
-      ++points;
-    } else {
-      return false;
-    }
-  }
-  if (digits == 0 || points > 1) return false;
   // from_chars takes no plus sign.
-  const size_t from = text[0] == '+' ? 1 : 0;
+  const size_t from = length > 1 && text[0] == '+' && text[1] != '-' ? 1 : 0;
   const std::from_chars_result r = std::from_chars(text + from, text + length, *value, std::chars_format::fixed);
   return r.ec == std::errc() && r.ptr == text + length && std::isfinite(*value);
 }

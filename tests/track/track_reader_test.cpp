@@ -103,6 +103,32 @@ TEST(ReferenceTrack, BothFormatsGiveTheSameTrack) {
   EXPECT_DOUBLE_EQ(11.0, wrap.track.at(10000).latitude);
 }
 
+// Times as GPX and CSV files write them, to the nearest millisecond.
+TEST(ReferenceTrack, ReadsTimesToTheMillisecond) {
+  struct Case {
+    const char* text;
+    int64_t unix_ms;
+  } cases[] = {
+      {"2026-03-01T10:00:00Z", kStart},
+      {"2026-03-01T10:00:00.0005Z", kStart + 1},
+      {"2026-03-01T10:00:00.0004999Z", kStart},
+      {"2026-03-01T09:59:59.9996Z", kStart},
+      {"2026-03-01T10:00:00", kStart},
+      {"2026-03-01T23:30:00+13:30", kStart},
+      {"2026-02-28T20:15:00-13:45", kStart},
+      {"2028-02-29T00:00:00Z", 1835395200000},
+      {"1970-01-01T00:00:00Z", 0},
+      {"1772359200", kStart},
+      {"1772359200.0005", kStart + 1},
+      {"1772359200.25", kStart + 250},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse(std::string(c.text) + ",1,1\n2999999999,1,1\n");
+    ASSERT_TRUE(p.ok) << c.text << ": " << p.error;
+    EXPECT_EQ(c.unix_ms, p.track.startMs()) << c.text;
+  }
+}
+
 // Each broken or hostile track is refused with a message that names the file
 // and, where there is one, the point and its line; none crashes or hangs.
 TEST(ReferenceTrack, RefusesBadTracksNamingThePoint) {
