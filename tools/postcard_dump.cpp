@@ -17,7 +17,8 @@
 //
 // Exit status: 0 the postcard is well-formed, 1 it is damaged (the offset
 // and the reason go to standard error, after the fields read up to there),
-// 2 the input could not be read or the output could not be written.
+// 2 the input could not be read, the output could not be written or the
+// reference track was refused.
 #include <errno.h>
 #include <inttypes.h>
 #include <stdint.h>
@@ -179,7 +180,8 @@ int main(int argc, char** argv) {
       "             their uncertainty, largest errors and availability; with --summary,\n"
       "             --explain, --json, --csv or --geojson, each fix's error as well\n"
       "Exit status: 0 well-formed, 1 damaged (offset and reason on standard error),\n"
-      "2 the input could not be read or the output not written.\n";
+      "2 the input could not be read, the output not written or the reference\n"
+      "track not used.\n";
   Mode mode = kCard;
   uint64_t only_call = 0;
   const char* page = nullptr;
