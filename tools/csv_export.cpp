@@ -19,7 +19,7 @@ CsvExport::CsvExport(FILE* out) : out(out) {
         out);
 }
 
-void CsvExport::exchange(const Exchange& e) {
+void CsvExport::exchange(const ombrix_trace::Exchange& e) {
   char wall[48];
   fprintf(out, "%" PRIu64 ",", e.call);
   if (e.has_seq) fprintf(out, "%" PRIu64, e.seq);

@@ -5,15 +5,15 @@
 
 #include <stdio.h>
 
-#include "exchange.h"
+#include "trace_exchange.h"
 
 namespace trace_tools {
 
-class CsvExport : public ExchangeSink {
+class CsvExport : public ombrix_trace::ExchangeSink {
  public:
   // Writes the header row.
   explicit CsvExport(FILE* out);
-  void exchange(const Exchange& e) override;
+  void exchange(const ombrix_trace::Exchange& e) override;
 
  private:
   FILE* out;

@@ -27,7 +27,7 @@ void GeoJsonExport::begin_feature(bool valid, double latitude, double longitude)
   }
 }
 
-void GeoJsonExport::exchange(const Exchange& e) {
+void GeoJsonExport::exchange(const ombrix_trace::Exchange& e) {
   char wall[48];
   const bool has_wall = wall_text(e.session, e.request_ns, wall, sizeof wall);
   FixView fix;

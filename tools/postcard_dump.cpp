@@ -27,10 +27,10 @@
 #include <memory>
 #include <vector>
 
-#include "file_bytes.h"
 #include "call_plan_export.h"
 #include "csv_export.h"
 #include "explain_printer.h"
+#include "file_bytes.h"
 #include "geojson_export.h"
 #include "html_report.h"
 #include "json_export.h"
@@ -98,8 +98,8 @@ int run_exchanges(Mode mode, uint64_t only_call, const char* page, const char* p
   trace_tools::SummaryPrinter summary(out, stderr);
   trace_tools::ExplainPrinter explain(only_call, out, stderr);
   trace_tools::JsonExport json(out);
-  trace_tools::ExchangeSink* sink = &summary;
-  std::unique_ptr<trace_tools::ExchangeSink> owned;
+  ombrix_trace::ExchangeSink* sink = &summary;
+  std::unique_ptr<ombrix_trace::ExchangeSink> owned;
   if (mode == kExplain) {
     sink = &explain;
   } else if (mode == kJson) {
@@ -114,7 +114,8 @@ int run_exchanges(Mode mode, uint64_t only_call, const char* page, const char* p
     owned.reset(new trace_tools::HtmlReport(out, stderr, strcmp(path, "-") == 0 ? "standard input" : path));
   }
   if (owned != nullptr) sink = owned.get();
-  int rc = trace_tools::pair_trace(in, sink);
+  ombrix_trace::TraceStreamSource source(in);
+  int rc = ombrix_trace::pair_trace(&source, sink);
   if (rc == 2) fprintf(stderr, "%s: read error: %s\n", path, strerror(errno));
   if (mode == kExplain && only_call != 0 && !explain.found() && rc == 0) {
     fprintf(stderr, "the trace holds no call %" PRIu64 "\n", only_call);
