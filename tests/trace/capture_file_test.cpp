@@ -262,3 +262,30 @@ TEST(CaptureFile, CapIsJudgedOnTheFilesRealSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rotation moves only the file capture writes: when another file has
+// taken its name, nothing is renamed and capture stops with one warning.
+TEST(CaptureFile, RotationMovesOnlyTheFileCaptureWrites) {
+  const std::string path = scratch_path("replaced"), older = path + ".1", other = path + ".other";
+  for (const std::string& p : {path, older, other}) unlink(p.c_str());
+  const std::vector<uint8_t> foreign = {'n', 'o', 't', ' ', 'o', 'u', 'r', 's', '\n'};
+  EXPECT_EQ(kChildOk, in_child(path, "4000", [&](FakeJni& jni) {
+              if (get_fix(jni, 0) != 0) return 11;
+              write_file(other, foreign);
+              if (rename(other.c_str(), path.c_str()) != 0) return 12;
+              for (int i = 1; i < 8; ++i) {
+                if (get_fix(jni, i) != 0) return 13;
+              }
+              return trace_test::capture_warnings() == 1 &&
+                             test_support::count_logged_containing("is no longer the file capture writes") == 1
+                         ? 0
+                         : 14;
+            }));
+  EXPECT_EQ(foreign, read_file(path));
+  EXPECT_NE(0, access(older.c_str(), F_OK));
+  for (const std::string& p : {path, older, other}) unlink(p.c_str());
+}
+
+}  // namespace
