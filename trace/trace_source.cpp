@@ -6,6 +6,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <new>
+
 namespace ombrix_trace {
 
 namespace {
@@ -24,7 +26,12 @@ long TraceStreamSource::read(uint8_t* into, size_t size) {
   return static_cast<long>(got);
 }
 
-long TraceDescriptorSource::read(uint8_t* into, size_t size) {
+TraceDescriptorSource::TraceDescriptorSource(int fd, uint64_t from)
+    : fd(fd), at(from), chunk(new (std::nothrow) uint8_t[kChunkBytes]), chunk_start(0), chunk_end(0) {}
+
+TraceDescriptorSource::~TraceDescriptorSource() { delete[] chunk; }
+
+long TraceDescriptorSource::readAt(uint8_t* into, size_t size) {
   for (;;) {
     const ssize_t got = pread(fd, into, bounded(size), static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
@@ -32,6 +39,22 @@ long TraceDescriptorSource::read(uint8_t* into, size_t size) {
     at += static_cast<uint64_t>(got);
     return static_cast<long>(got);
   }
+}
+
+long TraceDescriptorSource::read(uint8_t* into, size_t size) {
+  if (chunk == nullptr) return readAt(into, size);
+  if (chunk_start == chunk_end) {
+    // A request as large as a chunk goes straight to its destination.
+    if (size >= kChunkBytes) return readAt(into, size);
+    const long got = readAt(chunk, kChunkBytes);
+    if (got <= 0) return got;
+    chunk_start = 0;
+    chunk_end = static_cast<size_t>(got);
+  }
+  const size_t n = bounded(size < chunk_end - chunk_start ? size : chunk_end - chunk_start);
+  memcpy(into, chunk + chunk_start, n);
+  chunk_start += n;
+  return static_cast<long>(n);
 }
 
 long TraceMemorySource::read(uint8_t* into, size_t size) {

@@ -27,14 +27,26 @@ class TraceStreamSource : public TraceSource {
   FILE* in;
 };
 
+// Reads ahead in chunks, so that a walk over many small cards costs a
+// system call per chunk rather than two per card; without memory for the
+// chunk it reads what it is asked for directly.
 class TraceDescriptorSource : public TraceSource {
  public:
-  TraceDescriptorSource(int fd, uint64_t from) : fd(fd), at(from) {}
+  TraceDescriptorSource(int fd, uint64_t from);
+  ~TraceDescriptorSource() override;
+  TraceDescriptorSource(const TraceDescriptorSource&) = delete;
+  TraceDescriptorSource& operator=(const TraceDescriptorSource&) = delete;
   long read(uint8_t* into, size_t size) override;
 
  private:
+  static const size_t kChunkBytes = 64 * 1024;
+  long readAt(uint8_t* into, size_t size);
+
   int fd;
-  uint64_t at;
+  uint64_t at;  // the file offset of the next byte not yet read ahead
+  uint8_t* chunk;
+  size_t chunk_start;
+  size_t chunk_end;
 };
 
 class TraceMemorySource : public TraceSource {
