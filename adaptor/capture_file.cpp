@@ -40,12 +40,13 @@ bool CaptureFile::open(const char* name, uint64_t file_cap, Warning* why) {
   cap = file_cap;
   uint64_t size = 0;
   fd = open_trace_file(path, kContinueOrCreate, &size, why);
-  return fd >= 0 && beginSession(kTraceStartFirstConnect, 0, size, why);
+  opened = fd >= 0;
+  return opened && beginSession(kTraceStartFirstConnect, 0, size, why);
 }
 
 void CaptureFile::close() {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
+  if (opened) ::close(fd);
+  opened = false;
 }
 
 bool CaptureFile::sizeOf(uint64_t* size, Warning* why) {
@@ -62,7 +63,7 @@ bool CaptureFile::sizeOf(uint64_t* size, Warning* why) {
 
 bool CaptureFile::append(const uint8_t* bytes, uint32_t size, Warning* why) {
   uint64_t file_size = 0;
-  if (fd < 0 || !sizeOf(&file_size, why)) return false;
+  if (!opened || !sizeOf(&file_size, why)) return false;
   if (file_size + size > cap) {
     if (!beginSession(kTraceStartRotation, size, file_size, why) || !sizeOf(&file_size, why)) return false;
   }
@@ -83,7 +84,8 @@ bool CaptureFile::beginSession(uint32_t reason, uint32_t next_size, uint64_t fil
   }
   if (file_size + header.size() + next_size > cap) {
     fd = rotate_trace_file(path, rotated_path, fd, why);
-    if (fd < 0) return false;
+    opened = fd >= 0;
+    if (!opened) return false;
     file_size = 0;
   }
   return writeCard(header.bytes(), header.size(), file_size, why);

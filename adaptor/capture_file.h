@@ -34,7 +34,7 @@ class CaptureFile {
   // object is then closed).
   bool append(const uint8_t* bytes, uint32_t size, Warning* why);
   void close();
-  bool isOpen() const { return fd >= 0; }
+  bool isOpen() const { return opened; }
 
  private:
   // Writes a header card for reason; when it and a next card of next_size
@@ -45,7 +45,10 @@ class CaptureFile {
   // The file's real size; false with why (the object closed) when unknown.
   bool sizeOf(uint64_t* size, Warning* why);
 
-  int fd = -1;
+  // Every member starts as zero bytes, so that a static object takes no
+  // room in the library's file (the paths alone are 8 KiB).
+  bool opened = false;
+  int fd = 0;  // while opened
   uint64_t cap = 0;
   char path[PATH_MAX] = "";
   char rotated_path[PATH_MAX + 2] = "";

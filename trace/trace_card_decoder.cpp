@@ -95,19 +95,39 @@ bool timestamp_ns(const Field& time, int64_t* ns) {
   return true;
 }
 
-// The fields a card has shown so far, for those TraceCard flags no
-// presence of: the first occurrence of a field wins.
-struct Seen {
-  bool kind, time, bad_time, bytes, error, version, library, pid, wall, boot, fix_setting, max_bytes, reason,
-      result, send_rc, method;
-  bool bad_string;  // a string without its terminating 0
+// The fields of the format the decoder takes, each by its name and type: a
+// field of another type is not that field, and the first of a name wins.
+enum Slot : uint8_t {
+  kKind, kId, kTime, kBytes, kStatus, kWaiting, kError, kThread, kSeq, kVersion, kLibrary, kPid, kWallNs,
+  kBootNs, kFixSetting, kMaxBytes, kReason, kResult, kSendRc, kMethod, kCode, kSlotCount
 };
 
-bool first(bool* seen) {
-  if (*seen) return false;
-  *seen = true;
-  return true;
-}
+struct Known {
+  const char* name;
+  uint16_t type;
+};
+
+// Indexed by Slot.
+const Known kKnown[kSlotCount] = {
+    {kTraceFieldKind, vx_loc_fw::FT_UINT32},      {kTraceFieldId, vx_loc_fw::FT_UINT32},
+    {kTraceFieldTime, vx_loc_fw::FT_CARD},        {kTraceFieldBytes, vx_loc_fw::FT_BLOB},
+    {kTraceFieldStatus, vx_loc_fw::FT_INT32},     {kTraceFieldWaiting, vx_loc_fw::FT_BOOL},
+    {kTraceFieldError, vx_loc_fw::FT_INT32},      {kTraceFieldThread, vx_loc_fw::FT_UINT32},
+    {kTraceFieldSeq, vx_loc_fw::FT_UINT64},       {kTraceFieldVersion, vx_loc_fw::FT_UINT32},
+    {kTraceFieldLibrary, vx_loc_fw::FT_STRING},   {kTraceFieldPid, vx_loc_fw::FT_UINT32},
+    {kTraceFieldWallNs, vx_loc_fw::FT_INT64},     {kTraceFieldBootNs, vx_loc_fw::FT_INT64},
+    {kTraceFieldFixSetting, vx_loc_fw::FT_INT32}, {kTraceFieldMaxBytes, vx_loc_fw::FT_UINT64},
+    {kTraceFieldReason, vx_loc_fw::FT_UINT32},    {kTraceFieldResult, vx_loc_fw::FT_UINT32},
+    {kTraceFieldSendRc, vx_loc_fw::FT_INT32},     {kTraceFieldMethod, vx_loc_fw::FT_STRING},
+    {kTraceFieldCode, vx_loc_fw::FT_INT32},
+};
+
+// What the walk has found so far.
+struct Seen {
+  bool slot[kSlotCount];
+  bool bad_time;    // a TIME that is not a readable timestamp
+  bool bad_string;  // a string without its terminating 0
+};
 
 // A string value ends on its 0: anything else is not one the writer wrote.
 const char* text_of(const Field& f, bool* bad) {
@@ -118,64 +138,45 @@ const char* text_of(const Field& f, bool* bad) {
   return reinterpret_cast<const char*>(f.value);
 }
 
+void store(Slot slot, const Field& f, TraceCard* c, Seen* s) {
+  const uint32_t u32 = f.size >= 4 ? load_le32(f.value) : 0;
+  const uint64_t u64 = f.size >= 8 ? load_le64(f.value) : 0;
+  const int32_t i32 = static_cast<int32_t>(u32);
+  switch (slot) {
+    case kKind: c->kind = u32; break;
+    case kId: c->has_id = true; c->id = u32; break;
+    case kTime: s->bad_time = !timestamp_ns(f, &c->time_ns); break;
+    case kBytes: c->bytes = f.value; c->bytes_size = f.size; break;
+    case kStatus: c->has_status = true; c->status = i32; break;
+    // Any byte but 0 is true: a bool never holds another value.
+    case kWaiting: c->has_waiting = true; c->waiting = f.value[0] != 0; break;
+    case kError: c->error = i32; break;
+    case kThread: c->has_thread = true; c->thread = u32; break;
+    case kSeq: c->has_seq = true; c->seq = u64; break;
+    case kVersion: c->version = u32; break;
+    case kLibrary: c->library = text_of(f, &s->bad_string); break;
+    case kPid: c->pid = u32; break;
+    case kWallNs: c->wall_ns = static_cast<int64_t>(u64); break;
+    case kBootNs: c->boot_ns = static_cast<int64_t>(u64); break;
+    case kFixSetting: c->fix_setting = i32; break;
+    case kMaxBytes: c->max_bytes = u64; break;
+    case kReason: c->reason = u32; break;
+    case kResult: c->result = u32; break;
+    case kSendRc: c->send_rc = i32; break;
+    case kMethod: c->method = text_of(f, &s->bad_string); break;
+    case kCode: c->has_code = true; c->code = i32; break;
+    case kSlotCount: break;
+  }
+}
+
 void take(const Field& f, TraceCard* c, Seen* s) {
-  using vx_loc_fw::FT_BLOB;
-  using vx_loc_fw::FT_BOOL;
-  using vx_loc_fw::FT_CARD;
-  using vx_loc_fw::FT_INT32;
-  using vx_loc_fw::FT_INT64;
-  using vx_loc_fw::FT_STRING;
-  using vx_loc_fw::FT_UINT32;
-  using vx_loc_fw::FT_UINT64;
-  const char* n = f.name;
-  const auto u32 = [&f] { return load_le32(f.value); };
-  const auto i32 = [&f] { return static_cast<int32_t>(load_le32(f.value)); };
-  const auto u64 = [&f] { return load_le64(f.value); };
-  const auto i64 = [&f] { return static_cast<int64_t>(load_le64(f.value)); };
-  switch (f.type) {
-    case FT_UINT32:
-      if (strcmp(n, kTraceFieldKind) == 0 && first(&s->kind)) c->kind = u32();
-      else if (strcmp(n, kTraceFieldId) == 0 && first(&c->has_id)) c->id = u32();
-      else if (strcmp(n, kTraceFieldThread) == 0 && first(&c->has_thread)) c->thread = u32();
-      else if (strcmp(n, kTraceFieldVersion) == 0 && first(&s->version)) c->version = u32();
-      else if (strcmp(n, kTraceFieldPid) == 0 && first(&s->pid)) c->pid = u32();
-      else if (strcmp(n, kTraceFieldReason) == 0 && first(&s->reason)) c->reason = u32();
-      else if (strcmp(n, kTraceFieldResult) == 0 && first(&s->result)) c->result = u32();
-      return;
-    case FT_INT32:
-      if (strcmp(n, kTraceFieldStatus) == 0 && first(&c->has_status)) c->status = i32();
-      else if (strcmp(n, kTraceFieldError) == 0 && first(&s->error)) c->error = i32();
-      else if (strcmp(n, kTraceFieldFixSetting) == 0 && first(&s->fix_setting)) c->fix_setting = i32();
-      else if (strcmp(n, kTraceFieldSendRc) == 0 && first(&s->send_rc)) c->send_rc = i32();
-      else if (strcmp(n, kTraceFieldCode) == 0 && first(&c->has_code)) c->code = i32();
-      return;
-    case FT_UINT64:
-      if (strcmp(n, kTraceFieldSeq) == 0 && first(&c->has_seq)) c->seq = u64();
-      else if (strcmp(n, kTraceFieldMaxBytes) == 0 && first(&s->max_bytes)) c->max_bytes = u64();
-      return;
-    case FT_INT64:
-      if (strcmp(n, kTraceFieldWallNs) == 0 && first(&s->wall)) c->wall_ns = i64();
-      else if (strcmp(n, kTraceFieldBootNs) == 0 && first(&s->boot)) c->boot_ns = i64();
-      return;
-    case FT_BOOL:
-      // Any byte but 0 is true: a bool never holds another value.
-      if (strcmp(n, kTraceFieldWaiting) == 0 && first(&c->has_waiting)) c->waiting = f.value[0] != 0;
-      return;
-    case FT_BLOB:
-      if (strcmp(n, kTraceFieldBytes) == 0 && first(&s->bytes)) {
-        c->bytes = f.value;
-        c->bytes_size = f.size;
-      }
-      return;
-    case FT_STRING:
-      if (strcmp(n, kTraceFieldLibrary) == 0 && first(&s->library)) c->library = text_of(f, &s->bad_string);
-      else if (strcmp(n, kTraceFieldMethod) == 0 && first(&s->method)) c->method = text_of(f, &s->bad_string);
-      return;
-    case FT_CARD:
-      if (strcmp(n, kTraceFieldTime) == 0 && first(&s->time)) s->bad_time = !timestamp_ns(f, &c->time_ns);
-      return;
-    default:
-      return;
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    if (kKnown[slot].type != f.type || strcmp(kKnown[slot].name, f.name) != 0) continue;
+    if (!s->slot[slot]) {
+      s->slot[slot] = true;
+      store(static_cast<Slot>(slot), f, c, s);
+    }
+    return;
   }
 }
 
@@ -193,14 +194,14 @@ bool decode_trace_card(const uint8_t* bytes, uint32_t size, TraceCard* card, con
   Seen seen = {};
   const char* damage = walk_fields(bytes, size, [&](const Field& f) { take(f, card, &seen); });
   if (damage == nullptr && seen.bad_string) damage = "string without its terminating 0";
-  if (damage == nullptr && !seen.kind) damage = "no KIND";
-  if (damage == nullptr && !seen.time) damage = "no TIME";
+  if (damage == nullptr && !seen.slot[kKind]) damage = "no KIND";
+  if (damage == nullptr && !seen.slot[kTime]) damage = "no TIME";
   if (damage == nullptr && seen.bad_time) damage = "unreadable TIME";
   if (damage != nullptr) {
     *why = damage;
     return false;
   }
-  card->has_clocks = seen.wall && seen.boot;
+  card->has_clocks = seen.slot[kWallNs] && seen.slot[kBootNs];
   if (!card->has_clocks) card->wall_ns = card->boot_ns = 0;
   return true;
 }

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     trace_tools::GeoJsonExport geojson(sink, sink);
     trace_tools::HtmlReport html(sink, sink, "fuzz");
     ombrix_trace::ExchangeSink* sinks[] = {&summary, &explain, &one, &json, &csv, &geojson, &html};
-    for (trace_tools::ExchangeSink* s : sinks) pair_into(data, size, s);
+    for (ombrix_trace::ExchangeSink* s : sinks) pair_into(data, size, s);
   }
 
   ReplayPlan plan;

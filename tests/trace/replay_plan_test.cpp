@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,12 @@ TEST(ReplayPlan, DamagedTracesKeepTheirWholeCardsNamingTheDamage) {
   std::vector<uint8_t> noKind = {8, 0, 0, 0, 17, 0, 2, 0, 'A', 0, 1, 0};
   // A card whose only field is a uint32 KIND of 3, an event.
   std::vector<uint8_t> noTime = {14, 0, 0, 0, 13, 0, 5, 0, 'K', 'I', 'N', 'D', 0, 3, 0, 0, 0, 0};
+  // An outcome whose METHOD lost its terminating 0: a reader must not read past it.
+  std::vector<uint8_t> openString = trace_test::card2({kTraceOutcome, 0, 6, 11, 1, {}, 0, kTraceResultAnswered});
+  const char method[] = "getKelFix";
+  auto at = std::search(openString.begin(), openString.end(), method, method + sizeof method);
+  ASSERT_NE(openString.end(), at);
+  at[sizeof method - 1] = 'x';
 
   struct Case {
     const char* name;
@@ -203,6 +210,7 @@ TEST(ReplayPlan, DamagedTracesKeepTheirWholeCardsNamingTheDamage) {
       {"name without NUL", nameWithoutNul, "bad name"},
       {"no kind", noKind, "no KIND"},
       {"no time", noTime, "no TIME"},
+      {"string without its 0", openString, "string without its terminating 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
