@@ -105,9 +105,10 @@ int open_trace_file(const char* path, OpenMode mode, uint64_t* size, Warning* wh
     return -1;
   }
   struct stat info;
-  flock lock = {};
+  struct flock lock = {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;  // from 0 to the end of the file, whatever its length
+  const int status_flags = fcntl(fd, F_GETFL);
   bool ok = false;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     why->set("%s is not a regular file, no capture", path);
@@ -116,7 +117,7 @@ int open_trace_file(const char* path, OpenMode mode, uint64_t* size, Warning* wh
   } else if ((info.st_mode & kOthersBits) != 0) {
     why->set("%s is open to others (mode 0%03o): group or others may use it, so it is left alone, no capture", path,
              static_cast<unsigned>(info.st_mode & 0777));
-  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  } else if (status_flags < 0 || fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
     const int err = errno;
     why->set("cannot set up %s: %d [%s], no capture", path, err, strerror(err));
   } else if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
@@ -129,6 +130,11 @@ int open_trace_file(const char* path, OpenMode mode, uint64_t* size, Warning* wh
   } else if (fstat(fd, &info) != 0) {
     const int err = errno;
     why->set("cannot read the size of %s: %d [%s], no capture", path, err, strerror(err));
+  } else if (static_cast<uint64_t>(info.st_size) > kTraceLargestMaxBytes) {
+    // No capture writes a file beyond the largest cap: this one is not
+    // ours to walk or cut.
+    why->set("%s holds %" PRIu64 " bytes, more than any capture writes, left alone, no capture", path,
+             static_cast<uint64_t>(info.st_size));
   } else {
     // The size under the lock: no other capture changes it from here on.
     *size = static_cast<uint64_t>(info.st_size);

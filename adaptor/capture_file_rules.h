@@ -12,9 +12,10 @@
 // - One writer per file: an exclusive open-file-description lock on the
 //   whole file (F_OFD_SETLK), held as long as the descriptor is open. A file
 //   another process holds is left to it.
-// - Before a file is continued its cards are walked once. A file that does
-//   not begin with a whole trace card is not a trace, and damage inside is
-//   left as it is; a torn tail (the last card cut short by the end of the
+// - Before a file is continued its cards are walked once. A file larger
+//   than any capture writes (kTraceLargestMaxBytes) or that does not begin
+//   with a whole trace card is not a trace, and damage inside is left as it
+//   is; a torn tail (the last card cut short by the end of the
 //   file, or a run of zero bytes the file system never filled) is cut back
 //   to the last whole card, with one warning naming the bytes removed.
 //

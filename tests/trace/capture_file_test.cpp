@@ -156,6 +156,23 @@ TEST(CaptureFile, TornTailIsCutBeforeTheNextSession) {
   unlink(path.c_str());
 }
 
+// A file larger than any capture writes is not walked, let alone cut: the
+// walk is bounded by the largest cap.
+TEST(CaptureFile, FileLargerThanAnyCaptureIsLeftAlone) {
+  const std::string path = scratch_path("oversized");
+  write_file(path, earlier_cards());
+  ASSERT_EQ(0, chmod(path.c_str(), 0600));
+  // Sparse: zero bytes the file system never stored, as after a power loss.
+  ASSERT_EQ(0, truncate(path.c_str(), static_cast<off_t>(kTraceLargestMaxBytes + 1)));
+  EXPECT_EQ(kChildOk, in_child(path, nullptr, [](FakeJni& jni) {
+              return fixes_with_one_warning(jni, "more than any capture writes, left alone");
+            }));
+  struct stat info;
+  ASSERT_EQ(0, stat(path.c_str(), &info));
+  EXPECT_EQ(static_cast<off_t>(kTraceLargestMaxBytes + 1), info.st_size);
+  unlink(path.c_str());
+}
+
 // Waits at most 20 s for a byte on fd; true when one came.
 bool read_byte(int fd) {
   pollfd p = {fd, POLLIN, 0};
