@@ -267,15 +267,20 @@ TEST(ExchangeTrace, HostilePathsAreRefusedWithOneWarning) {
   const std::string dir = scratch_path("paths");
   mkdir(dir.c_str(), 0700);
   const std::string target = dir + "/target", link = dir + "/link", fifo = dir + "/fifo",
-                    stalled = dir + "/stalled", foreign = dir + "/foreign";
+                    stalled = dir + "/stalled", foreign = dir + "/foreign", other_kind = dir + "/other_kind";
   write_file(target, {});
   ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
   ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
   ASSERT_EQ(0, mkfifo(stalled.c_str(), 0600));
   const std::vector<uint8_t> foreignBytes = {'h', 'e', 'l', 'l', 'o', '\n'};
   write_file(foreign, foreignBytes);
-  // Ours and closed to others: refused for what it holds.
+  // A postcard of another program, whose first card is of no kind of the
+  // trace format.
+  const std::vector<uint8_t> otherKindBytes = trace_test::card({99, 1, 5, {}});
+  write_file(other_kind, otherKindBytes);
+  // Ours and closed to others: refused for what they hold.
   ASSERT_EQ(0, chmod(foreign.c_str(), 0600));
+  ASSERT_EQ(0, chmod(other_kind.c_str(), 0600));
   // A reader that never reads.
   int reader = open(stalled.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
@@ -290,6 +295,7 @@ TEST(ExchangeTrace, HostilePathsAreRefusedWithOneWarning) {
       {"directory", dir, "cannot open"},
       {"character device", "/dev/full", "is not a regular file"},
       {"foreign file", foreign, "holds something other than a trace, left alone"},
+      {"postcard of another kind", other_kind, "holds something other than a trace, left alone"},
       {"missing directory", dir + "/missing/trace", "cannot open"},
   };
   for (const Case& c : cases) {
@@ -302,7 +308,8 @@ TEST(ExchangeTrace, HostilePathsAreRefusedWithOneWarning) {
   close(reader);
   EXPECT_TRUE(read_file(target).empty());
   EXPECT_EQ(foreignBytes, read_file(foreign));
-  for (const std::string& p : {target, link, fifo, stalled, foreign}) unlink(p.c_str());
+  EXPECT_EQ(otherKindBytes, read_file(other_kind));
+  for (const std::string& p : {target, link, fifo, stalled, foreign, other_kind}) unlink(p.c_str());
   rmdir(dir.c_str());
 }
 

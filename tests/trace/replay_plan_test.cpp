@@ -190,8 +190,10 @@ TEST(ReplayPlan, DamagedTracesKeepTheirWholeCardsNamingTheDamage) {
   std::vector<uint8_t> nameWithoutNul = {8, 0, 0, 0, 17, 0, 2, 0, 'A', 'B', 1, 0};
   // A card whose only field is a uint8 named A: no KIND, no TIME.
   std::vector<uint8_t> noKind = {8, 0, 0, 0, 17, 0, 2, 0, 'A', 0, 1, 0};
-  // A card whose only field is a uint32 KIND of 3, an event.
+  // A card whose only field is a uint32 KIND of 3, an event; the same as an
+  // int32, which is no KIND of the format.
   std::vector<uint8_t> noTime = {14, 0, 0, 0, 13, 0, 5, 0, 'K', 'I', 'N', 'D', 0, 3, 0, 0, 0, 0};
+  std::vector<uint8_t> signedKind = {14, 0, 0, 0, 12, 0, 5, 0, 'K', 'I', 'N', 'D', 0, 3, 0, 0, 0, 0};
   // An outcome whose METHOD lost its terminating 0: a reader must not read past it.
   std::vector<uint8_t> openString = trace_test::card2({kTraceOutcome, 0, 6, 11, 1, {}, 0, kTraceResultAnswered});
   const char method[] = "getKelFix";
@@ -210,6 +212,7 @@ TEST(ReplayPlan, DamagedTracesKeepTheirWholeCardsNamingTheDamage) {
       {"name without NUL", nameWithoutNul, "bad name"},
       {"no kind", noKind, "no KIND"},
       {"no time", noTime, "no TIME"},
+      {"KIND of another type", signedKind, "no KIND"},
       {"string without its 0", openString, "string without its terminating 0"},
   };
   for (const Case& c : cases) {
