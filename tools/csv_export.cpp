@@ -21,7 +21,7 @@ CsvExport::CsvExport(FILE* out, bool with_reference) : out(out) {
   fprintf(out, "%s\n", with_reference ? kReferenceCsvHeader : "");
 }
 
-void CsvExport::exchange(const Exchange& e) {
+void CsvExport::exchange(const ombrix_trace::Exchange& e) {
   char wall[48];
   fprintf(out, "%" PRIu64 ",", e.call);
   if (e.has_seq) fprintf(out, "%" PRIu64, e.seq);
@@ -47,7 +47,7 @@ void CsvExport::exchange(const Exchange& e) {
   }
   fprintf(out, ",%d,%s,", e.timed_out ? 1 : 0, e.has_outcome ? result_name(e.result) : "");
   if (e.has_code) fprintf(out, "%" PRId32, e.code);
-  if (e.reference != nullptr) put_reference_csv(*e.reference, out);
+  if (e.extra != nullptr) put_reference_csv(e.extra->reference, out);
   fputc('\n', out);
 }
 

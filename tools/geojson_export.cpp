@@ -28,7 +28,7 @@ void GeoJsonExport::begin_feature(bool valid, double latitude, double longitude)
   }
 }
 
-void GeoJsonExport::exchange(const Exchange& e) {
+void GeoJsonExport::exchange(const ombrix_trace::Exchange& e) {
   char wall[48];
   const bool has_wall = wall_text(e.session, e.request_ns, wall, sizeof wall);
   FixView fix;
@@ -42,7 +42,7 @@ void GeoJsonExport::exchange(const Exchange& e) {
     fprintf(out, ",\"uncertainty_valid\":%s,\"timestamp_valid\":%s,\"timestamp_ms\":%" PRIu64 ",\"wall_time\":%s%s%s",
             fix.uncertainty_valid ? "true" : "false", fix.timestamp_valid ? "true" : "false", fix.timestamp_ms,
             has_wall ? "\"" : "", has_wall ? wall : "null", has_wall ? "\"" : "");
-    if (e.reference != nullptr) put_reference_json(*e.reference, out);
+    if (e.extra != nullptr) put_reference_json(e.extra->reference, out);
     fputs("}}", out);
   } else if (injection_of(e, &injected)) {
     begin_feature(injected.position_valid, injected.latitude, injected.longitude);

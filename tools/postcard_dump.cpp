@@ -30,10 +30,10 @@
 #include <memory>
 #include <vector>
 
-#include "file_bytes.h"
 #include "call_plan_export.h"
 #include "csv_export.h"
 #include "explain_printer.h"
+#include "file_bytes.h"
 #include "geojson_export.h"
 #include "html_report.h"
 #include "json_export.h"
@@ -110,8 +110,8 @@ int run_exchanges(Mode mode, uint64_t only_call, const char* page, const Referen
   trace_tools::SummaryPrinter summary(out, stderr);
   trace_tools::ExplainPrinter explain(only_call, out, stderr);
   trace_tools::JsonExport json(out);
-  trace_tools::ExchangeSink* sink = &summary;
-  std::unique_ptr<trace_tools::ExchangeSink> owned;
+  ombrix_trace::ExchangeSink* sink = &summary;
+  std::unique_ptr<ombrix_trace::ExchangeSink> owned;
   if (mode == kExplain) {
     sink = &explain;
   } else if (mode == kJson) {
@@ -139,7 +139,8 @@ int run_exchanges(Mode mode, uint64_t only_call, const char* page, const Referen
     compared.reset(new trace_tools::ReferenceSink(*reference.track, reference.name, sink, out, report));
     sink = compared.get();
   }
-  int rc = trace_tools::pair_trace(in, sink);
+  ombrix_trace::TraceStreamSource source(in);
+  int rc = ombrix_trace::pair_trace(&source, sink);
   if (rc == 2) fprintf(stderr, "%s: read error: %s\n", path, strerror(errno));
   if (mode == kExplain && only_call != 0 && !explain.found() && rc == 0) {
     fprintf(stderr, "the trace holds no call %" PRIu64 "\n", only_call);

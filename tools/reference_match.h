@@ -50,4 +50,13 @@ extern const char kReferenceCsvHeader[];  // ",error_m,within_uncertainty"
 
 }  // namespace trace_tools
 
+namespace ombrix_trace {
+
+// What the field tools add to an exchange on its way to the output mode.
+struct ExchangeExtra {
+  trace_tools::ReferenceMatch reference;
+};
+
+}  // namespace ombrix_trace
+
 #endif  // OMBRIX_TOOLS_REFERENCE_MATCH_H

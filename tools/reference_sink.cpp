@@ -75,11 +75,11 @@ void honest_range(uint64_t n, double* low, double* high) {
 
 }  // namespace
 
-ReferenceSink::ReferenceSink(const ombrix_track::ReferenceTrack& track, const char* name, ExchangeSink* inner,
+ReferenceSink::ReferenceSink(const ombrix_track::ReferenceTrack& track, const char* name, ombrix_trace::ExchangeSink* inner,
                              FILE* out, ReferenceReport report)
     : track(track), track_name(name), inner(inner), out(out), report(report) {}
 
-ReferenceMatch ReferenceSink::match(const Exchange& e) const {
+ReferenceMatch ReferenceSink::match(const ombrix_trace::Exchange& e) const {
   ReferenceMatch m;
   if (e.id != kMsgBestPosition && e.id != kMsgWwanPosition) return m;
   FixView fix;
@@ -107,7 +107,7 @@ ReferenceMatch ReferenceSink::match(const Exchange& e) const {
   return m;
 }
 
-void ReferenceSink::exchange(const Exchange& e) {
+void ReferenceSink::exchange(const ombrix_trace::Exchange& e) {
   const ReferenceMatch m = match(e);
   if (m.result != kReferenceNotAFix) ++fix_calls;
   if (m.result != kReferenceNotAFix && m.result != kReferenceNoUsableFix) ++usable_fixes;
@@ -124,8 +124,9 @@ void ReferenceSink::exchange(const Exchange& e) {
       break;
     default: break;
   }
-  Exchange with = e;
-  with.reference = &m;
+  const ombrix_trace::ExchangeExtra extra{m};
+  ombrix_trace::Exchange with = e;
+  with.extra = &extra;
   inner->exchange(with);
 }
 

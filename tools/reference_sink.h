@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "exchange.h"
+#include "trace_exchange.h"
 #include "reference_match.h"
 #include "reference_track.h"
 
@@ -33,16 +33,16 @@ namespace trace_tools {
 // What the end of the trace writes besides the mode's own output.
 enum ReferenceReport { kReportText, kReportJson, kReportNone };
 
-class ReferenceSink : public ExchangeSink {
+class ReferenceSink : public ombrix_trace::ExchangeSink {
  public:
   // track and inner must outlive the sink; name stands for the track's file.
-  ReferenceSink(const ombrix_track::ReferenceTrack& track, const char* name, ExchangeSink* inner, FILE* out,
+  ReferenceSink(const ombrix_track::ReferenceTrack& track, const char* name, ombrix_trace::ExchangeSink* inner, FILE* out,
                 ReferenceReport report);
   void first(int64_t time_ns) override { inner->first(time_ns); }
-  void header(const TraceSession& session) override { inner->header(session); }
-  void exchange(const Exchange& e) override;
-  void lateAnswer(const LateAnswer& late) override { inner->lateAnswer(late); }
-  void callback(const TraceCard& card, const TraceSession& session) override { inner->callback(card, session); }
+  void header(const ombrix_trace::TraceSession& session) override { inner->header(session); }
+  void exchange(const ombrix_trace::Exchange& e) override;
+  void lateAnswer(const ombrix_trace::LateAnswer& late) override { inner->lateAnswer(late); }
+  void callback(const ombrix_trace::TraceCard& card, const ombrix_trace::TraceSession& session) override { inner->callback(card, session); }
   void end(uint64_t cards, const char* damage, uint64_t offset, bool torn) override;
 
   // The error of the compared fixes at percent (nearest rank); NaN when none.
@@ -55,7 +55,7 @@ class ReferenceSink : public ExchangeSink {
   uint64_t outsideTrack() const { return before_track + after_track + in_gap; }
 
  private:
-  ReferenceMatch match(const Exchange& e) const;
+  ReferenceMatch match(const ombrix_trace::Exchange& e) const;
   void sortErrors();
   std::vector<std::pair<double, uint64_t>> largestErrors() const;
   void writeText();
@@ -63,7 +63,7 @@ class ReferenceSink : public ExchangeSink {
 
   const ombrix_track::ReferenceTrack& track;
   std::string track_name;
-  ExchangeSink* inner;
+  ombrix_trace::ExchangeSink* inner;
   FILE* out;
   ReferenceReport report;
 
@@ -81,10 +81,10 @@ class ReferenceSink : public ExchangeSink {
 
 // The sink of postcard_dump --reference without another mode: nothing but
 // the report, and the trace's damage on err.
-class ReportOnlySink : public ExchangeSink {
+class ReportOnlySink : public ombrix_trace::ExchangeSink {
  public:
   explicit ReportOnlySink(FILE* err) : err(err) {}
-  void exchange(const Exchange&) override {}
+  void exchange(const ombrix_trace::Exchange&) override {}
   void end(uint64_t cards, const char* damage, uint64_t offset, bool torn) override;
 
  private:

@@ -11,11 +11,11 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "exchange_trace_format.h"
 #include "loc_service_messages.h"
 #include "sim_messages.h"
 #include "sim_replay.h"
 #include "sim_text.h"
+#include "trace_format.h"
 
 namespace {
 
@@ -432,7 +432,7 @@ void SimService::workerLoop() {
 }
 
 int SimService::replayRequest_locked(uint32_t reqId, uint64_t ticket) {
-  const ReplayStep* answer = nullptr;
+  const ReplayAnswer* answer = nullptr;
   int64_t delayNs = 0;
   uint32_t expected = 0, card = 0;
   // Each live thread follows one recorded thread's order.
@@ -453,11 +453,10 @@ int SimService::replayRequest_locked(uint32_t reqId, uint64_t ticket) {
 }
 
 void SimService::replayEvents_locked() {
-  const ReplayStep* step = nullptr;
-  int64_t offsetNs = 0;
-  for (size_t at = 0; replay_plan->nextEvent(&at, &step, &offsetNs);) {
-    int kind = step->kind == kTraceEvent ? kEvent : kError;
-    queueJobNs_locked(kind, step->id, step->error, offsetNs, nullptr, 0);
+  const ReplayEvent* event = nullptr;
+  for (size_t at = 0; replay_plan->nextEvent(&at, &event);) {
+    int kind = event->kind == kTraceEvent ? kEvent : kError;
+    queueJobNs_locked(kind, event->id, event->error, event->offsetNs, nullptr, 0);
   }
 }
 

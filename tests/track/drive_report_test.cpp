@@ -13,14 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "exchange_trace_format.h"
 #include "fake_jni.h"
 #include "loc_api_channel.h"
 #include "loc_sim_control.h"
 #include "reference_sink.h"
 #include "reference_track.h"
-#include "track_files.h"
+#include "trace_format.h"
 #include "trace_pairing.h"
+#include "trace_source.h"
+#include "track_files.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ Comparison compare(const std::string& trace, const ombrix_track::ReferenceTrack&
   EXPECT_NE(nullptr, in) << trace;
   Comparison c = {};
   if (in == nullptr) return c;
-  EXPECT_EQ(0, trace_tools::pair_trace(in, &sink));
+  ombrix_trace::TraceStreamSource source(in);
+  EXPECT_EQ(0, ombrix_trace::pair_trace(&source, &sink));
   fclose(in);
   c.p68 = sink.percentile(68);
   c.compared = sink.compared();
