@@ -52,7 +52,7 @@ endfunction()
 # (two copies of its state in one program).
 function(ombrix_check_sources_compiled_once)
   get_property(owners GLOBAL PROPERTY OMBRIX_LIBRARY_OBJECTS)
-  list(APPEND owners ombrix_modem_sim_objects)
+  list(APPEND owners ombrix_modem_sim_objects ombrix_trace)
   set(owned)
   foreach(owner IN LISTS owners)
     if(TARGET ${owner})

@@ -17,7 +17,8 @@
 # Other rooms reach the INTERFACE and INTERNAL headers through one generated
 # folder of forwarding headers, where a framework room's are spelled with its
 # folder's name ("log/log_internal.h", "base/plain_mutex.h") and any other
-# room's by the file name alone ("loc_client.h"). Within a room, headers are
+# room's by the file name alone ("loc_client.h", also for a header listed in a
+# subfolder such as include/reference_track.h). Within a room, headers are
 # included by their file name, found beside the including file.
 #
 # A test folder names the rooms it tests on its first line, and its programs
@@ -68,7 +69,8 @@ function(ombrix_room name)
     if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${header})
       message(FATAL_ERROR "ombrix_room(${name}): ${folder}/${header} does not exist")
     endif()
-    file(CONFIGURE OUTPUT ${OMBRIX_SHARED_HEADERS_DIR}/${prefix}${header} CONTENT
+    get_filename_component(file_name ${header} NAME)
+    file(CONFIGURE OUTPUT ${OMBRIX_SHARED_HEADERS_DIR}/${prefix}${file_name} CONTENT
 "// Written by the build: the shared header ${folder}/${header} of the room ${name}.
 #include \"${CMAKE_CURRENT_SOURCE_DIR}/${header}\"
 " @ONLY)

@@ -83,7 +83,7 @@ def read_rules(root, problems):
                                         "must be named *_internal.h")
                     if not (root / folder / word).is_file():
                         problems.append(f"{folder}/CMakeLists.txt: room {room.name}: {folder}/{word} does not exist")
-                    room.shared[prefix + word] = f"{folder}/{word}"
+                    room.shared[prefix + word.split("/")[-1]] = f"{folder}/{word}"
             rooms.append(room)
     names = collections.Counter(r.name for r in rooms)
     for name, count in names.items():
@@ -134,6 +134,8 @@ class Tree:
                 continue
             inside = path[len(room.folder) + 1:]
             self.by_name_in_room[inside].append(path)
+            if "/" in inside:
+                self.by_name_in_room[inside.split("/")[-1]].append(path)
             if room.folder.startswith("framework/") and room.folder.count("/") == 1:
                 self.by_name_in_room[room.folder.split("/")[-1] + "/" + inside].append(path)
 

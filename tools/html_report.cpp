@@ -4,9 +4,9 @@
 #include <inttypes.h>
 
 #include "exchange_text.h"
-#include "exchange_trace_format.h"
 #include "json_export.h"
 #include "summary_printer.h"
+#include "trace_format.h"
 
 namespace trace_tools {
 
@@ -110,7 +110,7 @@ HtmlReport::HtmlReport(FILE* out, FILE* err, const char* title) : out(out), err(
 
 double HtmlReport::ms(int64_t ns) const { return static_cast<double>(ns - start_ns) / kNsPerMs; }
 
-void HtmlReport::exchange(const Exchange& e) {
+void HtmlReport::exchange(const ombrix_trace::Exchange& e) {
   fputs("{k:\"x\",t:", out);
   if (e.has_thread) fprintf(out, "%" PRIu32, e.thread); else fputs("null", out);
   fprintf(out, ",c:%" PRIu64 ",id:%" PRIu32 ",q:", e.call, e.id);
@@ -135,13 +135,13 @@ void HtmlReport::exchange(const Exchange& e) {
   fputs("},\n", out);
 }
 
-void HtmlReport::lateAnswer(const LateAnswer& late) {
+void HtmlReport::lateAnswer(const ombrix_trace::LateAnswer& late) {
   fprintf(out, "{k:\"l\",id:%" PRIu32 ",c:%" PRIu64 ",q:", late.card->id, late.for_call);
   put_ms(ms(late.card->time_ns), out);
   fputs("},\n", out);
 }
 
-void HtmlReport::callback(const TraceCard& card, const TraceSession& session) {
+void HtmlReport::callback(const ombrix_trace::TraceCard& card, const ombrix_trace::TraceSession& session) {
   (void)session;
   fprintf(out, "{k:\"%s\",id:%" PRIu32 ",q:", card.kind == kTraceEvent ? "e" : "r", card.id);
   put_ms(ms(card.time_ns), out);

@@ -7,12 +7,12 @@
 
 #include <vector>
 
-#include "exchange_trace_format.h"
 #include "loc_service_messages.h"
 #include "modem_records.h"
 #include "postcard_printer.h"
 #include "serial/serial_internal.h"
-#include "trace_reader.h"
+#include "trace_card_decoder.h"
+#include "trace_format.h"
 #include "vx_loc_fw/serial.h"
 
 namespace postcard_dump {
@@ -25,33 +25,24 @@ const uint64_t kLengthWordSize = vx_loc_fw::kPostcardLengthWordSize;
 
 namespace {
 
-// Prints the request or answer record of a modem trace card, read as the
-// field tools read every card; false when the bytes are not such a card.
-bool print_modem_card(const unsigned char* card, uint32_t size, FILE* out) {
-  if (size == 0) return false;
-  FILE* in = fmemopen(const_cast<unsigned char*>(card), size, "rb");
-  if (in == nullptr) return false;
-  bool known = false;
-  {
-    trace_tools::TraceReader reader(in);
-    trace_tools::TraceCard decoded;
-    known = reader.next(&decoded) == 1 && decoded.kind >= kTraceRequest && decoded.kind <= kTraceOutcome;
-    if (known && decoded.bytes != nullptr && (decoded.kind == kTraceRequest || decoded.kind == kTraceAnswer)) {
-      const bool request = decoded.kind == kTraceRequest;
-      fprintf(out, "  %s %" PRIu32 ":\n", request ? "request" : "answer", decoded.id);
-      print_modem_record(request, decoded.id, decoded.bytes, decoded.bytes_size, 4, out);
-    }
-  }
-  fclose(in);
-  return known;
-}
-
 // Prints one card that begins at offset in the input; false at damage.
 bool print_card(const unsigned char* card, uint32_t size, uint64_t index, uint64_t offset, bool modem, FILE* out,
                 FILE* err) {
   fprintf(out, "card %" PRIu64 " at offset %" PRIu64 "\n", index, offset);
   if (print_tree_at(card, size, offset, out, err) != 0) return false;
-  if (modem && !print_modem_card(card, size, out)) fprintf(out, "  (not a card of a modem trace)\n");
+  if (modem) {
+    ombrix_trace::TraceCard decoded;
+    const char* why = nullptr;
+    if (ombrix_trace::decode_trace_card(card, size, &decoded, &why) && decoded.kind >= kTraceRequest &&
+        decoded.kind <= kTraceOutcome) {
+      if (decoded.bytes != nullptr && (decoded.kind == kTraceRequest || decoded.kind == kTraceAnswer)) {
+        fprintf(out, "  %s %" PRIu32 ":\n", decoded.kind == kTraceRequest ? "request" : "answer", decoded.id);
+        print_modem_record(decoded.kind == kTraceRequest, decoded.id, decoded.bytes, decoded.bytes_size, 4, out);
+      }
+    } else {
+      fprintf(out, "  (not a card of a modem trace)\n");
+    }
+  }
   return true;
 }
 

@@ -3,24 +3,18 @@
 
 #include <string.h>
 
-#include "exchange_trace_format.h"
+#include "trace_format.h"
 
-namespace trace_tools {
+namespace ombrix_trace {
 
 ExchangePairer::ExchangePairer(ExchangeSink* sink) : sink(sink) {}
-
-size_t ExchangePairer::findSeq(uint64_t seq) const {
-  for (size_t k = 0; k < open.size(); ++k) {
-    if (open[k].has_seq && open[k].seq == seq) return k;
-  }
-  return open.size();
-}
 
 void ExchangePairer::takeAnswer(Exchange* e, const TraceCard& card, int32_t status) {
   e->answered = true;
   e->answer_ns = card.time_ns;
   e->answer_offset = card.offset;
   e->status = status;
+  e->answer_from_outcome = card.kind == kTraceOutcome;
   if (card.bytes != nullptr) e->answer.assign(card.bytes, card.bytes + card.bytes_size); else e->answer.clear();
 }
 
@@ -45,9 +39,9 @@ void ExchangePairer::expire(int64_t now_ns) {
   while (!open.empty()) {
     Exchange& front = open.front();
     const int64_t waited = now_ns - front.request_ns;
-    if (!front.has_seq && waited > kRequestTimeoutNs) {
+    if (!front.has_seq && waited > kTraceRequestTimeoutNs) {
       front.timed_out = true;
-    } else if (front.has_seq && waited > kRequestTimeoutNs + kOutcomeGraceNs) {
+    } else if (front.has_seq && waited > kTraceRequestTimeoutNs + kTraceOutcomeGraceNs) {
       front.outcome_missing = true;
       front.timed_out = !front.answered;
     } else {
@@ -94,6 +88,7 @@ void ExchangePairer::add(const TraceCard& card) {
       e.id = card.id;
       e.request_ns = card.time_ns;
       e.request_offset = card.offset;
+      e.request_index = card.index;
       if (card.bytes != nullptr) e.request.assign(card.bytes, card.bytes + card.bytes_size);
       e.session = &session;
       return;
@@ -103,11 +98,13 @@ void ExchangePairer::add(const TraceCard& card) {
       if (card.has_seq) {
         // A later answer naming a request replaces an earlier one, which
         // went to another waiter (whose outcome carries it).
-        at = findSeq(card.seq);
+        for (size_t k = 0; k < open.size(); ++k) {
+          if (open[k].has_seq && open[k].seq == card.seq) at = k;
+        }
       } else if (session.version < 2) {
         for (size_t k = 0; k < open.size() && at == open.size(); ++k) {
           const Exchange& e = open[k];
-          if (!e.has_seq && e.id == card.id && !e.answered && card.time_ns - e.request_ns <= kRequestTimeoutNs) at = k;
+          if (!e.has_seq && e.id == card.id && !e.answered && card.time_ns - e.request_ns <= kTraceRequestTimeoutNs) at = k;
         }
       }
       if (at == open.size()) {
@@ -127,26 +124,28 @@ void ExchangePairer::add(const TraceCard& card) {
     }
     case kTraceOutcome: {
       if (!card.has_seq) return;
-      const size_t k = findSeq(card.seq);
-      if (k == open.size()) return;
-      Exchange& e = open[k];
-      e.has_outcome = true;
-      e.result = card.result;
-      e.send_rc = card.send_rc;
-      e.method = card.method;
-      e.has_code = card.has_code;
-      e.code = card.code;
-      e.timed_out = card.result == kTraceResultTimedOut;
-      // The record the send received, unless the answer card naming it
-      // holds the same (that one tells when it came).
-      if (card.bytes != nullptr && card.bytes_size >= sizeof(int32_t) &&
-          (!e.answered || e.answer.size() != card.bytes_size ||
-           memcmp(e.answer.data(), card.bytes, card.bytes_size) != 0)) {
-        int32_t status = 0;
-        memcpy(&status, card.bytes, sizeof status);
-        takeAnswer(&e, card, status);
+      for (size_t k = 0; k < open.size(); ++k) {
+        Exchange& e = open[k];
+        if (!e.has_seq || e.seq != card.seq) continue;
+        e.has_outcome = true;
+        e.result = card.result;
+        e.send_rc = card.send_rc;
+        e.method = card.method;
+        e.has_code = card.has_code;
+        e.code = card.code;
+        e.timed_out = card.result == kTraceResultTimedOut;
+        // The record the send received, unless the answer card naming it
+        // holds the same (that one tells when it came).
+        if (card.bytes != nullptr && card.bytes_size >= sizeof(int32_t) &&
+            (!e.answered || e.answer.size() != card.bytes_size ||
+             memcmp(e.answer.data(), card.bytes, card.bytes_size) != 0)) {
+          int32_t status = 0;
+          memcpy(&status, card.bytes, sizeof status);
+          takeAnswer(&e, card, status);
+        }
+        close(k);
+        return;
       }
-      close(k);
       return;
     }
     case kTraceEvent:
@@ -171,8 +170,8 @@ void ExchangePairer::finish() {
   }
 }
 
-int pair_trace(FILE* in, ExchangeSink* sink) {
-  TraceReader reader(in);
+int pair_trace(TraceSource* source, ExchangeSink* sink) {
+  TraceReader reader(source);
   ExchangePairer pairer(sink);
   TraceCard card;
   uint64_t cards = 0;
@@ -187,4 +186,4 @@ int pair_trace(FILE* in, ExchangeSink* sink) {
   return reader.damaged() ? 1 : 0;
 }
 
-}  // namespace trace_tools
+}  // namespace ombrix_trace
