@@ -4,39 +4,19 @@
 #include <new>
 
 #include "serial/byte_order.h"
+#include "serial/out_stream_room.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
 
 namespace vx_loc_fw {
 
-// A writer's stream seen from inside: its data and the free room behind
-// them, so that a field's bytes go there without a call per piece.
-struct OutStreamRoom {
-  static uint32_t length(const OutMemoryStreamImpl* stream) { return stream->length; }
-  static const unsigned char* buffer(const OutMemoryStreamImpl* stream) { return stream->buffer; }
-
-  // The next size bytes of the room, counted as written, when the stream's
-  // own appends of them would not grow it; null otherwise.
-  static unsigned char* take(OutMemoryStreamImpl* stream, uint64_t size) {
-    if (size == 0 || size >= stream->capacity - stream->length) return nullptr;
-    unsigned char* at = stream->buffer + stream->length;
-    stream->length += static_cast<uint32_t>(size);
-    return at;
-  }
-
-  // OutMemoryStreamImpl::append where it copies into room already there;
-  // false where append would do more (grow, or refuse).
-  static bool put(OutMemoryStreamImpl* stream, const void* data, uint32_t size) {
-    if (data == nullptr || size == 0 || size >= stream->capacity - stream->length) return false;
-    memmove(stream->buffer + stream->length, data, size);
-    stream->length += size;
-    return true;
-  }
-};
-
 namespace {
 const char kTag[] = "OutPostcard";
 const unsigned char kTerminator = 0;
+// The first buffer of a writer's stream: a typical card (ten fields of
+// numbers and a short text take under 200 bytes) fits it, so it is written
+// without growing; larger cards grow from there as any stream does.
+const uint32_t kWriterFirstBuffer = 256;
 
 // Copies count bytes; the few bytes of a name or a number without a call.
 // Every load comes before the stores, so the ranges may overlap.
@@ -305,7 +285,7 @@ int OutPostcardImpl::init() {
     store_le32(placeholder, kPostcardLengthPlaceholder);
     if (created == nullptr) {
       code = kInitNoStream;
-    } else if (created->OutMemoryStreamImpl::append(placeholder, sizeof placeholder) != 0) {
+    } else if (OutStreamRoom::append(created, placeholder, sizeof placeholder, kWriterFirstBuffer) != 0) {
       delete created;
       code = kInitNoLengthWord;
     } else {

@@ -92,7 +92,7 @@ class OutMemoryStreamImpl : public OutMemoryStream {
 
  private:
   friend class InMemoryStreamImpl;
-  friend struct OutStreamRoom;  // lets a writer put a field that fits in one copy
+  friend struct OutStreamRoom;  // a writer: fields in one copy, a first buffer of a card's size
   // Hands the buffer and its data length to the caller and leaves the stream
   // empty, as if nothing had been written.
   unsigned char* releaseBuffer(unsigned int* size);
