@@ -36,10 +36,15 @@ inline void copy_bytes(unsigned char* to, const void* data, uint32_t count) {
     memcpy(&tail, from + count - 4, 4);
     memcpy(to, &head, 4);
     memcpy(to + count - 4, &tail, 4);
-  } else if (count < 4) {
-    unsigned char bytes[3] = {0, 0, 0};
-    for (uint32_t i = 0; i < count; ++i) bytes[i] = from[i];
-    for (uint32_t i = 0; i < count; ++i) to[i] = bytes[i];
+  } else if (count >= 2 && count < 4) {
+    uint16_t head;
+    uint16_t tail;
+    memcpy(&head, from, 2);
+    memcpy(&tail, from + count - 2, 2);
+    memcpy(to, &head, 2);
+    memcpy(to + count - 2, &tail, 2);
+  } else if (count == 1) {
+    *to = *from;
   } else {
     memmove(to, from, count);
   }
@@ -140,29 +145,13 @@ int append_header(OutMemoryStreamImpl* stream, uint16_t type, const CallerBytes&
 }
 
 // Appends a whole field piece by piece: the header, a length word when
-// withLength, then size bytes of value. 0, or the piece that failed; the
-// stream is then cut back to where the field began. The one body of every
-// add, so that the eleven typed and eleven array instances share it.
-// before is the stream's length now.
-int append_field(OutMemoryStreamImpl* stream, unsigned int before, uint16_t type, const char* name,
-                 unsigned int nameLength, bool withLength, const void* value, uint32_t size) {
-  // A field smaller than the free room is written there at once: the pieces'
-  // appends would each fit as well, so they would grow nothing either. The
-  // caller's bytes may be the stream's own, which lie before the room.
-  const uint32_t lengthWordSize = withLength ? kPostcardValueLengthSize : 0;
-  const uint64_t whole = static_cast<uint64_t>(kPostcardTypeCodeSize) + kPostcardNameSizeSize + nameLength + 1 +
-                         lengthWordSize + size;
-  unsigned char* room = size != 0 ? OutStreamRoom::take(stream, whole) : nullptr;
-  if (room != nullptr) {
-    store_le16(room, type);
-    store_le16(room + kPostcardTypeCodeSize, static_cast<uint16_t>(nameLength + 1));
-    room += kPostcardTypeCodeSize + kPostcardNameSizeSize;
-    copy_bytes(room, name, nameLength + 1);
-    room += nameLength + 1;
-    if (withLength) store_le32(room, size);
-    copy_bytes(room + lengthWordSize, value, size);
-    return 0;
-  }
+// withLength, then size bytes of value, as a field that does not fit the
+// free room is written. 0, or the piece that failed; the stream is then cut
+// back to where the field began. before is the stream's length now. Out of
+// line, so that the common path of every add keeps no buffer on the stack.
+__attribute__((noinline)) int append_field_in_pieces(OutMemoryStreamImpl* stream, unsigned int before,
+                                                     uint16_t type, const char* name, unsigned int nameLength,
+                                                     bool withLength, const void* value, uint32_t size) {
   const OwnBytes own = {buffer_of(stream), before};
   const CallerBytes valueBytes(own, value);
   unsigned char lengthWord[kPostcardValueLengthSize];
@@ -177,6 +166,31 @@ int append_field(OutMemoryStreamImpl* stream, unsigned int before, uint16_t type
   // No half-written field stays behind.
   if (failed != 0) stream->truncate(before);
   return failed;
+}
+
+// Appends a whole field; 0, or the piece that failed, as
+// append_field_in_pieces. The one body of every add, so that the eleven
+// typed and eleven array instances share it.
+inline int append_field(OutMemoryStreamImpl* stream, unsigned int before, uint16_t type, const char* name,
+                        unsigned int nameLength, bool withLength, const void* value, uint32_t size) {
+  // A field smaller than the free room is written there at once: the pieces'
+  // appends would each fit as well, so they would grow nothing either. The
+  // caller's bytes may be the stream's own, which lie before the room.
+  const uint32_t lengthWordSize = withLength ? kPostcardValueLengthSize : 0;
+  const uint64_t whole = static_cast<uint64_t>(kPostcardTypeCodeSize) + kPostcardNameSizeSize + nameLength + 1 +
+                         lengthWordSize + size;
+  unsigned char* room = size != 0 ? OutStreamRoom::take(stream, whole) : nullptr;
+  if (room == nullptr) {
+    return append_field_in_pieces(stream, before, type, name, nameLength, withLength, value, size);
+  }
+  store_le16(room, type);
+  store_le16(room + kPostcardTypeCodeSize, static_cast<uint16_t>(nameLength + 1));
+  room += kPostcardTypeCodeSize + kPostcardNameSizeSize;
+  copy_bytes(room, name, nameLength + 1);
+  room += nameLength + 1;
+  if (withLength) store_le32(room, size);
+  copy_bytes(room + lengthWordSize, value, size);
+  return 0;
 }
 
 // The code of an add whose piece failed, from its own numbers.
