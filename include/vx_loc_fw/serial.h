@@ -152,6 +152,7 @@ class InMemoryStreamImpl : public InMemoryStream {
   InMemoryStreamImpl& operator=(const InMemoryStreamImpl&) = delete;
 
  private:
+  friend struct InStreamRoom;  // the reader that made the stream reads it without calls
   void releaseOwned();
 
   bool owns;
