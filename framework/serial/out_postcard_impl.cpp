@@ -18,31 +18,28 @@ const unsigned char kTerminator = 0;
 // without growing; larger cards grow from there as any stream does.
 const uint32_t kWriterFirstBuffer = 256;
 
+// Copies count bytes, from sizeof(Word) to twice that many, as two words
+// that may overlap; both loads come before the stores.
+template <typename Word>
+inline void copy_two_words(unsigned char* to, const unsigned char* from, uint32_t count) {
+  Word head;
+  Word tail;
+  memcpy(&head, from, sizeof head);
+  memcpy(&tail, from + count - sizeof tail, sizeof tail);
+  memcpy(to, &head, sizeof head);
+  memcpy(to + count - sizeof tail, &tail, sizeof tail);
+}
+
 // Copies count bytes; the few bytes of a name or a number without a call.
 // Every load comes before the stores, so the ranges may overlap.
 inline void copy_bytes(unsigned char* to, const void* data, uint32_t count) {
   const unsigned char* from = static_cast<const unsigned char*>(data);
   if (count >= 8 && count <= 16) {
-    uint64_t head;
-    uint64_t tail;
-    memcpy(&head, from, 8);
-    memcpy(&tail, from + count - 8, 8);
-    memcpy(to, &head, 8);
-    memcpy(to + count - 8, &tail, 8);
+    copy_two_words<uint64_t>(to, from, count);
   } else if (count >= 4 && count < 8) {
-    uint32_t head;
-    uint32_t tail;
-    memcpy(&head, from, 4);
-    memcpy(&tail, from + count - 4, 4);
-    memcpy(to, &head, 4);
-    memcpy(to + count - 4, &tail, 4);
+    copy_two_words<uint32_t>(to, from, count);
   } else if (count >= 2 && count < 4) {
-    uint16_t head;
-    uint16_t tail;
-    memcpy(&head, from, 2);
-    memcpy(&tail, from + count - 2, 2);
-    memcpy(to, &head, 2);
-    memcpy(to + count - 2, &tail, 2);
+    copy_two_words<uint16_t>(to, from, count);
   } else if (count == 1) {
     *to = *from;
   } else {
