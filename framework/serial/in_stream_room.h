@@ -12,7 +12,7 @@
 
 namespace vx_loc_fw {
 
-struct InStreamRoom {
+struct VX_LOC_FW_HIDDEN InStreamRoom {
   static const unsigned char* bytes(const InMemoryStreamImpl* stream) { return stream->buffer; }
   static uint32_t size(const InMemoryStreamImpl* stream) { return stream->size; }
   // InMemoryStreamImpl::setGetCursor of a position within the bytes, which

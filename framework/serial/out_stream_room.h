@@ -14,7 +14,7 @@
 
 namespace vx_loc_fw {
 
-struct OutStreamRoom {
+struct VX_LOC_FW_HIDDEN OutStreamRoom {
   // The first buffer of a stream made by OutMemoryStream::createInstance.
   static const uint32_t kStreamFirstBuffer = 64;
 

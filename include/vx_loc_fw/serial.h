@@ -31,8 +31,11 @@
 #include "vx_loc_fw/export.h"
 
 namespace vx_loc_fw {
-// The reader the factories make; the library's own, never exported.
+// The reader the factories make, and the inside views of the streams that
+// the writer and that reader use; the library's own, never exported.
 class VX_LOC_FW_HIDDEN IndexedInPostcard;
+struct VX_LOC_FW_HIDDEN OutStreamRoom;
+struct VX_LOC_FW_HIDDEN InStreamRoom;
 }  // namespace vx_loc_fw
 
 VX_LOC_FW_EXPORTS_BEGIN
