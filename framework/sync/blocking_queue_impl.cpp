@@ -21,19 +21,6 @@ const int kPopWaitFailed = 4;
 const int kPopUnlockFailed = 5;
 const int kPop0TimeoutFormFailed = 10;
 
-// A few hundred pauses, one to a few microseconds depending on the CPU: long
-// enough for a producer on another CPU to hand an element over, short against
-// a sleep and a wake-up.
-const int kSpins = 200;
-
-inline void cpu_relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__arm__) || defined(__aarch64__)
-  __asm__ __volatile__("yield");
-#endif
-}
-
 // A valid zero time-out: return at once when empty.
 bool asks_no_wait(const TimeDiff& timeout) {
   if (!timeout.is_valid()) return false;
@@ -59,8 +46,7 @@ void BlockingQueueImpl::publish_state_locked() {
 }
 
 void BlockingQueueImpl::spin_while_empty() const {
-  if (!spinning_may_pay()) return;
-  for (int i = 0; i < kSpins && published_state.load(std::memory_order_relaxed) == 0; ++i) cpu_relax();
+  watch_while([this] { return published_state.load(std::memory_order_relaxed) == 0; });
 }
 
 int BlockingQueueImpl::push(void* element) {
