@@ -44,6 +44,10 @@ struct Exchange {
   uint64_t answer_offset = 0;
   int32_t status = 0;
   std::vector<uint8_t> answer;
+  // The thread the answer's card was written on (the modem's callback
+  // thread, or the caller's own when the outcome card carried the record).
+  bool has_answer_thread = false;
+  uint32_t answer_thread = 0;
   bool has_outcome = false;
   uint32_t result = 0;
   int32_t send_rc = 0;
