@@ -25,6 +25,7 @@ struct Card2 {
   int32_t status = 0;  // answers' STATUS, errors' ERROR, outcomes' CODE
   uint32_t result = 0;  // outcomes
   const char* method = "getKelFix";
+  int32_t extra_ns = 0;  // added to time_ms
 };
 
 // A header card of a session that began at boot time boot_ms, wall-clock
@@ -52,7 +53,7 @@ inline std::vector<uint8_t> header_card(int64_t time_ms, int64_t wall_ms, uint32
 
 inline std::vector<uint8_t> card2(const Card2& c) {
   vx_loc_fw::OutPostcard* out = vx_loc_fw::OutPostcard::createInstance();
-  timespec time = {static_cast<time_t>(c.time_ms / 1000), static_cast<long>(c.time_ms % 1000) * 1000000};
+  timespec time = {static_cast<time_t>(c.time_ms / 1000), static_cast<long>(c.time_ms % 1000) * 1000000 + c.extra_ns};
   vx_loc_fw::Timestamp stamp(vx_loc_fw::Timestamp::kClockBoottime, time);
   bool ok = out != nullptr && out->init() == 0 && out->addUInt32(kTraceFieldKind, c.kind) == 0 &&
             (c.kind == kTraceError || c.kind == kTraceOutcome || out->addUInt32(kTraceFieldId, c.id) == 0) &&
