@@ -373,8 +373,9 @@ window.addEventListener("resize",redraw);
 
 // Selecting a mark (from the timeline or the table) keeps its text below
 // the timeline and zooms to it.
+detail.textContent="Click a mark, or a row of the table, to keep its call's text here.";detail.className="hint";
 function select(f,zoom){
-  focus=f;detail.textContent=textOf(f);
+  focus=f;detail.textContent=textOf(f);detail.className="";
   if(zoom){
     var t=markTime(f),dur=f.k===0?(FL[f.i]&A_ANS&&!(FL[f.i]&A_TO)?RT[f.i]/1e6:TOMS):20,s=Math.max(dur*3,1);
     setView(t-s/3,t-s/3+s);
@@ -457,11 +458,12 @@ var bars=0;
     sv(rc,"title",{},"",counts[b]+" round trips of "+Math.pow(10,l0+b/per).toPrecision(3)+" to "+Math.pow(10,l0+(b+1)/per).toPrecision(3)+" ms");}
   sv(svg,"line",{x1:L,x2:HW-16,y1:B+0.5,y2:B+0.5,stroke:"#888"});
   for(var p=l0;p<=l1;p++){var x=xOf(p),v=Math.pow(10,p);sv(svg,"line",{x1:x,x2:x,y1:B,y2:B+5,stroke:"#888"});
-    sv(svg,"text",{x:x-14,y:B+18},"lbl",v>=1000?(v/1000)+" s":v+" ms");}
+    var lb=v>=1000?(v/1000)+" s":v+" ms";sv(svg,"text",{x:Math.min(x-14,HW-8-6*lb.length),y:B+18},"lbl",lb);}
   for(var c=1;c<=most;c*=10){var y=B-150*Math.log10(1+c)/top;sv(svg,"line",{x1:L-4,x2:L,y1:y,y2:y,stroke:"#888"});
     sv(svg,"text",{x:6,y:y+4},"lbl",String(c));}
-  if(Math.log10(TOMS)>=l0&&Math.log10(TOMS)<=l1){var tx=xOf(Math.log10(TOMS));
-    sv(svg,"line",{x1:tx,x2:tx,y1:18,y2:B,stroke:"#000","stroke-dasharray":"4 3"});sv(svg,"text",{x:tx+4,y:28},"lbl","time-out");}
+  if(Math.log10(TOMS)>=l0&&Math.log10(TOMS)<=l1){var tx=xOf(Math.log10(TOMS)),right=tx>HW-80;
+    sv(svg,"line",{x1:tx,x2:tx,y1:18,y2:B,stroke:"#000","stroke-dasharray":"4 3"});
+    sv(svg,"text",{x:right?tx-50:tx+4,y:28},"lbl","time-out");}
   sv(svg,"text",{x:L,y:12},"lbl",nAns+" answered calls; round trip (logarithmic), calls per bin (logarithmic)");
 })();
 
@@ -501,9 +503,11 @@ var fixesDrawn=0,injectionsDrawn=0;
   for(i=0;i<N;i++){if(INJ[i]<0||!(FL[i]&A_INJP))continue;var q=D.injs[INJ[i]],ix=px(parseFloat(q[1])),iy=py(parseFloat(q[0]));
     injectionsDrawn++;m.strokeStyle="#56B4E9";m.setLineDash([4,3]);m.beginPath();m.arc(ix,iy,Math.max(2,q[2]/111320*s),0,2*Math.PI);
     m.stroke();m.setLineDash([]);place(ix,iy,i);mark(m,6,ix,iy);}
-  var mpp=111320/s,want=MW/5*mpp,len=step(want,1),bl=len/mpp;
-  m.fillStyle="#fff";m.fillRect(MW-bl-34,MH-40,bl+24,26);m.fillStyle="#222";m.fillRect(MW-bl-22,MH-22,bl,4);
-  m.fillText(len>=1000?(len/1000)+" km":len+" m",MW-bl-22,MH-31);
+  // The bar: the longest 1, 2 or 5 times a power of ten within a fifth of the map.
+  var mpp=111320/s,want=MW/5*mpp,p10=Math.pow(10,Math.floor(Math.log10(want))),
+      len=(want>=5*p10?5:want>=2*p10?2:1)*p10,bl=len/mpp;
+  m.fillStyle="rgba(255,255,255,.85)";m.fillRect(MW-bl-34,MH-58,bl+24,30);m.fillStyle="#222";m.fillRect(MW-bl-22,MH-38,bl,4);
+  m.fillText(len>=1000?(len/1000)+" km":len+" m",MW-bl-22,MH-48);
   $("mapnote").textContent=fixesDrawn+" fixes with a valid position, "+injectionsDrawn+" injected positions"+
     (ringsSkipped?"; uncertainty circles drawn for the first "+MAXRINGS+" distinct ones":"")+". Hover a mark for its call.";
   mp.addEventListener("mousemove",function(ev){var rc=mp.getBoundingClientRect(),mx=Math.round(ev.clientX-rc.left),my=Math.round(ev.clientY-rc.top),best=-1,bd=99;
@@ -517,8 +521,11 @@ var fixesDrawn=0,injectionsDrawn=0;
 draw();
 renderRows();
 var failures=lists[1].length;
-$("counts").textContent=N+" calls on "+THREADROWS+" thread rows: "+nAns+" answered ("+(drawnCount[2])+" with a failure status), "+
-  (N-nAns)+" without an answer, "+failures+" failures; "+NL+" answers nobody got; "+NE+" callbacks.";
+function some(n,one,many){return n+" "+(n===1?one:many);}
+$("counts").textContent=some(N,"call","calls")+" on "+some(THREADROWS,"thread","threads")+": "+nAns+" answered ("+
+  drawnCount[2]+" with a failure status), "+(N-nAns)+" without an answer; "+some(failures,"failure","failures")+", "+
+  some(lists[2].length,"time-out","time-outs")+"; "+some(NL,"answer","answers")+" nobody got; "+
+  some(NE,"callback","callbacks")+".";
 ds.requests=String(drawnCount[0]);ds.answers=String(drawnCount[1]+drawnCount[2]);ds.timeouts=String(drawnCount[3]);
 ds.late=String(drawnCount[4]);ds.callbacks=String(drawnCount[5]);ds.fixes=String(fixesDrawn);ds.injections=String(injectionsDrawn);
 ds.bars=String(bars);ds.failures=String(failures);ds.rows=String(THREADROWS);

@@ -21,7 +21,7 @@ h1{font-size:17px;margin:0 0 8px}h2{font-size:15px;margin:22px 0 6px}
 #tip{position:fixed;display:none;max-width:700px;white-space:pre-wrap;background:#fff;border:1px solid #888;box-shadow:0 2px 6px rgba(0,0,0,.2);padding:6px 8px;font:12px/1.35 ui-monospace,monospace;pointer-events:none;z-index:10}
 #filters button.on{background:#0072B2;color:#fff;border-color:#0072B2}
 #table{border:1px solid #ddd;font:12px ui-monospace,monospace}
-.row{display:grid;grid-template-columns:9ch 10ch 17ch 13ch 25ch 12ch 8ch 11ch 14ch;height:22px;align-items:center;padding:0 6px;white-space:nowrap;overflow:hidden}
+.row{display:grid;grid-template-columns:9ch 10ch 17ch 14ch 25ch 12ch 8ch 15ch 12ch;height:22px;align-items:center;padding:0 6px;white-space:nowrap;overflow:hidden}
 #thead .row{background:#f0f0f0;font-weight:600}
 #tbody{height:396px;overflow-y:auto;position:relative}
 #tbody .row{position:absolute;left:0;right:0;cursor:pointer;border-bottom:1px solid #f2f2f2;box-sizing:border-box}

@@ -222,6 +222,20 @@ def check_demo(dump, trace, scratch, browser):
     check_filters(p, lines)
     p.evaluate("document.getElementById('reset').click();window.scrollTo(0,0)")
     p.screenshot(os.path.join(scratch, "demo.png"))
+    # The README's picture (docs/field_page.png): the first time-out, chosen
+    # in the table, with its mark hovered.
+    calls = [l for l in lines if l["type"] == "exchange"]
+    timed_out = next((n for n, c in enumerate(calls) if c["timed_out"]), 0)
+    hover_entry(p, timed_out)
+    p.evaluate("window.scrollTo(0,0)")
+    point = p.evaluate("(function(){var c=document.getElementById('timeline'),r=c.getBoundingClientRect();"
+                       "return [r.left+Number(c.dataset.focusX),r.top+Number(c.dataset.focusY)];})()")
+    p.mouse("mouseMoved", point[0], point[1])
+    p.send("Page.captureScreenshot", {"format": "png"})
+    data = p.send("Page.captureScreenshot", {"format": "png", "clip": {"x": 0, "y": 0, "width": 1200, "height": 1040,
+                                                                         "scale": 0.75}})["data"]
+    with open(os.path.join(scratch, "readme.png"), "wb") as f:
+        f.write(__import__("base64").b64decode(data))
     return p
 
 
