@@ -114,6 +114,10 @@ void add_seven(std::string* to, double degrees) {
 
 }  // namespace
 
+const std::string PageData::Chunk::* const PageData::kChunkLists[11] = {
+    &Chunk::words,   &Chunk::classes, &Chunk::calls,      &Chunk::kinds, &Chunk::times,    &Chunk::answers,
+    &Chunk::offsets, &Chunk::fixes,   &Chunk::injections, &Chunk::lates, &Chunk::callbacks};
+
 int64_t PageData::place(int64_t ns) {
   int64_t offset = 0;
   if (chunk.has_base && !__builtin_sub_overflow(ns, chunk.base, &offset) && offset <= kPlaceable &&
@@ -127,7 +131,9 @@ int64_t PageData::place(int64_t ns) {
 }
 
 void PageData::entry() {
-  if (++chunk.entries >= kPageChunkEntries) flush();
+  size_t bytes = 0;
+  for (const std::string Chunk::*list : kChunkLists) bytes += (chunk.*list).size();
+  if (++chunk.entries >= kPageChunkEntries || bytes >= kPageChunkBytes) flush();
 }
 
 std::string PageData::word(const std::string& text) {
@@ -285,15 +291,13 @@ void PageData::callback(const TraceCard& c) {
 
 void PageData::flush() {
   if (chunk.entries > 0) {
-    fprintf(out, "<script>X({s:%d,b:\"%" PRId64 "\",w:[", session_index, chunk.base);
-    const std::string* lists[] = {&chunk.words,   &chunk.classes, &chunk.calls, &chunk.kinds,
-                                  &chunk.times,   &chunk.answers, &chunk.offsets, &chunk.fixes,
-                                  &chunk.injections, &chunk.lates, &chunk.callbacks};
-    static const char* const kNames[] = {"k", "c", "t", "q", "a", "o", "f", "i", "l", "e"};
-    for (size_t n = 0; n < sizeof lists / sizeof lists[0]; ++n) {
-      if (n > 0) fprintf(out, "],%s:[", kNames[n - 1]);
+    fprintf(out, "<script>X({s:%d,b:\"%" PRId64 "\",", session_index, chunk.base);
+    static const char* const kNames[] = {"w", "k", "c", "t", "q", "a", "o", "f", "i", "l", "e"};
+    for (size_t n = 0; n < 11; ++n) {
+      const std::string& list = chunk.*kChunkLists[n];
+      fprintf(out, "%s%s:[", n == 0 ? "" : "],", kNames[n]);
       // Every element is written with its comma; the last one goes.
-      fwrite(lists[n]->data(), 1, lists[n]->empty() ? 0 : lists[n]->size() - 1, out);
+      fwrite(list.data(), 1, list.empty() ? 0 : list.size() - 1, out);
     }
     fputs("]})</script>\n", out);
   }

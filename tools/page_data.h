@@ -70,8 +70,10 @@ constexpr uint32_t kPageSendFailed = 8192;
 const size_t kPageMaxWords = 1 << 16;
 const size_t kPageMaxClasses = 1 << 16;
 const size_t kPageMaxTableBytes = 8u << 20;
-// Calls, late answers and callbacks per chunk.
+// Calls, late answers and callbacks per chunk, and its bytes: a chunk is
+// written when it reaches either.
 const size_t kPageChunkEntries = 4096;
+const size_t kPageChunkBytes = 4u << 20;
 
 class PageData {
  public:
@@ -94,6 +96,8 @@ class PageData {
     size_t entries = 0;
     std::string words, classes, calls, kinds, times, answers, offsets, fixes, injections, lates, callbacks;
   };
+  // The chunk's lists in the order of the X statement.
+  static const std::string Chunk::* const kChunkLists[11];
 
   // The time of an entry as ns from the chunk's base, starting a new chunk
   // where it would not be exact in a double.
