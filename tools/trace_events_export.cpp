@@ -29,6 +29,15 @@ int64_t span_ns(int64_t earlier, int64_t later) {
   return span;
 }
 
+// later - earlier in milliseconds, whatever the two times are.
+double difference_ms(int64_t earlier, int64_t later) {
+  int64_t difference = 0;
+  if (__builtin_sub_overflow(later, earlier, &difference)) {
+    return (static_cast<double>(later) - static_cast<double>(earlier)) / kNsPerMs;
+  }
+  return static_cast<double>(difference) / kNsPerMs;
+}
+
 void put_string(const char* text, FILE* out) {
   fputc('"', out);
   put_json(text, out);
@@ -69,13 +78,16 @@ void TraceEventsExport::exchange(const Exchange& e) {
   const uint32_t tid = e.has_thread ? e.thread : 0;
   nameThread(pid, tid, "caller thread");
   const bool in_time = e.answered && !e.timed_out;
+  // A flow never runs backwards: an answer card whose time lies before its
+  // request's (only a crafted trace has one) gets no arrow.
+  const bool flow = e.answered && e.answer_ns >= e.request_ns;
   open("X", pid, tid, e.request_ns);
   fputs(",\"dur\":", out);
   put_us(in_time ? span_ns(e.request_ns, e.answer_ns) : kRequestTimeoutNs, out);
   fputs(",\"name\":\"", out);
   put_json(method_of(e), out);
   fprintf(out, " %" PRIu32 "\",\"cat\":\"call\"", e.id);
-  if (e.answered) fprintf(out, ",\"bind_id\":%" PRIu64 ",\"flow_out\":true", ++flows);
+  if (flow) fprintf(out, ",\"bind_id\":%" PRIu64 ",\"flow_out\":true", ++flows);
   fprintf(out, ",\"args\":{\"call\":%" PRIu64 ",\"id\":%" PRIu32 ",\"method\":", e.call, e.id);
   put_string(method_of(e), out);
   if (e.has_seq) fprintf(out, ",\"seq\":%" PRIu64, e.seq);
@@ -84,7 +96,7 @@ void TraceEventsExport::exchange(const Exchange& e) {
   if (e.has_outcome) put_string(result_name(e.result), out); else fputs("null", out);
   fputs(",\"round_trip_ms\":", out);
   if (e.answered) {
-    put_json_number(static_cast<double>(span_ns(e.request_ns, e.answer_ns)) / kNsPerMs, 3, out);
+    put_json_number(difference_ms(e.request_ns, e.answer_ns), 3, out);
     fprintf(out, ",\"status\":%" PRId32, e.status);
   } else {
     fputs("null,\"status\":null", out);
@@ -96,10 +108,9 @@ void TraceEventsExport::exchange(const Exchange& e) {
     const uint32_t answer_tid = e.has_answer_thread ? e.answer_thread : 0;
     nameThread(pid, answer_tid, answer_tid == tid ? "caller thread" : "modem callback thread");
     open("X", pid, answer_tid, e.answer_ns);
-    fprintf(out,
-            ",\"dur\":0,\"name\":\"answer %" PRIu32 "\",\"cat\":\"answer\",\"bind_id\":%" PRIu64
-            ",\"flow_in\":true,\"args\":{\"call\":%" PRIu64 ",\"status\":%" PRId32 "}}",
-            e.id, flows, e.call, e.status);
+    fprintf(out, ",\"dur\":0,\"name\":\"answer %" PRIu32 "\",\"cat\":\"answer\"", e.id);
+    if (flow) fprintf(out, ",\"bind_id\":%" PRIu64 ",\"flow_in\":true", flows);
+    fprintf(out, ",\"args\":{\"call\":%" PRIu64 ",\"status\":%" PRId32 "}}", e.call, e.status);
   }
   if (e.timed_out) {
     int64_t at = e.request_ns;

@@ -169,7 +169,9 @@ inline std::vector<uint8_t> edge_trace() {
   const float uncertainties[] = {3.4e38f, -0.0f};
   for (uint64_t n = 0; n < 2; ++n) {
     const int64_t at = 2000 + 100 * static_cast<int64_t>(n);
-    append(&t, card2({kTraceRequest, 131, at, 11, 2 + n, word_bytes()}));
+    Card2 request = {kTraceRequest, 131, at, 11, 2 + n, word_bytes()};
+    request.extra_ns = n == 0 ? 123 : 0;  // a time between two microseconds
+    append(&t, card2(request));
     std::vector<uint8_t> answer = fix_bytes(131, 48.5, -122.25, uncertainties[n]);
     WwanPositionInd ind;
     memcpy(&ind, answer.data(), sizeof ind);

@@ -128,27 +128,45 @@ def proves_itself():
         assert problems(broken(change)), "the checker accepts a document with " + name
 
 
-def main():
-    dump, writer, scratch = sys.argv[1:4]
-    proves_itself()
-    trace = scratch + "/field.trace"
-    subprocess.run(["mkdir", "-p", scratch], check=True)
-    subprocess.run([writer, trace], check=True)
+def export(dump, trace):
     doc = json.loads(subprocess.run([dump, "--trace-events", trace], check=True, capture_output=True).stdout)
-    found = problems(doc)
     lines = [json.loads(l) for l in subprocess.run([dump, "--json", trace], check=True,
                                                        capture_output=True).stdout.splitlines()]
+    return doc, lines
+
+
+def calls_in_place(doc, lines):
+    """Each call's complete event at its request's boot time, to the nanosecond, on its thread."""
+    found = []
     calls = [l for l in lines if l["type"] == "exchange"]
-    events = doc["traceEvents"]
-    slices = {e["args"]["call"]: e for e in events if e["ph"] == "X" and e.get("cat") == "call"}
+    slices = {e["args"]["call"]: e for e in doc["traceEvents"] if e["ph"] == "X" and e.get("cat") == "call"}
     if sorted(slices) != sorted(c["call"] for c in calls):
         found.append("the calls' complete events are not one per call")
     for c in calls:
         e = slices.get(c["call"], {})
-        if e.get("ts") != c["request_ns"] / 1000 or e.get("tid") != c["thread"] or e.get("pid") != lines[0]["pid"]:
+        if e.get("ts") != round(c["request_ns"] / 1000, 3) or e.get("tid") != c["thread"] or \
+                e.get("pid") != lines[0]["pid"]:
             found.append("call %d is not at its boot time on its thread: %r" % (c["call"], e))
-        if e.get("args", {}).get("round_trip_ms") != c["round_trip_ms"] or e["args"].get("result") != c["result"]:
+        elif e["args"].get("round_trip_ms") != c["round_trip_ms"] or e["args"].get("result") != c["result"]:
             found.append("call %d's arguments differ from --json" % c["call"])
+    return found
+
+
+def main():
+    dump, writer, scratch = sys.argv[1:4]
+    proves_itself()
+    trace, edges = scratch + "/field.trace", scratch + "/edges.trace"
+    subprocess.run(["mkdir", "-p", scratch], check=True)
+    subprocess.run([writer, trace], check=True)
+    subprocess.run([writer, "--edges", edges], check=True)
+    # The edge trace: a time between two microseconds, sequence numbers past
+    # 2^53, a method with quotes, an outcome missing.
+    edge_doc, edge_lines = export(dump, edges)
+    found = ["edge trace: " + p for p in problems(edge_doc) + calls_in_place(edge_doc, edge_lines)]
+    doc, lines = export(dump, trace)
+    found += problems(doc) + calls_in_place(doc, lines)
+    calls = [l for l in lines if l["type"] == "exchange"]
+    events = doc["traceEvents"]
     counted = {
         "flows": (sum(1 for e in events if e.get("flow_in")), sum(1 for c in calls if c["answered"])),
         "time-outs": (sum(1 for e in events if e.get("name") == "time-out"), sum(1 for c in calls if c["timed_out"])),
