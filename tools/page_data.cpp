@@ -70,13 +70,13 @@ std::string escaped(const char* text) {
 }
 
 // A number printed with printf's format, written so that the script gives
-// back the same text: as a literal where the double it reads prints so with
-// toFixed (finite, at most 15 digits, not a negative zero), else as the text.
+// back the same text: as a literal where the double it reads prints so again
+// (finite, at most 15 digits; the script keeps a negative zero's sign), else
+// as the text.
 void add_printed(std::string* to, double value, int decimals) {
   char text[400];
   snprintf(text, sizeof text, "%.*f", decimals, value);
-  const bool negative_zero = text[0] == '-' && strspn(text + 1, "0.") == strlen(text + 1);
-  if (isfinite(value) && fabs(value) < 1e14 && !negative_zero) {
+  if (isfinite(value) && fabs(value) < 1e14) {
     to->append(text);
   } else {
     add_string(to, text);

@@ -146,10 +146,11 @@ inline std::vector<uint8_t> threaded_round(uint32_t threads, uint32_t call, uint
 // uncertainties that are not a number, huge or a negative zero, a latitude
 // printed as "-0.0000000", a method (from the file) with characters that
 // must not end the page's script, an unknown request, an unsolicited answer,
-// callbacks, a sequence number beyond 2^53, a request 200 days after the
-// others whose answer card names it from before, and an outcome missing.
+// callbacks, a sequence number beyond 2^53, a request 300 days after the
+// others, 1 ns before a millisecond (a double near 2^54 ns is off by one),
+// whose answer card names it from before, and an outcome missing.
 inline std::vector<uint8_t> edge_trace() {
-  const int64_t kFar = 200LL * 86400 * 1000;
+  const int64_t kFar = 300LL * 86400 * 1000;
   const uint64_t kHugeSeq = 1ULL << 60;
   std::vector<uint8_t> t;
   append(&t, header_card(1000, kFieldWallMs, 4444, 1));
@@ -190,7 +191,9 @@ inline std::vector<uint8_t> edge_trace() {
   append(&t, card2({kTraceRequest, 131, 2600, 11, kHugeSeq, word_bytes()}));
   append(&t, card2({kTraceAnswer, 131, 2602, 20, kHugeSeq, fix_bytes(131, 10, 20, 30)}));
   append(&t, card2({kTraceOutcome, 0, 2602, 11, kHugeSeq, {}, 0, kTraceResultAnswered}));
-  append(&t, card2({kTraceRequest, 131, kFar, 11, kHugeSeq + 1, word_bytes()}));
+  Card2 far = {kTraceRequest, 131, kFar - 1, 11, kHugeSeq + 1, word_bytes()};
+  far.extra_ns = 999999;
+  append(&t, card2(far));
   append(&t, card2({kTraceAnswer, 131, 3000, 20, kHugeSeq + 1, fix_bytes(131, 10, 20, 30)}));
   append(&t, card2({kTraceOutcome, 0, kFar + 5, 11, kHugeSeq + 1, {}, 0, kTraceResultAnswered}));
   append(&t, card2({kTraceRequest, 131, kFar + 10, 11, kHugeSeq + 2, word_bytes()}));

@@ -18,7 +18,7 @@ console, and that it drew as many marks of each sort as --json counts.
                             hover shows --explain's paragraph (numbers that
                             printf rounds half to even, NaN, huge and
                             negative-zero values, a method that tries to end
-                            the script, times 200 days apart)
+                            the script, times 300 days apart)
   million FIELD_TRACE_WRITER  a capture of 1,000,000 calls on 8 threads, piped
                             from the writer into the tool: drawn within the
                             bounds below, every mark counted, and a zoomed
