@@ -21,7 +21,7 @@ G.prototype.p=function(v){if(this.n===this.a.length){var b=new this.T(this.n*2);
 G.prototype.v=function(){return this.a.subarray(0,this.n);};
 var F=Float64Array,I=Int32Array;
 var D=window.D={W:[],K:[],S:[],B:[],BS:[],END:null,
-  call:new G(F),cls:new G(I),chk:new G(I),q:new G(F),rt:new G(F),rtx:{},off:new G(F),fix:new G(I),inj:new G(I),
+  call:new G(F),cls:new G(I),chk:new G(I),q:new G(F),rt:new G(F),off:new G(F),fix:new G(I),inj:new G(I),
   flat:new G(I),flon:new G(I),func:new G(F),ftext:{},injs:[],
   lq:new G(F),lchk:new G(I),lid:new G(F),lst:new G(F),lfor:new G(F),loff:new G(F),lth:new G(F),
   eq:new G(F),echk:new G(I),ekind:new G(I),ev:new G(F),eth:new G(F)};
@@ -38,10 +38,7 @@ window.X=function(x){
     lastCall+=c[i];D.call.p(lastCall);
     k=t[i];if(typeof k!=="number"){D.K.push(k);k=D.K.length-1;}
     D.cls.p(k);D.chk.p(ch);run+=q[i];D.q.p(run);
-    var r=a[i];
-    if(r===null)D.rt.p(NaN);
-    else if(typeof r==="number")D.rt.p(r);
-    else{var d=BigInt(r)-BigInt(x.b)-BigInt(run);D.rtx[D.rt.n]=d;D.rt.p(Number(d));}
+    D.rt.p(a[i]===null?NaN:a[i]);
     lastOff+=o[i];D.off.p(lastOff);
     var fl=D.K[k][1];
     if(fl&64){
@@ -110,7 +107,6 @@ function wallText(si,ns){
 }
 function when(si,ns){var t=cfix(Number(ns)/1e9,3)+" s boot time",w=wallText(si,ns);return w===null?t:t+" ("+w+")";}
 function reqNs(i){return BigInt(D.B[CHK[i]])+BigInt(Q[i]);}
-function rtNs(i){var x=D.rtx[i];return x!==undefined?x:BigInt(RT[i]);}
 function settingText(s){return s.fix+(s.fix===1?" (request 103)":s.fix>=0&&s.fix!==2?" (request 131)":" (not read yet)");}
 function explainCall(i){
   var c=K[CLS[i]],f=c[1],si=D.BS[CHK[i]],m=word(c[7]);
@@ -123,7 +119,7 @@ function explainCall(i){
   if(c[0]!==null)t+=" on thread "+c[0];
   t+=" at "+when(si,reqNs(i))+", card at offset "+OFF[i]+".\n";
   if(f&A_ANS){
-    t+="  The answer came after "+cfix(Number(rtNs(i))/1e6,1)+" ms with status "+c[3]+" ("+(c[3]===0?"success":"failure")+")";
+    t+="  The answer came after "+cfix(RT[i]/1e6,1)+" ms with status "+c[3]+" ("+(c[3]===0?"success":"failure")+")";
     if(f&A_FIX){
       if(f&A_POS)t+=": fix "+latText(FIX[i])+" "+lonText(FIX[i])+", uncertainty "+uncText(FIX[i])+" m"+(f&A_UNCV?"":" (not valid)");
       else t+=": no valid position (latitude valid "+(f&A_LATV?1:0)+", longitude valid "+(f&A_LONV?1:0)+")";
@@ -403,7 +399,7 @@ function cells(e){
       wallText(D.BS[LCHK[j]],ns)||"—","—",LST[j],"nobody got it","—"];}
   var c=K[CLS[e]],f=c[1],rq=reqNs(e);
   return [CALL[e],c[0]===null?"—":c[0],word(c[7])+" "+c[2],cfix(Number(rq)/1e9,3)+" s",wallText(D.BS[CHK[e]],rq)||"—",
-    f&A_ANS?cfix(Number(rtNs(e))/1e6,1)+" ms":"—",f&A_ANS?c[3]:"—",
+    f&A_ANS?cfix(RT[e]/1e6,1)+" ms":"—",f&A_ANS?c[3]:"—",
     f&A_OUT?word(c[4]):f&A_TO?"timed out":f&A_ANS?"answered":"—",f&A_CODE?c[6]:"—"];
 }
 function renderRows(){

@@ -235,14 +235,15 @@ void PageData::call(const Exchange& e) {
   chunk.kinds += classOf(e) + ",";
   add(&chunk.times, "%" PRId64 ",", at - chunk.last_call_time);
   chunk.last_call_time = at;
+  // --explain prints the round trip converted to a double; the script
+  // reads any integer literal to that same double.
   int64_t round_trip = 0;
   if (!e.answered) {
     chunk.answers += "null,";
-  } else if (!__builtin_sub_overflow(e.answer_ns, e.request_ns, &round_trip) && round_trip <= kExact &&
-             round_trip >= -kExact) {
+  } else if (!__builtin_sub_overflow(e.answer_ns, e.request_ns, &round_trip)) {
     add(&chunk.answers, "%" PRId64 ",", round_trip);
   } else {
-    add(&chunk.answers, "\"%" PRId64 "\",", e.answer_ns);
+    add(&chunk.answers, "%.17g,", static_cast<double>(e.answer_ns) - static_cast<double>(e.request_ns));
   }
   add(&chunk.offsets, "%" PRId64 ",", static_cast<int64_t>(e.request_offset - last_offset));
   last_offset = e.request_offset;

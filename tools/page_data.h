@@ -19,9 +19,7 @@
 // difference to the previous call's; t its class (an index, or the tuple
 // itself once the table is full); q its request time in ns from b, as a
 // difference to the previous call's in the chunk; a the round trip in ns
-// (null without an answer; a string holds the answer's own boot time where
-// the difference does not fit a double); o its request card's offset as a
-// difference. f: for each call whose class has a fix with a valid position,
+// (null without an answer); o its request card's offset as a difference. f: for each call whose class has a fix with a valid position,
 // latitude and longitude as differences of their %.7f digits (a string
 // where that is the text "-0.0000000") and the uncertainty as its %.1f text
 // (a string where the number would not read back as that text). i: for each
