@@ -7,7 +7,9 @@ page loads nothing from outside, raises no error and logs nothing to its
 console, and that it drew as many marks of each sort as --json counts.
 
   field FIELD_TRACE_WRITER  the field test trace: also each sort's count as
-                            the trace was built, and a screenshot
+                            the trace was built, a hover of a call and of a
+                            late answer, and a screenshot; and a trace of 70
+                            threads, drawn in 64 rows and one for the others
   demo TRACE                the demo's capture: hovering the mark of every
                             call and late answer (reached through its row of
                             the table) shows --explain's paragraph, word for
@@ -273,6 +275,17 @@ def check_field(dump, writer, scratch, browser):
         if got != text:
             fail("hovering entry %d shows %r, --explain says %r" % (entry, got, text))
     p.screenshot(os.path.join(scratch, "field.png"))
+    # 70 callers: the first 64 have a row each, the other six share one.
+    many, many_page = os.path.join(scratch, "many.trace"), os.path.join(scratch, "many.html")
+    run(writer, "--threads", "70", "--calls", "2", many)
+    run(dump, "--html", many_page, many)
+    q = browser.open_page(1200, 1000)
+    data, _ = load(q, many_page, 60)
+    compare_counts(data, expected_counts(json_lines(dump, many)), many)
+    if data.get("rows") != "65":
+        fail("70 threads are drawn in %s rows, not 64 and one for the others" % data.get("rows"))
+    for problem in q.console_problems():
+        fail("the page's console: " + problem)
     return p
 
 
