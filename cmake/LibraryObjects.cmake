@@ -50,7 +50,7 @@ endfunction()
 # compiles one of their sources, or links the shared library next to the
 # library's objects (two copies of its state in one program).
 function(ombrix_check_sources_compiled_once)
-  set(owners ombrix_kel_adaptor_objects ombrix_modem_sim_objects)
+  set(owners ombrix_kel_adaptor_objects ombrix_modem_sim_objects ombrix_trace)
   set(owned)
   foreach(owner IN LISTS owners)
     if(TARGET ${owner})

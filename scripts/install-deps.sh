@@ -15,6 +15,7 @@ packages=(
   abigail-tools binutils
   mini-soong soong
   libbenchmark-dev libmsgpack-dev libspdlog-dev libconcurrentqueue-dev libinih-dev
+  libexpat1-dev libgeographiclib-dev
   valgrind python3
   chromium
 )

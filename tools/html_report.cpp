@@ -6,7 +6,7 @@
 #include "exchange_text.h"
 #include "html_page.h"
 #include "summary_printer.h"
-#include "trace_pairing.h"
+#include "trace_format.h"
 
 namespace trace_tools {
 
@@ -18,7 +18,7 @@ HtmlReport::HtmlReport(FILE* out, FILE* err, const char* title) : out(out), err(
   fputs(kPageBody, out);
 }
 
-void HtmlReport::callback(const TraceCard& card, const TraceSession& session) {
+void HtmlReport::callback(const ombrix_trace::TraceCard& card, const ombrix_trace::TraceSession& session) {
   (void)session;
   data.callback(card);
 }
@@ -36,7 +36,7 @@ void HtmlReport::end(uint64_t cards, const char* damage, uint64_t offset, bool t
     fputs("null,o:0,t:false});", out);
   }
   fprintf(out, "var PAGE={start:\"%" PRId64 "\",timeoutNs:%" PRId64 ",timeoutMs:\"%.0f\"};</script>\n", start_ns,
-          kRequestTimeoutNs, static_cast<double>(kRequestTimeoutNs) / 1e6);
+          kTraceRequestTimeoutNs, static_cast<double>(kTraceRequestTimeoutNs) / 1e6);
   fputs(kPageEnd, out);
   report_end(cards, damage, offset, torn, err);
 }

@@ -15,19 +15,19 @@
 
 #include <stdio.h>
 
-#include "exchange.h"
 #include "page_data.h"
+#include "trace_exchange.h"
 
 namespace trace_tools {
 
-class HtmlReport : public ExchangeSink {
+class HtmlReport : public ombrix_trace::ExchangeSink {
  public:
   HtmlReport(FILE* out, FILE* err, const char* title);
   void first(int64_t time_ns) override { start_ns = time_ns; }
-  void header(const TraceSession& session) override { data.session(session); }
-  void exchange(const Exchange& e) override { data.call(e); }
-  void lateAnswer(const LateAnswer& late) override { data.late(late); }
-  void callback(const TraceCard& card, const TraceSession& session) override;
+  void header(const ombrix_trace::TraceSession& session) override { data.session(session); }
+  void exchange(const ombrix_trace::Exchange& e) override { data.call(e); }
+  void lateAnswer(const ombrix_trace::LateAnswer& late) override { data.late(late); }
+  void callback(const ombrix_trace::TraceCard& card, const ombrix_trace::TraceSession& session) override;
   void end(uint64_t cards, const char* damage, uint64_t offset, bool torn) override;
 
  private:

@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "exchange_text.h"
-#include "exchange_trace_format.h"
+#include "trace_format.h"
 
 namespace trace_tools {
 
@@ -156,7 +156,7 @@ std::string PageData::word(const std::string& text) {
   return ref;
 }
 
-std::string PageData::classOf(const Exchange& e) {
+std::string PageData::classOf(const ombrix_trace::Exchange& e) {
   const char* method = method_of(e);
   if (method_raw != method) {
     method_raw = method;
@@ -215,7 +215,7 @@ std::string PageData::classOf(const Exchange& e) {
   return ref;
 }
 
-void PageData::session(const TraceSession& s) {
+void PageData::session(const ombrix_trace::TraceSession& s) {
   flush();
   ++session_index;
   std::string text = "<script>S({v:";
@@ -228,7 +228,7 @@ void PageData::session(const TraceSession& s) {
   fputs(text.c_str(), out);
 }
 
-void PageData::call(const Exchange& e) {
+void PageData::call(const ombrix_trace::Exchange& e) {
   const int64_t at = place(e.request_ns);
   add(&chunk.calls, "%" PRId64 ",", static_cast<int64_t>(e.call - last_call));
   last_call = e.call;
@@ -269,8 +269,8 @@ void PageData::call(const Exchange& e) {
   entry();
 }
 
-void PageData::late(const LateAnswer& late) {
-  const TraceCard& c = *late.card;
+void PageData::late(const ombrix_trace::LateAnswer& late) {
+  const ombrix_trace::TraceCard& c = *late.card;
   const int64_t at = place(c.time_ns);
   add(&chunk.lates, "%" PRId64 ",%" PRIu32 ",%" PRId32 ",%" PRIu64 ",%" PRId64 ",", at - chunk.last_late_time, c.id,
       c.status, late.for_call, static_cast<int64_t>(c.offset - last_late_offset));
@@ -280,7 +280,7 @@ void PageData::late(const LateAnswer& late) {
   entry();
 }
 
-void PageData::callback(const TraceCard& c) {
+void PageData::callback(const ombrix_trace::TraceCard& c) {
   const int64_t at = place(c.time_ns);
   const bool event = c.kind == kTraceEvent;
   add(&chunk.callbacks, "%" PRId64 ",%d,", at - chunk.last_callback_time, event ? 0 : 1);

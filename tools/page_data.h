@@ -43,7 +43,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "exchange.h"
+#include "trace_exchange.h"
 
 namespace trace_tools {
 
@@ -79,10 +79,10 @@ class PageData {
   PageData(const PageData&) = delete;
   PageData& operator=(const PageData&) = delete;
 
-  void session(const TraceSession& s);
-  void call(const Exchange& e);
-  void late(const LateAnswer& late);
-  void callback(const TraceCard& card);
+  void session(const ombrix_trace::TraceSession& s);
+  void call(const ombrix_trace::Exchange& e);
+  void late(const ombrix_trace::LateAnswer& late);
+  void callback(const ombrix_trace::TraceCard& card);
   // Writes what is pending.
   void flush();
 
@@ -101,7 +101,7 @@ class PageData {
   // where it would not be exact in a double.
   int64_t place(int64_t ns);
   std::string word(const std::string& text);
-  std::string classOf(const Exchange& e);
+  std::string classOf(const ombrix_trace::Exchange& e);
   void entry();
 
   FILE* out;

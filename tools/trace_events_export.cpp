@@ -4,9 +4,9 @@
 #include <inttypes.h>
 
 #include "exchange_text.h"
-#include "exchange_trace_format.h"
 #include "json_export.h"
 #include "summary_printer.h"
+#include "trace_format.h"
 #include "trace_pairing.h"
 
 namespace trace_tools {
@@ -44,7 +44,7 @@ void put_string(const char* text, FILE* out) {
   fputc('"', out);
 }
 
-uint32_t pid_of(const TraceSession* session) { return session != nullptr && session->has_header ? session->pid : 0; }
+uint32_t pid_of(const ombrix_trace::TraceSession* session) { return session != nullptr && session->has_header ? session->pid : 0; }
 
 }  // namespace
 
@@ -64,7 +64,7 @@ void TraceEventsExport::nameThread(uint32_t pid, uint32_t tid, const char* role)
   fprintf(out, ",\"name\":\"thread_name\",\"args\":{\"name\":\"%s %" PRIu32 "\"}}", role, tid);
 }
 
-void TraceEventsExport::header(const TraceSession& s) {
+void TraceEventsExport::header(const ombrix_trace::TraceSession& s) {
   if (named_processes.size() >= kMaxNamedTracks || !named_processes.insert(s.pid).second) return;
   open("M", s.pid, 0, 0);
   fprintf(out, ",\"name\":\"process_name\",\"args\":{\"name\":\"ombrix_kel_adaptor, process %" PRIu32 ", library ",
@@ -73,7 +73,7 @@ void TraceEventsExport::header(const TraceSession& s) {
   fputs("\"}}", out);
 }
 
-void TraceEventsExport::exchange(const Exchange& e) {
+void TraceEventsExport::exchange(const ombrix_trace::Exchange& e) {
   const uint32_t pid = pid_of(e.session);
   const uint32_t tid = e.has_thread ? e.thread : 0;
   nameThread(pid, tid, "caller thread");
@@ -83,7 +83,7 @@ void TraceEventsExport::exchange(const Exchange& e) {
   const bool flow = e.answered && e.answer_ns >= e.request_ns;
   open("X", pid, tid, e.request_ns);
   fputs(",\"dur\":", out);
-  put_us(in_time ? span_ns(e.request_ns, e.answer_ns) : kRequestTimeoutNs, out);
+  put_us(in_time ? span_ns(e.request_ns, e.answer_ns) : kTraceRequestTimeoutNs, out);
   fputs(",\"name\":\"", out);
   put_json(method_of(e), out);
   fprintf(out, " %" PRIu32 "\",\"cat\":\"call\"", e.id);
@@ -114,14 +114,14 @@ void TraceEventsExport::exchange(const Exchange& e) {
   }
   if (e.timed_out) {
     int64_t at = e.request_ns;
-    if (__builtin_add_overflow(e.request_ns, kRequestTimeoutNs, &at)) at = INT64_MAX;
+    if (__builtin_add_overflow(e.request_ns, kTraceRequestTimeoutNs, &at)) at = INT64_MAX;
     open("i", pid, tid, at);
     fprintf(out, ",\"s\":\"t\",\"name\":\"time-out\",\"cat\":\"time-out\",\"args\":{\"call\":%" PRIu64
             ",\"id\":%" PRIu32 "}}", e.call, e.id);
   }
 }
 
-void TraceEventsExport::instant(const char* name, const TraceSession* session, bool has_thread, uint32_t thread,
+void TraceEventsExport::instant(const char* name, const ombrix_trace::TraceSession* session, bool has_thread, uint32_t thread,
                                 int64_t ns) {
   const uint32_t pid = pid_of(session);
   const uint32_t tid = has_thread ? thread : 0;
@@ -130,8 +130,8 @@ void TraceEventsExport::instant(const char* name, const TraceSession* session, b
   fprintf(out, ",\"s\":\"t\",\"name\":\"%s", name);
 }
 
-void TraceEventsExport::lateAnswer(const LateAnswer& late) {
-  const TraceCard& c = *late.card;
+void TraceEventsExport::lateAnswer(const ombrix_trace::LateAnswer& late) {
+  const ombrix_trace::TraceCard& c = *late.card;
   instant("late answer", late.session, c.has_thread, c.thread, c.time_ns);
   fprintf(out, " %" PRIu32 "\",\"cat\":\"late answer\",\"args\":{\"id\":%" PRIu32 ",\"status\":%" PRId32, c.id, c.id,
           c.status);
@@ -139,7 +139,7 @@ void TraceEventsExport::lateAnswer(const LateAnswer& late) {
   else fputs(",\"after_call\":null}}", out);
 }
 
-void TraceEventsExport::callback(const TraceCard& c, const TraceSession& session) {
+void TraceEventsExport::callback(const ombrix_trace::TraceCard& c, const ombrix_trace::TraceSession& session) {
   if (c.kind == kTraceEvent) {
     instant("event", &session, c.has_thread, c.thread, c.time_ns);
     fprintf(out, " %" PRIu32 "\",\"cat\":\"callback\",\"args\":{\"id\":%" PRIu32 "}}", c.id, c.id);

@@ -15,7 +15,7 @@
 
 #include <unordered_set>
 
-#include "exchange.h"
+#include "trace_exchange.h"
 
 namespace trace_tools {
 
@@ -23,20 +23,20 @@ namespace trace_tools {
 // more (only a crafted one has them) shows the rest by number.
 const size_t kMaxNamedTracks = 4096;
 
-class TraceEventsExport : public ExchangeSink {
+class TraceEventsExport : public ombrix_trace::ExchangeSink {
  public:
   TraceEventsExport(FILE* out, FILE* err);
-  void header(const TraceSession& session) override;
-  void exchange(const Exchange& e) override;
-  void lateAnswer(const LateAnswer& late) override;
-  void callback(const TraceCard& card, const TraceSession& session) override;
+  void header(const ombrix_trace::TraceSession& session) override;
+  void exchange(const ombrix_trace::Exchange& e) override;
+  void lateAnswer(const ombrix_trace::LateAnswer& late) override;
+  void callback(const ombrix_trace::TraceCard& card, const ombrix_trace::TraceSession& session) override;
   void end(uint64_t cards, const char* damage, uint64_t offset, bool torn) override;
 
  private:
   // Opens the next event: the comma before every event but the first.
   void open(const char* phase, uint32_t pid, uint32_t tid, int64_t ts_ns);
   void nameThread(uint32_t pid, uint32_t tid, const char* role);
-  void instant(const char* name, const TraceSession* session, bool has_thread, uint32_t thread, int64_t ns);
+  void instant(const char* name, const ombrix_trace::TraceSession* session, bool has_thread, uint32_t thread, int64_t ns);
 
   FILE* out;
   FILE* err;

@@ -20,7 +20,7 @@ TEST(PageData, ChunksStayWithinTheirByteBound) {
   ASSERT_NE(nullptr, out);
   {
     trace_tools::PageData data(out);
-    trace_tools::Exchange e;
+    ombrix_trace::Exchange e;
     e.has_outcome = true;
     const size_t long_method = 64 << 10;
     const size_t calls = trace_tools::kPageMaxTableBytes / long_method + 3 * trace_tools::kPageChunkBytes / long_method;

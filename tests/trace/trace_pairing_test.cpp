@@ -1,4 +1,4 @@
-// The field tools' streaming reader and pairer: which answer belongs to which
+// The trace module's streaming reader and pairer: which answer belongs to which
 // request in either format version, and what survives a torn or damaged
 // card.
 #include <gtest/gtest.h>
@@ -10,12 +10,13 @@
 #include "field_trace.h"
 #include "trace_cards.h"
 #include "trace_pairing.h"
+#include "trace_source.h"
 
 namespace {
 
-using trace_tools::Exchange;
+using ombrix_trace::Exchange;
 
-struct Collected : trace_tools::ExchangeSink {
+struct Collected : ombrix_trace::ExchangeSink {
   std::vector<Exchange> exchanges;
   std::vector<std::pair<uint32_t, uint64_t>> late;  // id, after which call
   uint64_t cards = 0;
@@ -28,7 +29,7 @@ struct Collected : trace_tools::ExchangeSink {
     exchanges.back().session = nullptr;  // the pairer's, valid during the call only
     pids.push_back(e.session != nullptr ? e.session->pid : 0);
   }
-  void lateAnswer(const trace_tools::LateAnswer& l) override { late.emplace_back(l.card->id, l.for_call); }
+  void lateAnswer(const ombrix_trace::LateAnswer& l) override { late.emplace_back(l.card->id, l.for_call); }
   void end(uint64_t n, const char* why, uint64_t at, bool cut) override {
     cards = n;
     damage = why == nullptr ? "" : why;
@@ -44,10 +45,8 @@ struct Collected : trace_tools::ExchangeSink {
 };
 
 int pair(const std::vector<uint8_t>& bytes, Collected* sink) {
-  FILE* in = fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
-  int rc = trace_tools::pair_trace(in, sink);
-  fclose(in);
-  return rc;
+  ombrix_trace::TraceMemorySource source(bytes.data(), bytes.size());
+  return ombrix_trace::pair_trace(&source, sink);
 }
 
 std::vector<uint8_t> word() { return std::vector<uint8_t>(4, 0); }

@@ -8,10 +8,11 @@
 // request really received, which wins where the two differ (the client woke
 // another waiter of the id). In a first-version trace a request is answered
 // by the first answer of its id that arrives before the request's time-out;
-// a later one is late, never the answer of the next request. Memory is bounded by the requests still open, which the
-// time-out bounds in both versions.
-#ifndef OMBRIX_TOOLS_TRACE_PAIRING_H
-#define OMBRIX_TOOLS_TRACE_PAIRING_H
+// a later one is late, never the answer of the next request. Memory is
+// bounded by the requests still open, which the time-out bounds in both
+// versions.
+#ifndef OMBRIX_TRACE_TRACE_PAIRING_H
+#define OMBRIX_TRACE_TRACE_PAIRING_H
 
 #include <stdint.h>
 
@@ -19,16 +20,11 @@
 #include <utility>
 #include <vector>
 
-#include "exchange.h"
+#include "trace_exchange.h"
 #include "trace_reader.h"
+#include "trace_source.h"
 
-namespace trace_tools {
-
-// The adaptor waits this long for every request's answer.
-const int64_t kRequestTimeoutNs = 1000LL * 1000000;
-// A second-version request whose outcome has not come this long after its
-// time-out is given up on (the capture stopped before it returned).
-const int64_t kOutcomeGraceNs = 10 * kRequestTimeoutNs;
+namespace ombrix_trace {
 
 class ExchangePairer {
  public:
@@ -46,7 +42,6 @@ class ExchangePairer {
   // e is answered by the record card holds, with that status.
   void takeAnswer(Exchange* e, const TraceCard& card, int32_t status);
   void startSession(const TraceCard& card);
-  Exchange* findSeq(uint64_t seq);
 
   ExchangeSink* sink;
   TraceSession session;
@@ -56,10 +51,10 @@ class ExchangePairer {
   std::vector<std::pair<uint32_t, uint64_t>> last_timed_out;
 };
 
-// Reads in to its end through a pairer into sink. Returns 0 for a clean
+// Reads source to its end through a pairer into sink. Returns 0 for a clean
 // trace, 1 for damage (whole cards before it were used), 2 a read error.
-int pair_trace(FILE* in, ExchangeSink* sink);
+int pair_trace(TraceSource* source, ExchangeSink* sink);
 
-}  // namespace trace_tools
+}  // namespace ombrix_trace
 
-#endif  // OMBRIX_TOOLS_TRACE_PAIRING_H
+#endif  // OMBRIX_TRACE_TRACE_PAIRING_H

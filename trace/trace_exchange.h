@@ -1,18 +1,23 @@
-// What the field tools make of a trace: the capture session a card belongs
-// to, each exchange (a request with its answer and outcome), answers nobody
-// got, and the sink every output mode implements to receive them as the
-// trace streams past.
-#ifndef OMBRIX_TOOLS_EXCHANGE_H
-#define OMBRIX_TOOLS_EXCHANGE_H
+// What pairing makes of a trace: the capture session a card belongs to,
+// each exchange (a request with its answer and outcome), answers nobody got,
+// and the sink that receives them as the trace streams past (each output
+// mode of the field tools, the simulator's replay).
+#ifndef OMBRIX_TRACE_TRACE_EXCHANGE_H
+#define OMBRIX_TRACE_TRACE_EXCHANGE_H
 
 #include <stdint.h>
 
 #include <string>
 #include <vector>
 
-#include "trace_reader.h"
+#include "trace_card_decoder.h"
 
-namespace trace_tools {
+namespace ombrix_trace {
+
+// What a stage between the pairer and a sink adds to an exchange (the field
+// tools' comparison with a reference track). Declared by that stage; this
+// module never reads it.
+struct ExchangeExtra;
 
 // The session a card belongs to: its header card's settings and clocks.
 struct TraceSession {
@@ -38,12 +43,17 @@ struct Exchange {
   uint32_t id = 0;
   int64_t request_ns = 0;
   uint64_t request_offset = 0;
+  uint64_t request_index = 0;  // the request card's place in the file, from 0
   std::vector<uint8_t> request;
   bool answered = false;
   int64_t answer_ns = 0;
   uint64_t answer_offset = 0;
   int32_t status = 0;
   std::vector<uint8_t> answer;
+  // The answer is the record the outcome card carries (the client woke
+  // another waiter than the answer card names, or none named it); answer_ns
+  // is then the outcome's time.
+  bool answer_from_outcome = false;
   // The thread the answer's card was written on (the modem's callback
   // thread, or the caller's own when the outcome card carried the record).
   bool has_answer_thread = false;
@@ -60,6 +70,9 @@ struct Exchange {
   bool outcome_missing = false;
   // The pairer's: valid during the sink's call only.
   const TraceSession* session = nullptr;
+  // Set by a stage in front of the sink; null otherwise. Valid during the
+  // sink's call only.
+  const ExchangeExtra* extra = nullptr;
 };
 
 // An answer that completed no request: late (after its request's time-out)
@@ -92,6 +105,6 @@ class ExchangeSink {
   }
 };
 
-}  // namespace trace_tools
+}  // namespace ombrix_trace
 
-#endif  // OMBRIX_TOOLS_EXCHANGE_H
+#endif  // OMBRIX_TRACE_TRACE_EXCHANGE_H

@@ -3,24 +3,18 @@
 
 #include <string.h>
 
-#include "exchange_trace_format.h"
+#include "trace_format.h"
 
-namespace trace_tools {
+namespace ombrix_trace {
 
 ExchangePairer::ExchangePairer(ExchangeSink* sink) : sink(sink) {}
-
-Exchange* ExchangePairer::findSeq(uint64_t seq) {
-  for (Exchange& e : open) {
-    if (e.has_seq && e.seq == seq) return &e;
-  }
-  return nullptr;
-}
 
 void ExchangePairer::takeAnswer(Exchange* e, const TraceCard& card, int32_t status) {
   e->answered = true;
   e->answer_ns = card.time_ns;
   e->answer_offset = card.offset;
   e->status = status;
+  e->answer_from_outcome = card.kind == kTraceOutcome;
   e->has_answer_thread = card.has_thread;
   e->answer_thread = card.thread;
   if (card.bytes != nullptr) e->answer.assign(card.bytes, card.bytes + card.bytes_size); else e->answer.clear();
@@ -47,9 +41,9 @@ void ExchangePairer::expire(int64_t now_ns) {
   while (!open.empty()) {
     Exchange& front = open.front();
     const int64_t waited = now_ns - front.request_ns;
-    if (!front.has_seq && waited > kRequestTimeoutNs) {
+    if (!front.has_seq && waited > kTraceRequestTimeoutNs) {
       front.timed_out = true;
-    } else if (front.has_seq && waited > kRequestTimeoutNs + kOutcomeGraceNs) {
+    } else if (front.has_seq && waited > kTraceRequestTimeoutNs + kTraceOutcomeGraceNs) {
       front.outcome_missing = true;
       front.timed_out = !front.answered;
     } else {
@@ -96,6 +90,7 @@ void ExchangePairer::add(const TraceCard& card) {
       e.id = card.id;
       e.request_ns = card.time_ns;
       e.request_offset = card.offset;
+      e.request_index = card.index;
       if (card.bytes != nullptr) e.request.assign(card.bytes, card.bytes + card.bytes_size);
       e.session = &session;
       return;
@@ -111,7 +106,7 @@ void ExchangePairer::add(const TraceCard& card) {
       } else if (session.version < 2) {
         for (size_t k = 0; k < open.size() && at == open.size(); ++k) {
           const Exchange& e = open[k];
-          if (!e.has_seq && e.id == card.id && !e.answered && card.time_ns - e.request_ns <= kRequestTimeoutNs) at = k;
+          if (!e.has_seq && e.id == card.id && !e.answered && card.time_ns - e.request_ns <= kTraceRequestTimeoutNs) at = k;
         }
       }
       if (at == open.size()) {
@@ -177,8 +172,8 @@ void ExchangePairer::finish() {
   }
 }
 
-int pair_trace(FILE* in, ExchangeSink* sink) {
-  TraceReader reader(in);
+int pair_trace(TraceSource* source, ExchangeSink* sink) {
+  TraceReader reader(source);
   ExchangePairer pairer(sink);
   TraceCard card;
   uint64_t cards = 0;
@@ -193,4 +188,4 @@ int pair_trace(FILE* in, ExchangeSink* sink) {
   return reader.damaged() ? 1 : 0;
 }
 
-}  // namespace trace_tools
+}  // namespace ombrix_trace

@@ -1,6 +1,7 @@
 // The layout of a captured modem exchange (a trace), written by the adaptor
 // when OMBRIX_TRACE names a file (in the environment or the settings file)
-// and read by the simulator's replay and by postcard_dump.
+// and read by the simulator's replay and by postcard_dump. Every card of a
+// trace is built by trace_card_encoder.h and read by trace_card_decoder.h.
 //
 // A trace is a file of postcards back to back, each self-delimiting by its
 // length word, one card per event in the order the events happened:
@@ -54,8 +55,8 @@
 // next answer card of the same id that arrives before the request's time-out;
 // the delay between their times is the round trip. Readers skip fields and
 // kinds they do not know, so later versions may add them.
-#ifndef OMBRIX_MODEM_CLIENT_EXCHANGE_TRACE_FORMAT_H
-#define OMBRIX_MODEM_CLIENT_EXCHANGE_TRACE_FORMAT_H
+#ifndef OMBRIX_TRACE_TRACE_FORMAT_H
+#define OMBRIX_TRACE_TRACE_FORMAT_H
 
 #include <stdint.h>
 
@@ -116,4 +117,18 @@ constexpr uint64_t kTraceDefaultMaxBytes = 4u * 1024u * 1024u;
 // most two files of this size.
 constexpr uint64_t kTraceLargestMaxBytes = 1024u * 1024u * 1024u;
 
-#endif  // OMBRIX_MODEM_CLIENT_EXCHANGE_TRACE_FORMAT_H
+// No card the adaptor writes comes near this; a length word beyond it is
+// damage, which bounds what one card may make a reader hold.
+constexpr uint32_t kTraceLargestCardBytes = 1u << 20;
+
+// The adaptor waits this long for every request's answer.
+constexpr int64_t kTraceRequestTimeoutNs = 1000LL * 1000000;
+// A second-version request whose outcome has not come this long after its
+// time-out is given up on (the capture stopped before it returned).
+constexpr int64_t kTraceOutcomeGraceNs = 10 * kTraceRequestTimeoutNs;
+
+// The fields of the timestamp card in TIME.
+constexpr const char* kTraceTimeSeconds = "TS_SEC";
+constexpr const char* kTraceTimeNanoseconds = "TS_NSEC";
+
+#endif  // OMBRIX_TRACE_TRACE_FORMAT_H
