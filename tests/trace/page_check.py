@@ -189,6 +189,11 @@ def check_filters(page_obj, lines):
         if shown[0] != str(len(want)) or sorted(shown[1]) != want:
             fail("the filter %s shows %s rows, calls %r; the trace holds %d: %r" % (name, shown[0], sorted(shown[1]),
                                                                                    len(want), want))
+        if name == "All":
+            # In time order: each call at its request, each late answer when it came.
+            timed = sorted([(c["request_ns"], str(c["call"])) for c in calls] + [(l["time_ns"], "") for l in lates])
+            if shown[1] != [entry for _, entry in timed]:
+                fail("the table is not in time order: %r" % shown[1])
     page_obj.click(*center(page_obj, '#filters button[data-filter="All"]'))
 
 
