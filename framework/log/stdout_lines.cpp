@@ -1,5 +1,5 @@
 // The log's standard-output lines, handed to the background writer (stdout_lines.h).
-#include "log/stdout_lines.h"
+#include "stdout_lines.h"
 
 #include <stdio.h>
 

@@ -1,5 +1,5 @@
 // The writer's ring of items with a byte budget per output (output_queue.h).
-#include "output/output_queue.h"
+#include "output_queue.h"
 
 #include <string.h>
 

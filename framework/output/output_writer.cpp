@@ -19,11 +19,11 @@
 
 #include <atomic>
 
-#include "output/output_for_tests.h"
-#include "output/output_internal.h"
-#include "output/output_queue.h"
-#include "sync/plain_mutex.h"
-#include "sync/thread_safety.h"
+#include "base/plain_mutex.h"
+#include "output_for_tests.h"
+#include "output_internal.h"
+#include "output_queue.h"
+#include "vx_loc_fw/thread_safety.h"
 
 namespace vx_loc_fw {
 namespace output {

@@ -19,8 +19,9 @@
 #include <vector>
 
 #include "log_capture.h"
-#include "output/output_for_tests.h"
+#include "output_for_tests.h"
 #include "stalled_child.h"
+#include "stdout_lines.h"
 #include "vx_loc_fw/log.h"
 
 using namespace vx_loc_fw;

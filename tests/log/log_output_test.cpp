@@ -10,9 +10,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,10 +22,11 @@
 #include <thread>
 #include <vector>
 
+#include "etc_overlay.h"
 #include "fake_jni.h"
 #include "loc_api_channel.h"
 #include "loc_sim_control.h"
-#include "output/output_for_tests.h"
+#include "output_for_tests.h"
 #include "vx_loc_fw/log.h"
 
 namespace {
@@ -132,9 +133,15 @@ int lines_then_listener() {
 }
 
 TEST(LogOutputTest, LinesComeBeforeTheListener) {
-  if (access("/etc/ombrix.conf", F_OK) == 0) GTEST_SKIP() << "needs a host without /etc/ombrix.conf";
-  std::string output;
-  EXPECT_EQ(kChildPassed, run_child(lines_then_listener, &output)) << output;
+  if (!test_support::can_overlay_etc()) GTEST_SKIP() << "needs root for a private mount namespace";
+  // Without a settings file the first fix writes the reader's failure line.
+  const int result = test_support::run_with_ombrix_conf(nullptr, [] {
+    std::string output;
+    const int code = run_child(lines_then_listener, &output);
+    if (code != kChildPassed) fprintf(stderr, "the child's standard output:\n%s\n", output.c_str());
+    return code;
+  });
+  EXPECT_EQ(kChildPassed, result);
 }
 
 // --- A call's lines and its callbacks' lines, before it returns -------------

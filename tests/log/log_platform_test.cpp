@@ -16,7 +16,7 @@
 
 #include "captured_stdout.h"
 #include "log_capture.h"
-#include "output/output_for_tests.h"
+#include "output_for_tests.h"
 #include "vx_loc_fw/log.h"
 
 using namespace vx_loc_fw;

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "output/output_queue.h"
+#include "output_queue.h"
 
 using vx_loc_fw::output::Item;
 using vx_loc_fw::output::item_cost;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "captured_stdout.h"
-#include "output/output_for_tests.h"
+#include "output_for_tests.h"
 #include "output/output_internal.h"
 #include "stalled_stdout.h"
 #include "vx_loc_fw/log.h"

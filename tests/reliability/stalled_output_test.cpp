@@ -27,7 +27,7 @@
 #include "kel_fix_support.h"
 #include "loc_sim_control.h"
 #include "log_capture.h"
-#include "output/output_for_tests.h"
+#include "output_for_tests.h"
 #include "stalled_child.h"
 #include "vx_loc_fw/log.h"
 
