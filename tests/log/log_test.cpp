@@ -8,6 +8,7 @@
 
 #include "captured_stdout.h"
 #include "log_capture.h"
+#include "output_for_tests.h"
 #include "pthread_faults.h"
 #include "vx_loc_fw/log.h"
 
@@ -254,6 +255,22 @@ TEST_F(LogTest, TeardownWithoutTheLockLeavesTheLogSetUp) {
   EXPECT_EQ(0, log_set_local_level_for_tag("Kept", EL_VERBOSE));
   staticLogSetup.~StaticLogSetup();
   new (&staticLogSetup) StaticLogSetup();
+}
+
+// When the writer thread cannot be started, the thread that logs writes its
+// line itself, and a later line starts the writer.
+TEST_F(LogTest, ALineIsWrittenWhenNoWriterThreadCanStart) {
+  log_set_global_level(EL_INFO);
+  ASSERT_TRUE(output::stop_writer_for_tests());
+  std::string out;
+  {
+    test_support::CapturedStdout capture;
+    test_support::fail_pthread_call(test_support::PthreadCall::Create, EAGAIN);
+    log_info("T", "written by its thread");
+    log_info("T", "written by the writer");
+    out = capture.text();
+  }
+  EXPECT_EQ("[G-T] written by its thread\n[G-T] written by the writer\n", out);
 }
 
 TEST_F(LogTest, WithoutTheSetUpSettersRefuseAndWritersStillWrite) {
