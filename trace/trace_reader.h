@@ -41,6 +41,12 @@ class TraceReader {
   bool readError() const { return read_error; }
   // The offset just past the last whole card read.
   uint64_t bytesRead() const { return offset; }
+  // The cards from here on are reported at offsets and indexes this much
+  // further on: for the second file of several read as one.
+  void shift(uint64_t by_offset, uint64_t by_index) {
+    offset += by_offset;
+    index += by_index;
+  }
 
  private:
   int fail(const char* why, bool torn);

@@ -14,7 +14,13 @@
 
 namespace {
 
-using ombrix_trace::Exchange;
+// An exchange as the sink saw it, with its bytes and method copied out of
+// the pairer's buffers: these members stand in for the views.
+struct Exchange : ombrix_trace::Exchange {
+  std::vector<uint8_t> request;
+  std::vector<uint8_t> answer;
+  std::string method;
+};
 
 struct Collected : ombrix_trace::ExchangeSink {
   std::vector<Exchange> exchanges;
@@ -24,9 +30,14 @@ struct Collected : ombrix_trace::ExchangeSink {
   uint64_t offset = 0;
   bool torn = false;
   std::vector<uint32_t> pids;  // of the session each exchange belongs to
-  void exchange(const Exchange& e) override {
-    exchanges.push_back(e);
-    exchanges.back().session = nullptr;  // the pairer's, valid during the call only
+  void exchange(const ombrix_trace::Exchange& e) override {
+    Exchange kept;
+    static_cast<ombrix_trace::Exchange&>(kept) = e;
+    kept.session = nullptr;  // the pairer's, valid during the call only
+    kept.request.assign(e.request.data(), e.request.data() + e.request.size());
+    kept.answer.assign(e.answer.data(), e.answer.data() + e.answer.size());
+    kept.method = e.method.c_str();
+    exchanges.push_back(kept);
     pids.push_back(e.session != nullptr ? e.session->pid : 0);
   }
   void lateAnswer(const ombrix_trace::LateAnswer& l) override { late.emplace_back(l.card->id, l.for_call); }
