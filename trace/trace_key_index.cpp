@@ -24,6 +24,24 @@ uint64_t mix(uint64_t x) {
 
 KeyIndex::~KeyIndex() { delete[] table; }
 
+bool KeyIndex::grow() {
+  if (table == nullptr || limit > kLargestReserve / 2) return false;
+  const uint32_t old_size = mask + 1;
+  Entry* grown = new (std::nothrow) Entry[2 * old_size];
+  if (grown == nullptr) return false;
+  Entry* old = table;
+  table = grown;
+  mask = 2 * old_size - 1;
+  limit *= 2;
+  count = 0;
+  for (uint32_t i = 0; i <= mask; ++i) table[i].used = false;
+  for (uint32_t i = 0; i < old_size; ++i) {
+    if (old[i].used) put(old[i].key, old[i].value);
+  }
+  delete[] old;
+  return true;
+}
+
 bool KeyIndex::reserve(uint32_t entries) {
   delete[] table;
   table = nullptr;

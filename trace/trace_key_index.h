@@ -1,8 +1,8 @@
 // Finds a small number by a 64-bit key in constant expected time: the
 // pairer's open requests by sequence number and by id, the replay's recorded
 // threads by thread id and by caller. The number of keys it may hold is
-// fixed when it is set up, so it never grows while in use; its table is
-// taken without throwing, at most half full, probed linearly, and a removal
+// set when it is set up and changes only when it is asked to grow; its table
+// is taken without throwing, at most half full, probed linearly, and a removal
 // shifts the entries behind it back, so a lookup costs the same however
 // many keys came and went before. Keys are hashed with a seed of the
 // object's own, so keys written into a file cannot be chosen to collide.
@@ -33,6 +33,9 @@ class KeyIndex {
   // Adds key or gives it a new value; false when the index already holds as
   // many keys as it was set up for.
   bool put(uint64_t key, uint32_t value);
+  // Room for twice as many keys, keeping those it holds; false when memory
+  // is exhausted, the index then as it was.
+  bool grow();
   void erase(uint64_t key);
   void clear();
   uint32_t size() const { return count; }

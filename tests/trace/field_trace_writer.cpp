@@ -1,7 +1,11 @@
 // Writes the field tools' test trace (field_trace.h) to the file named by its
 // argument, for checks that run the tools as programs; with --threads N, a
 // capture of N overlapping callers making M calls each (5 by default) instead,
-// written round by round so that a capture of any size can be made.
+// written round by round so that a capture of any size can be made; with
+// --frozen V BYTES, about BYTES of cards of format version V (1 or 2) whose
+// times never advance: requests that nothing answers, each followed by an
+// answer that matches no request (of another id, or naming a sequence
+// number no request has), the worst a pairer can be given.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,13 +18,33 @@ bool put(FILE* out, const std::vector<uint8_t>& bytes) {
   return fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
 }
 
+bool frozen(FILE* out, int version, uint64_t bytes) {
+  uint64_t written = 0;
+  if (version == 2) {
+    const std::vector<uint8_t> header = trace_test::threaded_header();
+    if (!put(out, header)) return false;
+    written += header.size();
+  }
+  for (uint64_t seq = 1; written < bytes; ++seq) {
+    trace_test::Card2 c{kTraceRequest, 131, trace_test::kFieldBootMs, version == 2 ? 11u : 0u,
+                        version == 2 ? seq : 0, trace_test::word_bytes()};
+    trace_test::Card2 a{kTraceAnswer, version == 2 ? 131u : 103u, trace_test::kFieldBootMs, 20,
+                        version == 2 ? seq + (1ull << 40) : 0, trace_test::status_bytes(0)};
+    const std::vector<uint8_t> request = trace_test::card2(c), answer = trace_test::card2(a);
+    if (!put(out, request) || !put(out, answer)) return false;
+    written += request.size() + answer.size();
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool threaded = (argc == 4 || argc == 6) && strcmp(argv[1], "--threads") == 0 &&
                         (argc == 4 || strcmp(argv[3], "--calls") == 0);
-  if (argc != 2 && !threaded) {
-    fprintf(stderr, "usage: %s [--threads N [--calls M]] FILE\n", argv[0]);
+  const bool freeze = argc == 5 && strcmp(argv[1], "--frozen") == 0 && (atoi(argv[2]) == 1 || atoi(argv[2]) == 2);
+  if (argc != 2 && !threaded && !freeze) {
+    fprintf(stderr, "usage: %s [--threads N [--calls M] | --frozen 1|2 BYTES] FILE\n", argv[0]);
     return 2;
   }
   const char* path = argv[argc - 1];
@@ -32,6 +56,8 @@ int main(int argc, char** argv) {
     uint64_t seq = 0;
     ok = put(out, trace_test::threaded_header());
     for (uint32_t call = 0; ok && call < calls; ++call) ok = put(out, trace_test::threaded_round(threads, call, &seq));
+  } else if (ok && freeze) {
+    ok = frozen(out, atoi(argv[2]), strtoull(argv[3], nullptr, 10));
   } else if (ok) {
     ok = put(out, trace_test::field_trace());
   }
