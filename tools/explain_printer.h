@@ -25,11 +25,16 @@ class ExplainPrinter : public ombrix_trace::ExchangeSink {
 
  private:
   void when(const ombrix_trace::TraceSession* session, int64_t ns);
+  // The evidence that an answer of id that came at answer_ns may be an
+  // earlier call's, as the end of a sentence.
+  void doubt(const ombrix_trace::AnswerDoubt& doubt, uint32_t id, int64_t answer_ns,
+             const ombrix_trace::TraceSession* session);
 
   uint64_t only;
   FILE* out;
   FILE* err;
   bool seen = false;
+  uint64_t given_up_count = 0;
 };
 
 }  // namespace trace_tools

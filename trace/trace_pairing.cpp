@@ -241,7 +241,7 @@ uint64_t pair_cards(TraceReader* reader, ExchangePairer* pairer, uint64_t cards)
 
 // The end of a reading whose last reader is reader.
 int end_of(TraceReader* reader, ExchangePairer* pairer, ExchangeSink* sink, uint64_t cards) {
-  if (pairer->failed()) return kPairOutOfMemory;
+  if (pairer->failed() || reader->outOfMemory()) return kPairOutOfMemory;
   pairer->finish();
   if (pairer->failed()) return kPairOutOfMemory;
   sink->end(cards, reader->damage(), reader->damageOffset(), reader->torn());
@@ -251,7 +251,7 @@ int end_of(TraceReader* reader, ExchangePairer* pairer, ExchangeSink* sink, uint
 
 // No whole card at all, and not merely a first card cut short.
 bool not_a_trace(const TraceReader& reader, uint64_t cards) {
-  return cards == 0 && reader.damaged() && !reader.torn() && !reader.readError();
+  return cards == 0 && reader.damaged() && !reader.torn() && !reader.readError() && !reader.outOfMemory();
 }
 
 }  // namespace
@@ -280,6 +280,7 @@ int pair_rotated(TraceSource* older, TraceSource* newer, ExchangeSink* sink, boo
   // is read.
   const int new_got = new_reader.next(&new_first);
   if (new_got == -1 && new_reader.readError()) return kPairReadError;
+  if (new_got == -1 && new_reader.outOfMemory()) return kPairOutOfMemory;
   if (new_got == -1 || (new_got == 1 && (new_first.kind != kTraceHeader || new_first.reason != kTraceStartRotation))) {
     *why = "its first card is not the header card of a rotation";
     return kPairNotRotated;

@@ -25,14 +25,20 @@ struct ToolRun {
   std::string out;
 };
 
-// Runs the tool on bytes written to a scratch file.
-ToolRun dump(const char* mode, const std::vector<uint8_t>& bytes) {
-  char path[] = "/tmp/ombrix_trace_dump_XXXXXX";
-  int fd = mkstemp(path);
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(static_cast<ssize_t>(bytes.size()), write(fd, bytes.data(), bytes.size()));
-  close(fd);
-  std::string command = std::string(POSTCARD_DUMP) + " " + mode + " " + path + " 2>&1";
+// Runs the tool on files, each holding one of files' bytes, named in order.
+ToolRun dump_files(const char* mode, const std::vector<std::vector<uint8_t>>& files) {
+  std::string command = std::string(POSTCARD_DUMP) + " " + mode;
+  std::vector<std::string> paths;
+  for (const std::vector<uint8_t>& bytes : files) {
+    char path[] = "/tmp/ombrix_trace_dump_XXXXXX";
+    int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(static_cast<ssize_t>(bytes.size()), write(fd, bytes.data(), bytes.size()));
+    close(fd);
+    paths.push_back(path);
+    command += std::string(" ") + path;
+  }
+  command += " 2>&1";
   ToolRun run;
   FILE* pipe = popen(command.c_str(), "r");
   char chunk[4096];
@@ -40,9 +46,11 @@ ToolRun dump(const char* mode, const std::vector<uint8_t>& bytes) {
   while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) run.out.append(chunk, n);
   int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  unlink(path);
+  for (const std::string& path : paths) unlink(path.c_str());
   return run;
 }
+
+ToolRun dump(const char* mode, const std::vector<uint8_t>& bytes) { return dump_files(mode, {bytes}); }
 
 std::vector<uint8_t> fix_record(double latitude, double longitude, float uncertainty) {
   BestPositionInd ind = {};
@@ -73,19 +81,19 @@ TEST(TraceDump, SummaryHasOneLinePerExchange) {
   ToolRun run = dump("--summary", sample_trace());
   EXPECT_EQ(0, run.status) << run.out;
   EXPECT_EQ(
-      "     0.000 s  request 103  status 0  fix 48.1372640 11.5754970 25.0 m  round trip 3.0 ms\n"
+      "     0.000 s  call 1  request 103  status 0  fix 48.1372640 11.5754970 25.0 m  round trip 3.0 ms\n"
       "     0.600 s  event 9\n"
-      "     0.500 s  request 131  no answer (timed out)\n"
+      "     0.500 s  call 2  request 131  no answer (timed out)\n"
       "     1.700 s  answer 131 status 0  late: after call 2 timed out; nobody got it\n"
       "     2.000 s  error -4\n",
       run.out);
   run = dump("--summary", trace_test::field_trace());
   EXPECT_EQ(0, run.status) << run.out;
-  for (const char* line : {"     2.300 s  request 131  status 4  no valid position (latitude valid 0, longitude valid 0)"
-                           "  round trip 2.0 ms  -> getKelFix 2\n",
+  for (const char* line : {"     2.300 s  call 3  request 131  status 4  no valid position (latitude valid 0, longitude "
+                           "valid 0)  round trip 2.0 ms  -> getKelFix 2\n",
                            "     2.200 s  answer 131 status 0  late: after call 2 timed out; nobody got it\n",
-                           "     3.000 s  request 131  status 0  fix 48.1370000 11.5755000 18.0 m  round trip 20.0 ms"
-                           "  -> getKelFix 0\n"}) {
+                           "     3.000 s  call 6  request 131  status 0  fix 48.1370000 11.5755000 18.0 m  round trip "
+                           "20.0 ms  -> getKelFix 0\n"}) {
     EXPECT_NE(std::string::npos, run.out.find(line)) << line << "\n" << run.out;
   }
 }
@@ -94,11 +102,11 @@ TEST(TraceDump, ExplainSaysWhatHappenedToACall) {
   ToolRun run = dump("--explain 2", trace_test::field_trace());
   EXPECT_EQ(0, run.status) << run.out;
   EXPECT_EQ(
-      "call 2: getKelFix sent request 131 (available WWAN position, request word 0) as request #2 on thread 11 at "
-      "11.000 s boot time (2026-12-30T12:00:01.000Z), card at offset 897.\n"
+      "call 2: getKelFix sent request 131 (available WWAN position, request word 0) with sequence number 2 on thread 11 "
+      "at 11.000 s boot time (2026-12-30T12:00:01.000Z), card at offset 897.\n"
       "  No answer came within the 1000 ms time-out.\n"
-      "  The send timed out (it returned 1); getKelFix returned 2 to Java: the request failed (channel not open, no "
-      "answer in time, or a non-zero status).\n"
+      "  The send timed out (it returned -5: no indication within the time-out); getKelFix returned 2 to Java: the "
+      "request failed: no answer came in time.\n"
       "  Settings: fix request setting 0 (request 131), cap 4194304 bytes, process 4242.\n\n"
       "answer 131 with status 0 at 12.200 s boot time (2026-12-30T12:00:02.200Z), card at offset 1217: late, after "
       "call 2 had timed out; nobody got it.\n\n",
@@ -127,15 +135,28 @@ TEST(TraceDump, ExportsHaveOneRecordPerExchange) {
        {"{\"type\":\"exchange\",\"call\":2,\"id\":131,\"method\":\"getKelFix\",\"seq\":2,\"thread\":11,"
         "\"request_ns\":11000000000,\"wall_time\":\"2026-12-30T12:00:01.000Z\",\"request_offset\":897,"
         "\"answered\":false,",
-        "\"timed_out\":true,\"outcome_missing\":false,\"result\":\"timed out\",\"send_rc\":1,\"code\":2}\n",
-        "{\"type\":\"late_answer\",\"id\":131,\"time_ns\":12200000000,", "\"after_call\":2}\n",
+        "\"timed_out\":true,\"outcome_missing\":false,\"result\":\"timed out\",\"send_rc\":-5,\"code\":2,"
+        "\"given_up\":null,\"maybe_answer_of\":null,\"maybe_round_trip_ms\":null,\"after_timeout_of\":null}\n",
+        // A status failure is a failed call.
+        "\"status\":4,\"fix\":{\"latitude\":0.0000000,",
+        "\"result\":\"failed\",\"send_rc\":0,\"code\":2,",
+        "{\"type\":\"late_answer\",\"id\":131,\"time_ns\":12200000000,",
+        "\"after_call\":2,\"seq\":null,\"maybe_answer_of\":null,",
         "\"access_points\":[{\"mac\":\"00:11:22:33:44:55\",\"rssi_dbm\":-60,\"channel\":6},",
         "{\"type\":\"end\",\"cards\":23,\"damage\":null,\"offset\":null,\"torn\":false}\n"}},
       {"--csv", 8,
        {"call,seq,thread,id,method,request_ns,wall_time,answered,round_trip_ms,status,latitude,longitude,"
-        "uncertainty_m,position_valid,timed_out,result,code\n",
-        "\n2,2,11,131,getKelFix,11000000000,2026-12-30T12:00:01.000Z,0,,,,,,0,1,timed out,2\n",
-        "\n3,3,12,131,getKelFix,12300000000,2026-12-30T12:00:02.300Z,1,2.000,4,,,,0,0,answered,2\n"}},
+        "uncertainty_m,position_valid,timed_out,result,code,pid,request_offset,answer_offset,outcome_missing,send_rc,"
+        "latitude_valid,longitude_valid,uncertainty_valid,timestamp_valid,timestamp_ms,tech_valid,tech,"
+        "injection_latitude,injection_longitude,injection_position_valid,hepe_m,access_point_count,given_up,"
+        "maybe_answer_of,maybe_round_trip_ms,after_timeout_of\n",
+        "\n2,2,11,131,getKelFix,11000000000,2026-12-30T12:00:01.000Z,0,,,,,,0,1,timed out,2,4242,897,,0,-5,,,,,,,,,,,,,,"
+        ",,\n",
+        // A status failure, with its fix time, validity flags and send code.
+        "\n3,3,12,131,getKelFix,12300000000,2026-12-30T12:00:02.300Z,1,2.000,4,,,,0,0,failed,2,4242,1525,1665,0,0,0,0,"
+        "1,1,1798632000500,,,,,,,,,,,\n",
+        // An injection's position and access points.
+        ",48.1375000,11.5760000,1,1000,2,,,,\n"}},
       {"--geojson", 7,
        {"{\"type\":\"FeatureCollection\",\"features\":[\n",
         "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[11.5754970,48.1372640]},",
@@ -177,7 +198,7 @@ TEST(TraceDump, DamagedTracesKeepTheCardReporting) {
   } cases[] = {{"--trace", "damaged at offset " + std::to_string(cut.size() - 2) + ": value cut short (the input ends at offset " +
                                std::to_string(cut.size()) + ", the length word promises"},
                {"--modem", "card 5 at offset " + std::to_string(last) + "\n"},
-               {"--summary", "     0.000 s  request 103  status 0  fix 48.1372640 11.5754970 25.0 m"},
+               {"--summary", "     0.000 s  call 1  request 103  status 0  fix 48.1372640 11.5754970 25.0 m"},
                {"--summary", torn},
                {"--explain", torn},
                {"--json", "{\"type\":\"end\",\"cards\":5,\"damage\":\"the last card is cut short\",\"offset\":" +
