@@ -15,10 +15,13 @@
 #include "field_trace.h"
 #include "loc_service_messages.h"
 #include "trace_cards.h"
+#include "trace_pairing.h"
 
 namespace {
 
 using trace_test::CardFields;
+
+const uint64_t kMaxOpenRequestsForTest = ombrix_trace::kMaxOpenRequests;
 
 struct ToolRun {
   int status;
@@ -209,6 +212,157 @@ TEST(TraceDump, DamagedTracesKeepTheCardReporting) {
     EXPECT_EQ(1, run.status);
     EXPECT_NE(std::string::npos, run.out.find(c.says)) << run.out;
   }
+}
+
+using trace_test::Card2;
+
+std::vector<uint8_t> with_header(const std::vector<Card2>& cards, int32_t fix_setting = -1,
+                                 uint32_t reason = kTraceStartFirstConnect, int64_t at_ms = 900) {
+  std::vector<uint8_t> t = trace_test::header_card(at_ms, trace_test::kFieldWallMs, 4242, fix_setting, reason);
+  for (const Card2& c : cards) trace_test::append(&t, trace_test::card2(c));
+  return t;
+}
+
+Card2 fix_request(uint64_t seq, int64_t ms) { return Card2{kTraceRequest, 131, ms, 11, seq, std::vector<uint8_t>(4, 0)}; }
+Card2 fix_answer(uint64_t seq, int64_t ms) {
+  return Card2{kTraceAnswer, 131, ms, 20, seq, trace_test::fix_bytes(131, 48.1, 11.5, 20.0f)};
+}
+Card2 outcome(uint64_t seq, int64_t ms, uint32_t result, int32_t code, const char* method = "getKelFix") {
+  return Card2{kTraceOutcome, 0, ms, 11, seq, {}, code, result, method};
+}
+
+// A modem that answers after 1.5 s: call 1 times out, and each later call
+// gets the call before it's answer. Every mode says which answers may be an
+// earlier call's, with the time-out and the round trips; the last answer,
+// which nobody waited for, is not blamed on call 1.
+TEST(TraceDump, AnswersAfterATimeOutMayBeAnEarlierCalls) {
+  const std::vector<uint8_t> t = with_header({
+      fix_request(1, 1000), outcome(1, 2000, kTraceResultTimedOut, 2),
+      fix_request(2, 2000), fix_answer(2, 2500), outcome(2, 2500, kTraceResultAnswered, 0),
+      fix_request(3, 2500), fix_answer(3, 3450), outcome(3, 3450, kTraceResultAnswered, 0),
+      fix_answer(0, 3950)});
+  struct Case {
+    const char* mode;
+    std::vector<const char*> has;
+  } cases[] = {
+      {"--summary",
+       {"     1.100 s  call 2  request 131  status 0  fix 48.1000000 11.5000000 20.0 m  round trip 500.0 ms  may be "
+        "call 1's answer (1500.0 ms after its request; answers of 131 may be one request late since call 1 timed "
+        "out)  -> getKelFix 0\n",
+        "  call 3  request 131  status 0  fix 48.1000000 11.5000000 20.0 m  round trip 950.0 ms  may be call 2's "
+        "answer (1450.0 ms after its request;",
+        "     3.050 s  answer 131 status 0  nobody waited for it; may be call 3's answer (1450.0 ms after its request; "
+        "answers of 131 may be one request late since call 1 timed out)\n"}},
+      {"--explain 2",
+       {"  The answer came after 500.0 ms with status 0 (success): fix 48.1000000 11.5000000, uncertainty 20.0 m.\n"
+        "  This answer may be call 1's instead: since call 1 of request 131 timed out (sent at 1.000 s boot time "
+        "(2026-12-30T12:00:00.100Z)), an answer of that id may come one request late, and this one came 1500.0 ms "
+        "after call 1's request.\n",
+        // The header was written at connect, before the setting was read.
+        "  Settings: fix request setting other than 1 (request 131; the trace does not record which value), cap "}},
+      {"--explain 3",
+       {"card at offset 1861: no request was waiting for it; nobody got it. It may be call 3's answer: since call 1 "
+        "of request 131 timed out"}},
+      {"--json",
+       {"\"code\":0,\"given_up\":null,\"maybe_answer_of\":1,\"maybe_round_trip_ms\":1500.000,\"after_timeout_of\":1}",
+        "\"after_call\":null,\"seq\":null,\"maybe_answer_of\":3,\"maybe_round_trip_ms\":1450.000,"
+        "\"after_timeout_of\":1}"}},
+      {"--csv", {",,1,1500.000,1\n", ",,2,1450.000,1\n"}},
+      {"--geojson", {"\"maybe_answer_of\":2,\"maybe_round_trip_ms\":1450.000,\"after_timeout_of\":1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ToolRun run = dump(c.mode, t);
+    EXPECT_EQ(0, run.status) << run.out;
+    for (const char* text : c.has) EXPECT_NE(std::string::npos, run.out.find(text)) << text << "\n" << run.out;
+  }
+}
+
+// The Java code's cause as the trace shows it, the send's code by its name,
+// and the setting a rotated file's header already knew.
+TEST(TraceDump, ExplainNamesTheActualCause) {
+  const std::vector<uint8_t> t = with_header(
+      {{kTraceRequest, 57, 1000, 12, 1, trace_test::coarse_bytes(48.1, 11.5, 40.0f)},
+       {kTraceAnswer, 57, 1002, 20, 1, trace_test::status_bytes(0)},
+       {kTraceRequest, 71, 1003, 12, 2, trace_test::injection_bytes(48.1, 11.5, 40)},
+       outcome(2, 1004, kTraceResultFailed, 10, "sendWiFiFix"), outcome(1, 1004, kTraceResultAnswered, 10, "sendWiFiFix"),
+       {kTraceRequest, 103, 1100, 11, 3, std::vector<uint8_t>(4, 0)},
+       {kTraceAnswer, 103, 1102, 20, 3, trace_test::fix_bytes(103, 48.1, 11.5, 20.0f, 1, 5), 5},
+       outcome(3, 1102, kTraceResultAnswered, 2)},
+      1, kTraceStartRotation);
+  ToolRun run = dump("--explain", t);
+  EXPECT_EQ(0, run.status) << run.out;
+  for (const char* text :
+       {"sendWiFiFix returned 10 to Java: the injection failed: at the access-point request after this one.\n"
+        "  Settings: cap 4194304 bytes, process 4242.\n",
+        "  The send failed (it returned -4: the service refused the request at once); sendWiFiFix returned 10 to "
+        "Java: the injection failed: at this access-point request, the send failed at once (it returned -4: the "
+        "service refused the request at once).\n",
+        "getKelFix returned 2 to Java: the request failed: the answer's status 5 is a failure.\n"
+        "  Settings: fix request setting 1 (request 103), cap "}) {
+    EXPECT_NE(std::string::npos, run.out.find(text)) << text << "\n" << run.out;
+  }
+}
+
+// Inputs that are no trace, or no rotated pair, exit 2 naming why; a pair
+// is read as one capture, numbered through both files.
+TEST(TraceDump, FilesThatAreNoTraceOrAPairInOrder) {
+  const std::string text = "time,lat,lon\n2026-03-01T10:00:00Z,48.1,11.5\n";
+  const std::vector<uint8_t> not_a_trace(text.begin(), text.end());
+  const std::vector<uint8_t> older = with_header({fix_request(1, 1000), fix_answer(1, 1003)});
+  const std::vector<uint8_t> newer =
+      with_header({outcome(1, 1004, kTraceResultAnswered, 0), fix_request(2, 1100)}, 0, kTraceStartRotation, 1004);
+  std::vector<uint8_t> torn = older;
+  torn.resize(torn.size() - 1);
+  struct Case {
+    const char* name;
+    const char* mode;
+    std::vector<std::vector<uint8_t>> files;
+    int status;
+    std::vector<const char*> has;
+  } cases[] = {
+      {"not a trace", "--summary", {not_a_trace}, 2, {": not a trace: its first card is no card of a capture\n"}},
+      {"not a trace, as JSON", "--json", {not_a_trace}, 2, {": not a trace:"}},
+      {"a pair", "--summary", {older, newer}, 0,
+       {"     0.100 s  call 1  request 131  status 0  fix 48.1000000 11.5000000 20.0 m  round trip 3.0 ms  -> "
+        "getKelFix 0\n",
+        "     0.200 s  call 2  request 131  no answer (no outcome recorded)\n"}},
+      {"the newer file alone", "--summary", {newer}, 0, {"     0.096 s  call 1  request 131  no answer"}},
+      {"a pair the other way round", "--summary", {newer, older}, 2,
+       {": does not continue ", " as its rotation: its first card is not the header card of a rotation\n"}},
+      {"a torn older file", "--summary", {torn, newer}, 1, {"is cut short", ": not read, since "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolRun run = dump_files(c.mode, c.files);
+    EXPECT_EQ(c.status, run.status) << run.out;
+    for (const char* t : c.has) EXPECT_NE(std::string::npos, run.out.find(t)) << t << "\n" << run.out;
+  }
+}
+
+// A card written after another but timed a little before it (a rotation's
+// header and an answer of the same moment) is at 0.000 s, never -0.000 s;
+// requests given up on are counted and said.
+TEST(TraceDump, TimesHaveNoNegativeZeroAndGivenUpRequestsAreSaid) {
+  std::vector<uint8_t> t = trace_test::header_card(1000, trace_test::kFieldWallMs, 4242, 0, kTraceStartRotation);
+  ombrix_trace::TraceCardFields f;
+  f.kind = kTraceEvent;
+  f.time_ns = 1000 * 1000000LL - 400000;
+  f.has_id = true;
+  f.id = 9;
+  ombrix_trace::EncodedTraceCard event;
+  ASSERT_TRUE(ombrix_trace::encode_trace_card(f, &event));
+  trace_test::append(&t, trace_test::bytes_of(event));
+  for (uint64_t seq = 1; seq <= kMaxOpenRequestsForTest + 1; ++seq) {
+    trace_test::append(&t, trace_test::card2(fix_request(seq, 1000)));
+  }
+  ToolRun run = dump("--summary", t);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(std::string::npos, run.out.find("-0.")) << run.out.substr(0, 400);
+  EXPECT_NE(std::string::npos, run.out.find("     0.000 s  event 9\n"));
+  EXPECT_NE(std::string::npos, run.out.find("     0.000 s  call 1  request 131  no answer (given up: more requests "
+                                            "were open at once than the pairer keeps)\n"));
+  EXPECT_NE(std::string::npos, run.out.find("1 requests were given up on before they closed"));
 }
 
 // The page is written over its own file: never over the trace it draws.
