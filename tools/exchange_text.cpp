@@ -121,24 +121,9 @@ const char* given_up_reason(uint32_t why) {
 void format_fixed(int64_t ns, int64_t unit_ns, int decimals, char* text, size_t size) {
   if (decimals < 0) decimals = 0;
   if (decimals > 9) decimals = 9;
-  int64_t step = unit_ns, per_unit = 1;
-  for (int i = 0; i < decimals; ++i) {
-    step /= 10;
-    per_unit *= 10;
-  }
-  if (step <= 0) step = 1;
-  // Differences of trace times lie within +-2^62 ns, so the rounding add
-  // cannot overflow.
-  const int64_t half = step / 2;
-  const int64_t steps = ns >= 0 ? (ns + half) / step : -((-ns + half) / step);
-  const uint64_t magnitude = static_cast<uint64_t>(steps < 0 ? -steps : steps);
-  const uint64_t whole = magnitude / static_cast<uint64_t>(per_unit);
-  const uint64_t part = magnitude % static_cast<uint64_t>(per_unit);
-  if (decimals > 0) {
-    snprintf(text, size, "%s%" PRIu64 ".%0*" PRIu64, steps < 0 ? "-" : "", whole, decimals, part);
-  } else {
-    snprintf(text, size, "%s%" PRIu64, steps < 0 ? "-" : "", whole);
-  }
+  snprintf(text, size, "%.*f", decimals, static_cast<double>(ns) / static_cast<double>(unit_ns));
+  // A value that rounds to zero has no sign.
+  if (text[0] == '-' && strspn(text + 1, "0.") == strlen(text + 1)) memmove(text, text + 1, strlen(text));
 }
 
 void put_fixed(int64_t ns, int64_t unit_ns, int decimals, FILE* out) { put_fixed_width(ns, unit_ns, decimals, 0, out); }

@@ -40,7 +40,7 @@ const char* exchange_result(const ombrix_trace::Exchange& e);
 const char* given_up_reason(uint32_t why);
 
 // ns in units of unit_ns (1000000 for ms, 1000000000 for s) with decimals
-// places, rounded half away from zero, and never "-0.000": a value that
+// places, as printf prints the quotient, but never "-0.000": a value that
 // rounds to 0 has no sign.
 void format_fixed(int64_t ns, int64_t unit_ns, int decimals, char* text, size_t size);
 void put_fixed(int64_t ns, int64_t unit_ns, int decimals, FILE* out);

@@ -17,10 +17,9 @@ namespace {
 const int64_t kNsPerMs = 1000000;
 const int64_t kNsPerSecond = 1000000000;
 
-// The fix request setting in force at a getKelFix call. The setting is read
-// at the first fix and then holds for the process, so a session header
-// written after it was read (a rotation) tells its value; otherwise the
-// request the call sent tells only whether it was 1.
+// The fix request setting in force at a getKelFix call. The setting is read at the first fix and then holds for the process, so a
+// session header written after it was read (a rotation) tells its value;
+// otherwise the request the call sent tells only whether it was 1.
 void put_fix_setting(const ombrix_trace::Exchange& e, const ombrix_trace::TraceSession& s, FILE* out) {
   const bool best = e.id == kMsgBestPosition;
   const bool header_read = s.fix_setting >= 0 && s.fix_setting != 2;
@@ -35,21 +34,41 @@ void put_fix_setting(const ombrix_trace::Exchange& e, const ombrix_trace::TraceS
 
 }  // namespace
 
-void ExplainPrinter::when(const ombrix_trace::TraceSession* session, int64_t ns) {
+const char kGivenUpNoAnswer[] = "  No answer by the time the pairer gave up waiting for it.\n";
+
+void put_given_up_explain(const char* reason, FILE* out) {
+  fprintf(out, "  The pairer gave up waiting for it (%s): what came for it later is not known.\n", reason);
+}
+
+void put_boot_time(const ombrix_trace::TraceSession* session, int64_t ns, FILE* out) {
   char wall[48];
   put_fixed(ns, kNsPerSecond, 3, out);
   fputs(" s boot time", out);
   if (wall_text(session, ns, wall, sizeof wall)) fprintf(out, " (%s)", wall);
 }
 
-void ExplainPrinter::doubt(const ombrix_trace::AnswerDoubt& d, uint32_t id, int64_t answer_ns,
-                           const ombrix_trace::TraceSession* session) {
+void put_doubt_explain(const ombrix_trace::AnswerDoubt& d, uint32_t id, int64_t answer_ns,
+                       const ombrix_trace::TraceSession* session, bool late, FILE* out) {
+  if (late) {
+    fprintf(out, "no request was waiting for it; nobody got it. It may be call %" PRIu64 "'s answer: ", d.earlier_call);
+  } else {
+    fprintf(out, "  This answer may be call %" PRIu64 "'s instead: ", d.earlier_call);
+  }
   fprintf(out, "since call %" PRIu64 " of request %" PRIu32 " timed out (sent at ", d.timed_out_call, id);
-  when(session, d.timed_out_request_ns);
+  put_boot_time(session, d.timed_out_request_ns, out);
   fprintf(out, "), an answer of that id may come one request late, and this one came ");
   put_fixed(answer_ns - d.earlier_request_ns, kNsPerMs, 1, out);
   fprintf(out, " ms after call %" PRIu64 "'s request.\n", d.earlier_call);
 }
+
+void put_named_request_explain(uint64_t seq, FILE* out) {
+  fprintf(out,
+          "it names sequence number %" PRIu64 ", a request that is not open at this point of the trace: sent before "
+          "the trace begins, or already returned.\n",
+          seq);
+}
+
+void ExplainPrinter::when(const ombrix_trace::TraceSession* session, int64_t ns) { put_boot_time(session, ns, out); }
 
 void ExplainPrinter::header(const ombrix_trace::TraceSession& s) {
   if (only != 0) return;
@@ -101,12 +120,9 @@ void ExplainPrinter::exchange(const ombrix_trace::Exchange& e) {
       if (!fix.timestamp_valid) fprintf(out, ", no timestamp");
     }
     fprintf(out, ".\n");
-    if (e.doubt.earlier_call != 0) {
-      fprintf(out, "  This answer may be call %" PRIu64 "'s instead: ", e.doubt.earlier_call);
-      doubt(e.doubt, e.id, e.answer_ns, e.session);
-    }
+    if (e.doubt.earlier_call != 0) put_doubt_explain(e.doubt, e.id, e.answer_ns, e.session, false, out);
   } else if (given_up != nullptr) {
-    fprintf(out, "  No answer by the time the pairer gave up waiting for it.\n");
+    fputs(kGivenUpNoAnswer, out);
   } else if (e.outcome_missing) {
     fprintf(out, "  No answer, and the trace ends before the request returned.\n");
   } else {
@@ -116,7 +132,7 @@ void ExplainPrinter::exchange(const ombrix_trace::Exchange& e) {
 
   if (given_up != nullptr) {
     ++given_up_count;
-    fprintf(out, "  The pairer gave up waiting for it (%s): what came for it later is not known.\n", given_up);
+    put_given_up_explain(given_up, out);
   }
   if (e.has_outcome) {
     fprintf(out, "  The send %s (it returned %" PRId32 ": %s)", result_name(e.result), e.send_rc,
@@ -153,16 +169,12 @@ void ExplainPrinter::lateAnswer(const ombrix_trace::LateAnswer& late) {
   when(late.session, card.time_ns);
   fprintf(out, ", card at offset %" PRIu64 ": ", card.offset);
   if (card.has_seq) {
-    fprintf(out,
-            "it names sequence number %" PRIu64 ", a request that is not open at this point of the trace: sent "
-            "before the trace begins, or already returned.\n\n",
-            card.seq);
+    put_named_request_explain(card.seq, out);
+    fputc('\n', out);
   } else if (late.for_call != 0) {
     fprintf(out, "late, after call %" PRIu64 " had timed out; nobody got it.\n\n", late.for_call);
   } else if (late.doubt.earlier_call != 0) {
-    fprintf(out, "no request was waiting for it; nobody got it. It may be call %" PRIu64 "'s answer: ",
-            late.doubt.earlier_call);
-    doubt(late.doubt, card.id, card.time_ns, late.session);
+    put_doubt_explain(late.doubt, card.id, card.time_ns, late.session, true, out);
     fputc('\n', out);
   } else {
     fprintf(out, "no request of the trace was waiting for it; nobody got it.\n\n");

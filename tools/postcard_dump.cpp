@@ -8,6 +8,7 @@
 //   postcard_dump --explain [N] [FILE]  a paragraph per call, or for call N
 //   postcard_dump --json | --csv | --geojson [FILE]  exports for scripts and maps
 //   postcard_dump --html PAGE [FILE]    a self-contained page drawing the trace
+//   postcard_dump --trace-events [FILE] Trace Event JSON for Perfetto and Chrome
 //   postcard_dump --calls [FILE]        the calls to re-run and what Java got
 //   postcard_dump --reference TRACK [--summary | --explain [N] | --json | --csv |
 //                 --geojson] [FILE]     fixes against a reference track
@@ -39,11 +40,13 @@
 #include "geojson_export.h"
 #include "html_report.h"
 #include "json_export.h"
+#include "page_file.h"
 #include "postcard_printer.h"
 #include "reference_sink.h"
 #include "reference_track.h"
-#include "serial/byte_order.h"
+#include "serial/serial_internal.h"
 #include "summary_printer.h"
+#include "trace_events_export.h"
 #include "trace_pairing.h"
 #include "trace_printer.h"
 #include "vx_loc_fw/serial.h"
@@ -83,7 +86,7 @@ bool call_number(const char* text, uint64_t* call) {
   return true;
 }
 
-enum Mode { kCard, kTrace, kModem, kSummary, kExplain, kJson, kCsv, kGeoJson, kHtml, kCalls, kReference };
+enum Mode { kCard, kTrace, kModem, kSummary, kExplain, kJson, kCsv, kGeoJson, kHtml, kCalls, kTraceEvents, kReference };
 
 // The reference track of --reference, and the name it was given by.
 struct Reference {
@@ -97,20 +100,16 @@ int run_exchanges(Mode mode, uint64_t only_call, const char* page, const Referen
                   FILE* const* ins, int count) {
   FILE* out = stdout;
   if (mode == kHtml) {
-    // Opening the page truncates it: it must not be a trace being read.
+    // The newer file of a pair must not be the page either; the older one
+    // open_page_file checks itself.
     struct stat page_info, trace_info;
-    for (int i = 0; i < count; ++i) {
-      if (stat(page, &page_info) == 0 && fstat(fileno(ins[i]), &trace_info) == 0 &&
-          page_info.st_dev == trace_info.st_dev && page_info.st_ino == trace_info.st_ino) {
-        fprintf(stderr, "%s: is the trace itself; the page needs a file of its own\n", page);
-        return 2;
-      }
-    }
-    out = fopen(page, "w");
-    if (out == nullptr) {
-      fprintf(stderr, "%s: cannot create: %s\n", page, strerror(errno));
+    if (count == 2 && stat(page, &page_info) == 0 && fstat(fileno(ins[1]), &trace_info) == 0 &&
+        page_info.st_dev == trace_info.st_dev && page_info.st_ino == trace_info.st_ino) {
+      fprintf(stderr, "%s: is the trace itself; the page needs a file of its own\n", page);
       return 2;
     }
+    out = open_page_file(page, ins[0], stderr);
+    if (out == nullptr) return 2;
   }
   const char* path = paths[count - 1];
   trace_tools::SummaryPrinter summary(out, stderr);
@@ -128,6 +127,8 @@ int run_exchanges(Mode mode, uint64_t only_call, const char* page, const Referen
     owned.reset(new trace_tools::GeoJsonExport(out, stderr));
   } else if (mode == kCalls) {
     owned.reset(new trace_tools::CallPlanExport(out));
+  } else if (mode == kTraceEvents) {
+    owned.reset(new trace_tools::TraceEventsExport(out, stderr));
   } else if (mode == kHtml) {
     owned.reset(new trace_tools::HtmlReport(out, stderr, strcmp(path, "-") == 0 ? "standard input" : path));
   } else if (mode == kReference) {
@@ -187,9 +188,10 @@ int run_exchanges(Mode mode, uint64_t only_call, const char* page, const Referen
 int main(int argc, char** argv) {
   static const char kUsage[] =
       "usage: %s [--trace | --modem | --summary | --explain [N] | --json | --csv |\n"
-      "        --geojson | --html PAGE | --calls] [--reference TRACK] [FILE | FILE.1 FILE]\n"
-      "        (no FILE or \"-\": standard input; FILE.1 FILE: a rotated pair, read\n"
-      "        as one capture, with every mode but the tree, --trace and --modem)\n"
+      "        --geojson | --html PAGE | --trace-events | --calls] [--reference TRACK]\n"
+      "        [FILE | FILE.1 FILE]   (no FILE or \"-\": standard input; FILE.1 FILE: a\n"
+      "        rotated pair, read as one capture, in every mode but the tree, --trace\n"
+      "        and --modem)\n"
       "Prints the postcard's fields as a tree: name, type, value.\n"
       "  --trace    FILE holds postcards back to back (a captured modem exchange):\n"
       "             each is printed with its index and offset\n"
@@ -201,7 +203,10 @@ int main(int argc, char** argv) {
       "  --json     one JSON object per line: exchanges, late answers, callbacks\n"
       "  --csv      one row per exchange, after a header row\n"
       "  --geojson  fixes and injected positions as a GeoJSON FeatureCollection\n"
-      "  --html PAGE  writes PAGE: timeline per thread, round trips, positions\n"
+      "  --html PAGE  writes PAGE (never through a symbolic link): a page to investigate\n"
+      "             with: zoomable timeline per thread, table of calls, round trips, map\n"
+      "  --trace-events  Trace Event JSON (open it in ui.perfetto.dev or chrome://tracing):\n"
+      "             calls, answers and their flows, time-outs, on the boot-time clock\n"
       "  --calls    the native calls and what Java received, one line per request,\n"
       "             for scripts/rerun-trace.sh\n"
       "  --reference TRACK  compares each fix with a reference track (GPX 1.1 or CSV\n"
@@ -243,6 +248,8 @@ int main(int argc, char** argv) {
       mode = kGeoJson;
     } else if (strcmp(argv[arg], "--calls") == 0) {
       mode = kCalls;
+    } else if (strcmp(argv[arg], "--trace-events") == 0) {
+      mode = kTraceEvents;
     } else if (strcmp(argv[arg], "--html") == 0 && arg + 1 < argc) {
       mode = kHtml;
       page = argv[++arg];
@@ -265,7 +272,7 @@ int main(int argc, char** argv) {
   Reference reference;
   if (track_path != nullptr) {
     if (mode == kCard) mode = kReference;
-    if (mode == kTrace || mode == kModem || mode == kHtml || mode == kCalls) {
+    if (mode == kTrace || mode == kModem || mode == kHtml || mode == kCalls || mode == kTraceEvents) {
       fprintf(stderr,
               "--reference goes alone or with --summary, --explain, --json, --csv or --geojson; the page of --html "
               "does not draw a track yet\n");

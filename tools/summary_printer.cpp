@@ -111,8 +111,8 @@ void SummaryPrinter::callback(const ombrix_trace::TraceCard& card, const ombrix_
 void report_given_up(uint64_t count, FILE* err) {
   if (count == 0) return;
   fprintf(err,
-          "%" PRIu64 " requests were given up on before they closed: more than %" PRIu32
-          " were open at once, or a sequence number came again\n",
+          "requests given up on before they closed: %" PRIu64 " (more than %" PRIu32
+          " were open at once, or a sequence number came again)\n",
           count, ombrix_trace::kMaxOpenRequests);
 }
 

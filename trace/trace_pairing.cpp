@@ -17,6 +17,8 @@ void ExchangePairer::take(uint32_t slot, const TraceCard& card, int32_t status) 
   e.answer_offset = card.offset;
   e.status = status;
   e.answer_from_outcome = card.kind == kTraceOutcome;
+  e.has_answer_thread = card.has_thread;
+  e.answer_thread = card.thread;
   if (!open.store(slot, &OpenRequest::answer, card.bytes, card.bytes != nullptr ? card.bytes_size : 0)) fail();
   // Whether an earlier request's answer is what came is judged when the
   // first answer came, in the order the cards came.

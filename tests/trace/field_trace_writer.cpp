@@ -2,6 +2,8 @@
 // argument, for checks that run the tools as programs; with --threads N, a
 // capture of N overlapping callers making M calls each (5 by default) instead,
 // written round by round so that a capture of any size can be made; with
+// --edges, --first-version or --late-answers, edge_trace(),
+// first_version_trace() or late_answer_trace(); with
 // --frozen V BYTES, about BYTES of cards of format version V (1 or 2) whose
 // times never advance: requests that nothing answers, each followed by an
 // answer that matches no request (of another id, or naming a sequence
@@ -42,9 +44,15 @@ bool frozen(FILE* out, int version, uint64_t bytes) {
 int main(int argc, char** argv) {
   const bool threaded = (argc == 4 || argc == 6) && strcmp(argv[1], "--threads") == 0 &&
                         (argc == 4 || strcmp(argv[3], "--calls") == 0);
+  const bool edges = argc == 3 && strcmp(argv[1], "--edges") == 0;
+  const bool first_version = argc == 3 && strcmp(argv[1], "--first-version") == 0;
+  const bool late_answers = argc == 3 && strcmp(argv[1], "--late-answers") == 0;
   const bool freeze = argc == 5 && strcmp(argv[1], "--frozen") == 0 && (atoi(argv[2]) == 1 || atoi(argv[2]) == 2);
-  if (argc != 2 && !threaded && !freeze) {
-    fprintf(stderr, "usage: %s [--threads N [--calls M] | --frozen 1|2 BYTES] FILE\n", argv[0]);
+  if (argc != 2 && !threaded && !edges && !first_version && !late_answers && !freeze) {
+    fprintf(stderr,
+            "usage: %s [--threads N [--calls M] | --edges | --first-version | --late-answers | --frozen 1|2 BYTES] "
+            "FILE\n",
+            argv[0]);
     return 2;
   }
   const char* path = argv[argc - 1];
@@ -59,7 +67,10 @@ int main(int argc, char** argv) {
   } else if (ok && freeze) {
     ok = frozen(out, atoi(argv[2]), strtoull(argv[3], nullptr, 10));
   } else if (ok) {
-    ok = put(out, trace_test::field_trace());
+    ok = put(out, edges           ? trace_test::edge_trace()
+                  : first_version ? trace_test::first_version_trace()
+                  : late_answers  ? trace_test::late_answer_trace()
+                                  : trace_test::field_trace());
   }
   if (out == nullptr || !ok || fclose(out) != 0) {
     perror(path);
