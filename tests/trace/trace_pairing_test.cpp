@@ -332,9 +332,10 @@ TEST(TracePairing, LateAnswersAndAnswersAfterATimeOut) {
   }
 }
 
-// However the times run, no more requests stay open than the bound: the
-// oldest is given up first and handed on marked so, and a sequence number
-// that comes again gives up the request that had it.
+// However the times run, no more requests stay open than the bound, in
+// number and in bytes: the oldest is given up first and handed on marked
+// so, and a sequence number that comes again gives up the request that had
+// it; no more time-outs are kept for late answers than theirs.
 TEST(TracePairing, OpenRequestsAreBoundedWhateverTheTimes) {
   const uint32_t extra = 3;
   for (int version = 1; version <= 2; ++version) {
@@ -362,6 +363,29 @@ TEST(TracePairing, OpenRequestsAreBoundedWhateverTheTimes) {
     EXPECT_EQ(version == 1, first_open->answered);
     EXPECT_EQ(ombrix_trace::kGiveUpNone, got.exchanges.back().given_up);
   }
+  // Requests whose bytes would pass the bound: the oldest go first.
+  const uint32_t big = 1u << 19;  // half the largest card
+  const uint64_t held = ombrix_trace::OpenRequests::kMaxOpenBytes / big;
+  std::vector<Card2> large;
+  for (uint64_t n = 1; n <= held + 2; ++n) large.push_back(Card2{kTraceRequest, 131, 1000, 11, n, std::vector<uint8_t>(big, 1)});
+  Collected heavy;
+  ASSERT_EQ(0, pair(v2(large), &heavy));
+  ASSERT_EQ(held + 2, heavy.exchanges.size());
+  EXPECT_EQ(ombrix_trace::kGiveUpTooManyOpen, heavy.exchanges[1].given_up);
+  EXPECT_EQ(ombrix_trace::kGiveUpNone, heavy.exchanges[2].given_up);
+  // Owed answers beyond their bound: the oldest time-out is forgotten, so a
+  // late answer is put down to the next one.
+  std::vector<Card2> timeouts;
+  for (uint64_t n = 1; n <= ombrix_trace::OwedAnswers::kOwedAnswers + 1; ++n) {
+    timeouts.push_back(request(n, 1000));
+    timeouts.push_back(timed_out(n, 1000));
+  }
+  timeouts.push_back(answer(0, 1000));
+  Collected owed;
+  ASSERT_EQ(0, pair(v2(timeouts), &owed));
+  ASSERT_EQ(1u, owed.late.size());
+  EXPECT_EQ(2u, owed.late[0].for_call);
+
   Collected again;
   ASSERT_EQ(0, pair(v2({request(5, 1000), request(5, 1001), answered(5, 1002)}), &again));
   ASSERT_EQ(2u, again.exchanges.size());
