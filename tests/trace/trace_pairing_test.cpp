@@ -39,6 +39,7 @@ struct Late {
 struct Collected : ombrix_trace::ExchangeSink {
   std::vector<Exchange> exchanges;
   std::vector<Late> late;
+  std::vector<uint64_t> headers;  // their offsets
   bool ended = false;
   uint64_t cards = 0;
   std::string damage;
@@ -55,6 +56,7 @@ struct Collected : ombrix_trace::ExchangeSink {
     exchanges.push_back(kept);
     pids.push_back(e.session != nullptr ? e.session->pid : 0);
   }
+  void header(const ombrix_trace::TraceSession& s) override { headers.push_back(s.offset); }
   void lateAnswer(const ombrix_trace::LateAnswer& l) override {
     late.push_back(Late{l.card->id, l.for_call, l.doubt, l.card->has_seq});
   }
@@ -302,10 +304,17 @@ TEST(TracePairing, LateAnswersAndAnswersAfterATimeOut) {
            answered(2, 2105)}),
        {},
        {{1, 0, 0, false}}},
-      {"answers naming requests that are not open",
-       v2({request(1, 1000), answered(1, 1003), answer(1, 1004), answer(77, 1005)}),
+      {"answers naming requests that are not open: someone waited for them, so they pay no debt",
+       v2({request(1, 1000), answered(1, 1003), answer(1, 1004), request(2, 1100), timed_out(2, 2100),
+           answer(77, 2200), answer(0, 2300)}),
        {},
-       {{0, 0, 0, true}, {0, 0, 0, true}}},
+       {{0, 0, 0, true}, {0, 0, 0, true}, {2, 0, 0, false}}},
+      {"first version, times running backwards: an answer after the time-out is late",
+       trace_test::trace({{kTraceRequest, 103, 5000, word()},
+                          {kTraceRequest, 131, 1000, word()},
+                          {kTraceAnswer, 131, 2500, trace_test::status_bytes(0), 0, true}}),
+       {},
+       {{2, 0, 0, false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -444,6 +453,7 @@ TEST(TracePairing, RotatedPairIsReadAsOneCapture) {
   EXPECT_TRUE(got.exchanges[0].has_outcome && got.exchanges[0].answered);
   EXPECT_FALSE(got.exchanges[0].outcome_missing);
   EXPECT_EQ(older.size() + second_request, got.exchanges[1].request_offset);
+  EXPECT_EQ((std::vector<uint64_t>{0, older.size()}), got.headers);
   EXPECT_EQ(2u, got.exchanges[1].call);
   EXPECT_EQ(7u, got.pids[1]);
   EXPECT_EQ(8u, got.cards);
