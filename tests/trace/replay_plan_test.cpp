@@ -187,6 +187,11 @@ TEST(ReplayPlan, CallersAreBoundToTheEarliestUnboundThreadOfTheirFirstId) {
     ASSERT_EQ(0, plan.nextRequest(b.caller, b.id, &answer, &delay, &expected, &card));
     ASSERT_NE(nullptr, answer);
     EXPECT_EQ(b.thread, answer->bytes[answer->size - 1]);
+    if (b.caller == 602 && b.id == 57) {
+      // 21 and 22 are bound: the earliest request nobody made is 23's 131.
+      EXPECT_EQ(-1, plan.nextRequest(610, 103, &answer, &delay, &expected, &card));
+      EXPECT_EQ(131u, expected);
+    }
   }
   // Every thread is bound: a new caller's request is nobody's.
   EXPECT_EQ(-1, plan.nextRequest(605, 57, &answer, &delay, &expected, &card));
