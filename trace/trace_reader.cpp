@@ -67,7 +67,10 @@ int TraceReader::next(TraceCard* card) {
   const uint32_t whole = length + kLengthWordSize;
   if (capacity < whole) {
     uint8_t* grown = new (std::nothrow) uint8_t[whole];
-    if (grown == nullptr) return fail("out of memory", false);
+    if (grown == nullptr) {
+      out_of_memory = true;
+      return fail("out of memory", false);
+    }
     delete[] buffer;
     buffer = grown;
     capacity = whole;

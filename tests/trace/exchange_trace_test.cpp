@@ -27,6 +27,8 @@
 #include "log_capture.h"
 #include "read_cards.h"
 #include "trace_cards.h"
+#include "trace_pairing.h"
+#include "trace_source.h"
 
 namespace {
 
@@ -45,6 +47,23 @@ using trace_test::send_wifi;
 using trace_test::write_file;
 
 ReadTrace read_trace_file(const std::string& path) { return trace_test::read_trace(read_file(path)); }
+
+// What the trace module's pairer makes of a capture.
+struct Paired : ombrix_trace::ExchangeSink {
+  std::vector<ombrix_trace::Exchange> exchanges;  // their views are not kept
+  std::vector<ombrix_trace::LateAnswer> late;     // nor their cards
+  void exchange(const ombrix_trace::Exchange& e) override {
+    exchanges.push_back(e);
+    exchanges.back().request = exchanges.back().answer = ombrix_trace::ByteView();
+    exchanges.back().method = ombrix_trace::TextView();
+    exchanges.back().session = nullptr;
+  }
+  void lateAnswer(const ombrix_trace::LateAnswer& l) override {
+    late.push_back(l);
+    late.back().card = nullptr;
+    late.back().session = nullptr;
+  }
+};
 
 const ReadCard* find_seq(const std::vector<ReadCard>& cards, uint64_t seq) {
   for (const ReadCard& c : cards) {
@@ -398,8 +417,10 @@ TEST(ExchangeTrace, RotationKeepsTheNewestWithinTheCap) {
   unlink(path.c_str());
   unlink(older.c_str());
   const int kFixes = 20;
-  const uint64_t cap = 4000;
-  ASSERT_EQ(kChildOk, in_child(path, "4000", [](FakeJni& jni) {
+  // A cap at which, with today's card sizes, the last rotation falls between
+  // a fix's request and its answer.
+  const uint64_t cap = 4100;
+  ASSERT_EQ(kChildOk, in_child(path, "4100", [](FakeJni& jni) {
               for (int i = 0; i < kFixes; ++i) {
                 if (get_fix(jni, i) != 0) return 11;
               }
@@ -430,6 +451,60 @@ TEST(ExchangeTrace, RotationKeepsTheNewestWithinTheCap) {
   EXPECT_EQ(static_cast<uint64_t>(kFixes), seqs.back());
   for (size_t i = 1; i < seqs.size(); ++i) EXPECT_EQ(seqs[i - 1] + 1, seqs[i]);
   EXPECT_EQ(static_cast<uint32_t>(kTraceOutcome), b.cards.back().kind);
+  // Read as one capture, the pair closes every request with its outcome;
+  // the newer file alone misses the request that began in the older one.
+  const auto closed = [](const std::vector<ombrix_trace::Exchange>& exchanges) {
+    size_t n = 0;
+    for (const ombrix_trace::Exchange& e : exchanges) n += e.has_outcome && e.answered && e.code == 0 ? 1 : 0;
+    return n;
+  };
+  ombrix_trace::TraceMemorySource first(previous.data(), previous.size()), second(newest.data(), newest.size());
+  Paired both;
+  bool newer_read = false;
+  const char* why = nullptr;
+  ASSERT_EQ(ombrix_trace::kPairClean, ombrix_trace::pair_rotated(&first, &second, &both, &newer_read, &why));
+  EXPECT_EQ(seqs.size(), both.exchanges.size());
+  EXPECT_EQ(seqs.size(), closed(both.exchanges));
+  ombrix_trace::TraceMemorySource older_alone(previous.data(), previous.size()), newer_alone(newest.data(), newest.size());
+  Paired old_one, new_one;
+  ASSERT_EQ(ombrix_trace::kPairClean, ombrix_trace::pair_trace(&older_alone, &old_one));
+  ASSERT_EQ(ombrix_trace::kPairClean, ombrix_trace::pair_trace(&newer_alone, &new_one));
+  // Each file alone loses the request whose cards the rotation split.
+  const size_t split = b.cards.size() > 1 && b.cards[1].kind != kTraceRequest ? 1 : 0;
+  EXPECT_EQ(seqs.size() - split, closed(old_one.exchanges) + closed(new_one.exchanges));
+}
+
+// A modem that answers after 1.5 s: the first fix times out, and the second
+// gets the first one's answer as its own, which is all capture can see. The
+// pairer says that answer may be the first call's, and the second call's
+// own answer, which comes when nobody waits, may be the second call's
+// rather than the late answer of the first.
+TEST(ExchangeTrace, AnswersOfASlowModemMayBeTheCallBeforesAnswer) {
+  const std::string path = scratch_path("slow");
+  unlink(path.c_str());
+  ASSERT_EQ(kChildOk, in_child(path, nullptr, [](FakeJni& jni) {
+              loc_sim_set_delay_ms(1500);
+              if (get_fix(jni, 0) != 2) return 11;  // timed out
+              if (get_fix(jni, 0) != 0) return 12;  // the first call's answer
+              return 0;                              // the second's comes while the child waits
+            }));
+  const std::vector<uint8_t> bytes = read_file(path);
+  unlink(path.c_str());
+  ombrix_trace::TraceMemorySource source(bytes.data(), bytes.size());
+  Paired got;
+  ASSERT_EQ(ombrix_trace::kPairClean, ombrix_trace::pair_trace(&source, &got));
+  ASSERT_EQ(2u, got.exchanges.size());
+  EXPECT_TRUE(got.exchanges[0].timed_out);
+  const ombrix_trace::Exchange& second = got.exchanges[1];
+  EXPECT_TRUE(second.answered);
+  EXPECT_EQ(1u, second.doubt.earlier_call);
+  EXPECT_EQ(1u, second.doubt.timed_out_call);
+  // Its answer came about 1.5 s after the first call's request.
+  const int64_t after_first = second.answer_ns - second.doubt.earlier_request_ns;
+  EXPECT_GE(after_first, 1400 * 1000000LL);
+  ASSERT_EQ(1u, got.late.size());
+  EXPECT_EQ(0u, got.late[0].for_call);
+  EXPECT_EQ(2u, got.late[0].doubt.earlier_call);
 }
 
 // An existing trace is appended to, behind a header of the new session.
