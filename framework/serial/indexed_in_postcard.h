@@ -5,12 +5,13 @@
 #ifndef VX_LOC_FW_SERIAL_INDEXED_IN_POSTCARD_H
 #define VX_LOC_FW_SERIAL_INDEXED_IN_POSTCARD_H
 
+#include "base/nothrow_new.h"
 #include "serial/field_index.h"
 #include "vx_loc_fw/serial.h"
 
 namespace vx_loc_fw {
 
-class VX_LOC_FW_HIDDEN IndexedInPostcard final : public InPostcardImpl {
+class VX_LOC_FW_HIDDEN IndexedInPostcard final : public InPostcardImpl, public NothrowAllocated {
  public:
   IndexedInPostcard() {}
   explicit IndexedInPostcard(InMemoryStream* stream) : InPostcardImpl(stream) {}

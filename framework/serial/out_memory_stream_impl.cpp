@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "base/nothrow_new.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
 
@@ -22,7 +23,7 @@ const int kAppendNullData = 3;
 MemoryStreamBase::~MemoryStreamBase() {}
 
 OutMemoryStream* OutMemoryStream::createInstance() {
-  return new (std::nothrow) OutMemoryStreamImpl();
+  return new (std::nothrow) NothrowHeap<OutMemoryStreamImpl>();
 }
 
 OutMemoryStreamImpl::OutMemoryStreamImpl() : buffer(nullptr), length(0), capacity(0) {}
@@ -60,6 +61,8 @@ int OutMemoryStreamImpl::expand(unsigned int size) {
       uint32_t doubled = capacity <= UINT32_MAX / 2 ? capacity * 2 : UINT32_MAX;
       grown = need > doubled ? need : doubled;
     }
+    // Array new: the bytes may pass to an InMemoryStream, which releases what
+    // it owns with delete[] as it does a caller's setBufferOwnership array.
     unsigned char* larger = new (std::nothrow) unsigned char[grown];
     if (larger == nullptr) {
       code = kExpandNoMemory;

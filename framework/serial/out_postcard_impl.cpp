@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "base/nothrow_new.h"
 #include "serial/byte_order.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
@@ -223,7 +224,7 @@ template struct SimpleNode<FT_BOOL, const unsigned char>;
 
 PostcardBase::~PostcardBase() {}
 
-OutPostcard* OutPostcard::createInstance() { return new (std::nothrow) OutPostcardImpl(); }
+OutPostcard* OutPostcard::createInstance() { return new (std::nothrow) NothrowHeap<OutPostcardImpl>(); }
 
 OutPostcardImpl::OutPostcardImpl() : state(STATE_NEW), stream(nullptr) {}
 

@@ -1,8 +1,7 @@
 #include <errno.h>
 #include <string.h>
 
-#include <new>
-
+#include "base/nothrow_new.h"
 #include "sync/posix_failure.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/sync.h"
@@ -12,7 +11,7 @@ namespace vx_loc_fw {
 Mutex::~Mutex() {}
 
 Mutex* Mutex::createInstance(const char* name, bool verbose) {
-  return new (std::nothrow) MutexImpl(name, verbose);
+  return new (std::nothrow) NothrowHeap<MutexImpl>(name, verbose);
 }
 
 MutexImpl::MutexImpl(const char* tag, bool trace)
