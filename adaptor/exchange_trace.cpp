@@ -23,6 +23,7 @@
 #include "loc_service_messages.h"
 #include "log/log_hand_over.h"
 #include "sync/plain_mutex.h"
+#include "vendor_property.h"
 #include "vx_loc_fw/config.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
@@ -95,12 +96,22 @@ bool parse_cap(const char* text, uint64_t* cap) {
   return true;
 }
 
+// The vendor properties that turn capture on in the field, where a user
+// build lets nobody change the settings file or a service's environment.
+const char kTraceFileProperty[] = "persist.vendor.ombrix.trace";
+const char kTraceMaxBytesProperty[] = "persist.vendor.ombrix.trace.max_bytes";
+
 // The configured trace file and cap: each from the environment when set
-// there, else from the settings file the library reads its fix setting
-// from. False when no trace file is configured.
+// there, else from its vendor property when set, else from the settings
+// file the library reads its fix setting from. False when no trace file is
+// configured.
 bool read_settings(char* file, size_t file_size, uint64_t* cap) {
+  char property_file[kVendorPropertyValueSize];
+  char property_cap[kVendorPropertyValueSize];
   const char* env_file = getenv(kTraceFileVariable);
   const char* env_cap = getenv(kTraceMaxBytesVariable);
+  if (env_file == nullptr) env_file = vendor_property(kTraceFileProperty, property_file, sizeof property_file);
+  if (env_cap == nullptr) env_cap = vendor_property(kTraceMaxBytesProperty, property_cap, sizeof property_cap);
   vx_loc_fw::ConfigFile* config = nullptr;
   const char* conf_file = nullptr;
   const char* conf_cap = nullptr;
