@@ -11,7 +11,7 @@ static_assert(std::atomic<uint64_t>::is_always_lock_free, "a lookup must never w
 namespace {
 
 uint64_t pack(uint32_t generation, int32_t level) {
-  return static_cast<uint64_t>(generation) << 32 | static_cast<uint32_t>(level);
+  return static_cast<uint64_t>(generation + 1) << 32 | static_cast<uint32_t>(level);
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ const LevelTable::Slot& LevelTable::probe(const char* tag, uint32_t hash) const 
 }
 
 bool LevelTable::applies(uint64_t value, int32_t* level) const {
-  if (static_cast<uint32_t>(value >> 32) != generation.load(std::memory_order_relaxed)) return false;
+  if (static_cast<uint32_t>(value >> 32) != generation.load(std::memory_order_relaxed) + 1) return false;
   *level = static_cast<int32_t>(static_cast<uint32_t>(value));
   return true;
 }
@@ -87,11 +87,11 @@ void LevelTable::remove(const char* tag) {
   }
   // Every threshold at once: a new generation, in which none applies.
   uint32_t next = generation.load(std::memory_order_relaxed) + 1;
-  if (next == 0) {
+  if (next == UINT32_MAX) {
     // Once in 2^32 - 1 removals the generations come round: the old
-    // thresholds are cleared for good before generation 1 is used again.
+    // thresholds are cleared for good before generation 0 is used again.
     for (Slot& slot : slots) slot.value.store(0, std::memory_order_relaxed);
-    next = 1;
+    next = 0;
   }
   generation.store(next, std::memory_order_relaxed);
   for (int& count : at_step) count = 0;

@@ -55,7 +55,9 @@ class LevelTable {
   static_assert((kSlots & (kSlots - 1)) == 0, "the slot index is a mask");
 
   // A threshold and the generation it was set in, in one word:
-  // generation << 32 | 32-bit level. Generation 0 never applies.
+  // (generation + 1) << 32 | 32-bit level; 0 never applies. Every member
+  // starts at zero, so the table is in zero-filled storage and takes no
+  // room in the library's file.
   struct Slot {
     std::atomic<const char*> tag{nullptr};  // own copy, never freed
     uint32_t hash = 0;                      // written before tag is published
@@ -75,7 +77,7 @@ class LevelTable {
   void drop(Slot& slot) VX_REQUIRES(log_settings);
 
   Slot slots[kSlots] = {};
-  std::atomic<uint32_t> generation{1};
+  std::atomic<uint32_t> generation{0};
   std::atomic<int> active{0};
   int used VX_GUARDED_BY(log_settings) = 0;
   // Thresholds that apply now, by level step 0 to 5.

@@ -32,15 +32,18 @@ const int kFlushNoMutex = 2;
 const int kFlushNoTable = 3;
 const int kFlushNotLocked = 4;
 
-// One copy of each global tag text ever set, up to kMaxGlobalTags texts:
-// messages may still be reading an earlier one, so none is overwritten, and
-// setting a text again reuses its copy. A fixed pool, so the copies cannot
-// grow without end.
+// One copy of each global tag text ever set, up to kMaxGlobalTags texts,
+// the tag at load among them: messages may still be reading an earlier one,
+// so none is overwritten, and setting a text again reuses its copy. A fixed
+// pool, so the copies cannot grow without end; zero-filled, so it takes no
+// room in the library's file.
 const int kMaxGlobalTags = 16;
-char tag_copies[kMaxGlobalTags][kGlobalTagSize] VX_GUARDED_BY(log_settings) = {"VXALOG"};
-int tag_copy_count VX_GUARDED_BY(log_settings) = 1;
+char tag_copies[kMaxGlobalTags][kGlobalTagSize] VX_GUARDED_BY(log_settings);
+int tag_copy_count VX_GUARDED_BY(log_settings) = 0;
 
 const char* copy_of(const char* text) VX_REQUIRES(log_settings) {
+  // The tag at load, a static text, is the first copy.
+  if (tag_copy_count == 0) strcpy(tag_copies[tag_copy_count++], global_tag.load(std::memory_order_relaxed));
   for (int i = 0; i < tag_copy_count; ++i) {
     if (strcmp(tag_copies[i], text) == 0) return tag_copies[i];
   }
