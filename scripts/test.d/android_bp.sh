@@ -169,8 +169,9 @@ same_exports() {
     "$dir/exported_symbols.txt"
 }
 
-# Every file a module names (sources, prebuilts, init fragments) exists, and
-# TEST_MAPPING is JSON naming exactly the cc_test modules of the file.
+# Every file a module names (sources, prebuilts, init fragments, licence
+# texts) exists, the licence module names its text, and TEST_MAPPING is
+# JSON naming exactly the cc_test modules of the file.
 named_files_exist() {
   python3 - "$root" <<'EOF'
 import glob, json, os, re, sys
@@ -184,6 +185,11 @@ for prop in re.finditer(r"\b(srcs|src|init_rc|license_text)\s*:\s*(\[[^\]]*\]|\"
             missing.append(path)
 for path in missing:
     print("Android.bp names a file that is not in the tree: " + path)
+# A licence module names the text of its terms.
+for body in re.findall(r"\blicense\s*\{([^}]*)\}", bp):
+    if "license_text" not in body:
+        missing.append("license_text")
+        print("Android.bp's license module names no license_text")
 tests = set(re.findall(r'cc_test\s*\{\s*name:\s*"([^"]+)"', bp))
 mapping = json.load(open(os.path.join(root, "TEST_MAPPING")))
 named = {t["name"] for group in mapping.values() for t in group}
