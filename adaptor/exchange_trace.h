@@ -5,19 +5,22 @@
 // cap, OMBRIX_TRACE_MAX_BYTES, default 4 MiB). Then a header card opens the
 // session, and every request, its outcome, every answer and every event or
 // error callback is appended to that file as one postcard (see
-// exchange_trace_format.h). When the next card would pass the cap the file is
-// renamed to FILE.1 and a new one begins. A refused file or a failed write
-// stops capture with one warning; capture never changes what a caller gets.
+// trace_format.h). When the next card would pass the cap the file is renamed
+// to FILE.1 and a new one begins. A refused file or a failed write stops
+// capture with one warning; capture never changes what a caller gets.
 //
-// Only a regular file is ever opened, never through a symlink, never with a
-// blocking open, and created readable by its owner only: the trace holds the
-// user's positions. A caller waits on capture for at most the write of one
-// card to that file. All functions are safe from any thread; while capture is
-// off each costs one atomic load.
+// The file holds the user's positions: it is opened under the rules of
+// capture_file_rules.h (a regular file of the process's own user that no one
+// else may use, one writer per file, a torn tail cut before it is
+// continued). A caller waits on capture for at most the write of one card to
+// that file. All functions are safe from any thread; while capture is off
+// each costs one atomic load.
 #ifndef OMBRIX_ADAPTOR_EXCHANGE_TRACE_H
 #define OMBRIX_ADAPTOR_EXCHANGE_TRACE_H
 
 #include <stdint.h>
+
+#include "trace_waiting_requests.h"
 
 namespace exchange_trace {
 
@@ -31,13 +34,7 @@ bool capturing();
 // A request on its way, kept on the sender's stack from before its send
 // until its send returns, so that an answer can tell which request it
 // completed. seq is 0 when the request was not captured.
-struct InFlight {
-  uint32_t id;
-  uint64_t seq;
-  int64_t deadline_ns;  // monotonic clock: the send gives up after this
-  bool answered;
-  InFlight* next;
-};
+using InFlight = ombrix_trace::WaitingRequest;
 
 // A request is about to be sent: writes its card and registers it.
 void request_sent(InFlight* request, const void* payload, uint32_t size, uint32_t timeout_ms);

@@ -11,7 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "exchange_trace_format.h"
+#include "trace_format.h"
 #include "fake_jni.h"
 #include "loc_api_channel.h"
 #include "loc_client.h"

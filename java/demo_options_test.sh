@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# demo_options_test.sh JAVA CLASSPATH LIBRARY_PATH
+# demo_options_test.sh JAVA CLASSPATH LIBRARY_PATH TRACK
 # The demo's command line and exit status: a bad option gives a line naming
 # it, the usage line and status 2 without a stack trace; -h and --help the
 # usage and status 0, naming the command typed and how to capture; a failing
 # connect a non-zero status; a scenario file or a trace named in the
-# environment is the scenario it reports; every fix asks with request word 0.
+# environment is the scenario it reports; every fix asks with request word 0;
+# the drive scenario moves its fixes along the track it is given.
+track=$4
 source "$(dirname "$0")/demo_test_support.sh"
 
 demo() { demo_run run "$@"; }
@@ -33,7 +35,8 @@ done <<'EOF'
 --log-level 9|--log-level needs a number from 0 to 5, not '9'
 --log-level=|--log-level needs a number from 0 to 5, not ''
 --fixes|--fixes needs a number
---scenario nope|--scenario needs one of default, modem-error, no-fix, no-timestamp, open-fails, timeout, not 'nope'
+--scenario nope|--scenario needs one of default, drive, modem-error, no-fix, no-timestamp, open-fails, timeout, not 'nope'
+--scenario drive|--scenario drive needs the track file in the system property ombrix.demo.track
 --bogus|unknown argument '--bogus'
 --fixes 1 -x|unknown argument '-x'
 EOF
@@ -86,6 +89,18 @@ fi
 if ! head -n 1 "$dir/run.out" | grep -q '^usage: \./scripts/demo\.sh '; then
   fail_with_output "the usage line does not name the command it was run by"
 fi
+
+# The drive scenario moves the fixes along the track it is given, with the
+# track's clock as their time.
+demo_jvm_options=(-Dombrix.demo.track="$track")
+demo --scenario drive --fixes 3
+status=$?
+if [ "$status" -ne 0 ] || ! grep -q '^scenario: drive$' "$dir/run.out" ||
+   [ "$(grep -c 'fix: .* time \[valid\] 2026-03-01T10:00:0[012]Z' "$dir/run.out")" -ne 3 ] ||
+   [ "$(grep 'fix: ' "$dir/run.out" | cut -d, -f1 | sort -u | wc -l)" -ne 3 ]; then
+  fail_with_output "the drive scenario does not give three moving fixes a second apart (status $status)"
+fi
+demo_jvm_options=()
 
 [ "$failures" -eq 0 ] && echo "demo options: all cases pass"
 exit $((failures != 0))

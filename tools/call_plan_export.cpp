@@ -14,7 +14,7 @@ namespace {
 
 // What the method returned: recorded, or what a first-version answer implies
 // (a fix or an injection whose request completed with status 0 succeeded).
-int32_t code_of(const Exchange& e) {
+int32_t code_of(const ombrix_trace::Exchange& e) {
   if (e.has_code) return e.code;
   if (e.id == kMsgBestPosition || e.id == kMsgWwanPosition) return e.answered && e.status == 0 ? 0 : 2;
   if (e.id == kMsgCoarsePosition) return e.answered && e.status == 0 ? 0 : 10;
@@ -38,7 +38,7 @@ bool is_placeholder(const WifiApInfoReq& r) {
 
 }  // namespace
 
-void CallPlanExport::exchange(const Exchange& e) {
+void CallPlanExport::exchange(const ombrix_trace::Exchange& e) {
   const int32_t code = code_of(e);
   char thread[16] = "-";
   if (e.has_thread) snprintf(thread, sizeof thread, "%" PRIu32, e.thread);

@@ -20,14 +20,14 @@
 
 #include <stdio.h>
 
-#include "exchange.h"
+#include "trace_exchange.h"
 
 namespace trace_tools {
 
-class CallPlanExport : public ExchangeSink {
+class CallPlanExport : public ombrix_trace::ExchangeSink {
  public:
   explicit CallPlanExport(FILE* out) : out(out) {}
-  void exchange(const Exchange& e) override;
+  void exchange(const ombrix_trace::Exchange& e) override;
   void end(uint64_t cards, const char* damage, uint64_t offset, bool torn) override;
 
  private:

@@ -6,6 +6,7 @@
 #include <math.h>
 
 #include "exchange_text.h"
+#include "reference_match.h"
 
 namespace trace_tools {
 
@@ -13,13 +14,14 @@ namespace {
 const double kNsPerMs = 1e6;
 }  // namespace
 
-CsvExport::CsvExport(FILE* out) : out(out) {
+CsvExport::CsvExport(FILE* out, bool with_reference) : out(out) {
   fputs("call,seq,thread,id,method,request_ns,wall_time,answered,round_trip_ms,status,latitude,longitude,"
-        "uncertainty_m,position_valid,timed_out,result,code\n",
+        "uncertainty_m,position_valid,timed_out,result,code",
         out);
+  fprintf(out, "%s\n", with_reference ? kReferenceCsvHeader : "");
 }
 
-void CsvExport::exchange(const Exchange& e) {
+void CsvExport::exchange(const ombrix_trace::Exchange& e) {
   char wall[48];
   fprintf(out, "%" PRIu64 ",", e.call);
   if (e.has_seq) fprintf(out, "%" PRIu64, e.seq);
@@ -45,6 +47,7 @@ void CsvExport::exchange(const Exchange& e) {
   }
   fprintf(out, ",%d,%s,", e.timed_out ? 1 : 0, e.has_outcome ? result_name(e.result) : "");
   if (e.has_code) fprintf(out, "%" PRId32, e.code);
+  if (e.extra != nullptr) put_reference_csv(e.extra->reference, out);
   fputc('\n', out);
 }
 

@@ -5,15 +5,16 @@
 
 #include <stdio.h>
 
-#include "exchange.h"
+#include "trace_exchange.h"
 
 namespace trace_tools {
 
-class CsvExport : public ExchangeSink {
+class CsvExport : public ombrix_trace::ExchangeSink {
  public:
-  // Writes the header row.
-  explicit CsvExport(FILE* out);
-  void exchange(const Exchange& e) override;
+  // Writes the header row; with_reference adds the columns error_m and
+  // within_uncertainty (postcard_dump --reference).
+  explicit CsvExport(FILE* out, bool with_reference = false);
+  void exchange(const ombrix_trace::Exchange& e) override;
 
  private:
   FILE* out;

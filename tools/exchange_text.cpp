@@ -5,8 +5,8 @@
 #include <string.h>
 #include <time.h>
 
-#include "exchange_trace_format.h"
 #include "loc_service_messages.h"
+#include "trace_format.h"
 
 namespace trace_tools {
 
@@ -16,7 +16,7 @@ const char* method_of(uint32_t id) {
   return "?";
 }
 
-const char* method_of(const Exchange& e) { return e.method.empty() ? method_of(e.id) : e.method.c_str(); }
+const char* method_of(const ombrix_trace::Exchange& e) { return e.method.empty() ? method_of(e.id) : e.method.c_str(); }
 
 const char* request_name(uint32_t id) {
   switch (id) {
@@ -55,7 +55,7 @@ const char* result_name(uint32_t result) {
   }
 }
 
-bool fix_of(const Exchange& e, FixView* fix) {
+bool fix_of(const ombrix_trace::Exchange& e, FixView* fix) {
   const bool best = e.id == kMsgBestPosition && e.answer.size() == sizeof(BestPositionInd);
   const bool wwan = e.id == kMsgWwanPosition && e.answer.size() == sizeof(WwanPositionInd);
   if (!e.answered || (!best && !wwan)) return false;
@@ -83,7 +83,7 @@ bool fix_of(const Exchange& e, FixView* fix) {
   return true;
 }
 
-bool injection_of(const Exchange& e, InjectionView* view) {
+bool injection_of(const ombrix_trace::Exchange& e, InjectionView* view) {
   if (e.id != kMsgWifiApInfo || e.request.size() != sizeof(WifiApInfoReq)) return false;
   WifiApInfoReq r;
   memcpy(&r, e.request.data(), sizeof r);
@@ -109,13 +109,13 @@ void access_point(const InjectionView& view, int index, char mac[18], int32_t* r
   *channel = entry.channel;
 }
 
-bool request_word_of(const Exchange& e, int32_t* word) {
+bool request_word_of(const ombrix_trace::Exchange& e, int32_t* word) {
   if ((e.id != kMsgBestPosition && e.id != kMsgWwanPosition) || e.request.size() != sizeof(PositionReq)) return false;
   memcpy(word, e.request.data(), sizeof *word);
   return true;
 }
 
-bool wall_text(const TraceSession* session, int64_t boot_ns, char* text, size_t size) {
+bool wall_text(const ombrix_trace::TraceSession* session, int64_t boot_ns, char* text, size_t size) {
   if (session == nullptr || !session->has_clocks) return false;
   // The header's clocks come from the file: any pair of values must be safe.
   int64_t since_header = 0, wall = 0;

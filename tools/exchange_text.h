@@ -9,7 +9,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "exchange.h"
+#include "trace_exchange.h"
 
 namespace trace_tools {
 
@@ -17,7 +17,7 @@ namespace trace_tools {
 // "?" for an id the adaptor does not send.
 const char* method_of(uint32_t id);
 // The method the exchange records, else the one its id implies.
-const char* method_of(const Exchange& e);
+const char* method_of(const ombrix_trace::Exchange& e);
 // A short name of the request ("best available position", ...).
 const char* request_name(uint32_t id);
 // What code means when method returns it to Java.
@@ -38,7 +38,7 @@ struct FixView {
 };
 // The fix in an exchange's answer (requests 103 and 131 whose record has its
 // full size); false otherwise.
-bool fix_of(const Exchange& e, FixView* fix);
+bool fix_of(const ombrix_trace::Exchange& e, FixView* fix);
 
 struct InjectionView {
   bool position_valid;
@@ -48,16 +48,16 @@ struct InjectionView {
   const uint8_t* record;  // the WifiApInfoReq bytes, for the access points
 };
 // The position of a request 71; false for other requests or a short record.
-bool injection_of(const Exchange& e, InjectionView* view);
+bool injection_of(const ombrix_trace::Exchange& e, InjectionView* view);
 // The index-th access point of a viewed injection.
 void access_point(const InjectionView& view, int index, char mac[18], int32_t* rssi, uint32_t* channel);
 
 // The request word of a fix request, when the payload holds one.
-bool request_word_of(const Exchange& e, int32_t* word);
+bool request_word_of(const ombrix_trace::Exchange& e, int32_t* word);
 
 // Wall-clock text ("2026-12-30T12:00:01.500Z") of a boot-time instant, when
 // the session's header recorded its clocks; false otherwise.
-bool wall_text(const TraceSession* session, int64_t boot_ns, char* text, size_t size);
+bool wall_text(const ombrix_trace::TraceSession* session, int64_t boot_ns, char* text, size_t size);
 
 // Writes text escaped for a JSON string (without the quotes).
 void put_json(const char* text, FILE* out);

@@ -4,9 +4,10 @@
 #include <inttypes.h>
 
 #include "exchange_text.h"
-#include "exchange_trace_format.h"
 #include "loc_service_messages.h"
+#include "reference_match.h"
 #include "summary_printer.h"
+#include "trace_format.h"
 #include "trace_pairing.h"
 
 namespace trace_tools {
@@ -16,13 +17,13 @@ const double kNsPerMs = 1e6;
 const double kNsPerSec = 1e9;
 }  // namespace
 
-void ExplainPrinter::when(const TraceSession* session, int64_t ns) {
+void ExplainPrinter::when(const ombrix_trace::TraceSession* session, int64_t ns) {
   char wall[48];
   fprintf(out, "%.3f s boot time", static_cast<double>(ns) / kNsPerSec);
   if (wall_text(session, ns, wall, sizeof wall)) fprintf(out, " (%s)", wall);
 }
 
-void ExplainPrinter::header(const TraceSession& s) {
+void ExplainPrinter::header(const ombrix_trace::TraceSession& s) {
   if (only != 0) return;
   fprintf(out, "capture session (format %" PRIu32 ", library \"", s.version);
   put_escaped(s.library.c_str(), out);
@@ -30,7 +31,7 @@ void ExplainPrinter::header(const TraceSession& s) {
           s.reason == kTraceStartRotation ? "after a rotation" : "from the first connect", s.offset);
 }
 
-void ExplainPrinter::exchange(const Exchange& e) {
+void ExplainPrinter::exchange(const ombrix_trace::Exchange& e) {
   if (only != 0 && e.call != only) return;
   seen = true;
   const char* method = method_of(e);
@@ -74,8 +75,9 @@ void ExplainPrinter::exchange(const Exchange& e) {
   } else if (e.outcome_missing) {
     fprintf(out, "  No answer, and the trace ends before the request returned.\n");
   } else {
-    fprintf(out, "  No answer came within the %.0f ms time-out.\n", static_cast<double>(kRequestTimeoutNs) / kNsPerMs);
+    fprintf(out, "  No answer came within the %.0f ms time-out.\n", static_cast<double>(kTraceRequestTimeoutNs) / kNsPerMs);
   }
+  if (e.extra != nullptr) put_reference_explain(e.extra->reference, out);
 
   if (e.has_outcome) {
     fprintf(out, "  The send %s (it returned %" PRId32 ")", result_name(e.result), e.send_rc);
@@ -91,7 +93,7 @@ void ExplainPrinter::exchange(const Exchange& e) {
     fprintf(out, " returned.\n");
   }
 
-  const TraceSession* s = e.session;
+  const ombrix_trace::TraceSession* s = e.session;
   if (s != nullptr && s->has_header) {
     fprintf(out, "  Settings: fix request setting %" PRId32, s->fix_setting);
     if (s->fix_setting == 1) fprintf(out, " (request 103)");
@@ -102,8 +104,8 @@ void ExplainPrinter::exchange(const Exchange& e) {
   fputc('\n', out);
 }
 
-void ExplainPrinter::lateAnswer(const LateAnswer& late) {
-  const TraceCard& card = *late.card;
+void ExplainPrinter::lateAnswer(const ombrix_trace::LateAnswer& late) {
+  const ombrix_trace::TraceCard& card = *late.card;
   if (only != 0 && late.for_call != only) return;
   fprintf(out, "answer %" PRIu32 " with status %" PRId32 " at ", card.id, card.status);
   when(late.session, card.time_ns);

@@ -8,23 +8,23 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "exchange.h"
+#include "trace_exchange.h"
 
 namespace trace_tools {
 
-class ExplainPrinter : public ExchangeSink {
+class ExplainPrinter : public ombrix_trace::ExchangeSink {
  public:
   // only 0: every call.
   ExplainPrinter(uint64_t only, FILE* out, FILE* err) : only(only), out(out), err(err) {}
-  void header(const TraceSession& session) override;
-  void exchange(const Exchange& e) override;
-  void lateAnswer(const LateAnswer& late) override;
+  void header(const ombrix_trace::TraceSession& session) override;
+  void exchange(const ombrix_trace::Exchange& e) override;
+  void lateAnswer(const ombrix_trace::LateAnswer& late) override;
   void end(uint64_t cards, const char* damage, uint64_t offset, bool torn) override;
 
   bool found() const { return seen; }
 
  private:
-  void when(const TraceSession* session, int64_t ns);
+  void when(const ombrix_trace::TraceSession* session, int64_t ns);
 
   uint64_t only;
   FILE* out;

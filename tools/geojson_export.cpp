@@ -5,6 +5,7 @@
 
 #include "exchange_text.h"
 #include "json_export.h"
+#include "reference_match.h"
 #include "summary_printer.h"
 
 namespace trace_tools {
@@ -27,7 +28,7 @@ void GeoJsonExport::begin_feature(bool valid, double latitude, double longitude)
   }
 }
 
-void GeoJsonExport::exchange(const Exchange& e) {
+void GeoJsonExport::exchange(const ombrix_trace::Exchange& e) {
   char wall[48];
   const bool has_wall = wall_text(e.session, e.request_ns, wall, sizeof wall);
   FixView fix;
@@ -38,9 +39,11 @@ void GeoJsonExport::exchange(const Exchange& e) {
                  ",\"position_valid\":%s,\"uncertainty_m\":",
             e.call, e.id, e.status, fix.position_valid ? "true" : "false");
     put_json_number(fix.uncertainty, 1, out);
-    fprintf(out, ",\"uncertainty_valid\":%s,\"timestamp_valid\":%s,\"timestamp_ms\":%" PRIu64 ",\"wall_time\":%s%s%s}}",
+    fprintf(out, ",\"uncertainty_valid\":%s,\"timestamp_valid\":%s,\"timestamp_ms\":%" PRIu64 ",\"wall_time\":%s%s%s",
             fix.uncertainty_valid ? "true" : "false", fix.timestamp_valid ? "true" : "false", fix.timestamp_ms,
             has_wall ? "\"" : "", has_wall ? wall : "null", has_wall ? "\"" : "");
+    if (e.extra != nullptr) put_reference_json(e.extra->reference, out);
+    fputs("}}", out);
   } else if (injection_of(e, &injected)) {
     begin_feature(injected.position_valid, injected.latitude, injected.longitude);
     fprintf(out, ",\"properties\":{\"kind\":\"injection\",\"call\":%" PRIu64 ",\"position_valid\":%s,\"hepe_m\":%" PRIu32

@@ -8,14 +8,14 @@
 
 #include <stdio.h>
 
-#include "exchange.h"
+#include "trace_exchange.h"
 
 namespace trace_tools {
 
-class GeoJsonExport : public ExchangeSink {
+class GeoJsonExport : public ombrix_trace::ExchangeSink {
  public:
   GeoJsonExport(FILE* out, FILE* err);
-  void exchange(const Exchange& e) override;
+  void exchange(const ombrix_trace::Exchange& e) override;
   void end(uint64_t cards, const char* damage, uint64_t offset, bool torn) override;
 
  private:

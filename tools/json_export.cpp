@@ -5,7 +5,8 @@
 #include <math.h>
 
 #include "exchange_text.h"
-#include "exchange_trace_format.h"
+#include "reference_match.h"
+#include "trace_format.h"
 
 namespace trace_tools {
 
@@ -19,7 +20,7 @@ void put_string(const char* text, FILE* out) {
   fputc('"', out);
 }
 
-void put_wall(const TraceSession* session, int64_t ns, FILE* out) {
+void put_wall(const ombrix_trace::TraceSession* session, int64_t ns, FILE* out) {
   char wall[48];
   if (wall_text(session, ns, wall, sizeof wall)) {
     put_string(wall, out);
@@ -49,7 +50,7 @@ void put_json_number(double value, int decimals, FILE* out) {
   }
 }
 
-void JsonExport::header(const TraceSession& s) {
+void JsonExport::header(const ombrix_trace::TraceSession& s) {
   fprintf(out, "{\"type\":\"header\",\"offset\":%" PRIu64 ",\"version\":%" PRIu32 ",\"library\":", s.offset, s.version);
   put_string(s.library.c_str(), out);
   fprintf(out, ",\"pid\":%" PRIu32 ",\"fix_setting\":%" PRId32 ",\"max_bytes\":%" PRIu64 ",\"reason\":\"%s\"", s.pid,
@@ -61,7 +62,7 @@ void JsonExport::header(const TraceSession& s) {
   }
 }
 
-void JsonExport::exchange(const Exchange& e) {
+void JsonExport::exchange(const ombrix_trace::Exchange& e) {
   fprintf(out, "{\"type\":\"exchange\",\"call\":%" PRIu64 ",\"id\":%" PRIu32 ",\"method\":", e.call, e.id);
   put_string(method_of(e), out);
   if (e.has_seq) fprintf(out, ",\"seq\":%" PRIu64, e.seq); else fputs(",\"seq\":null", out);
@@ -114,11 +115,12 @@ void JsonExport::exchange(const Exchange& e) {
   } else {
     fputs(",\"result\":null,\"send_rc\":null", out);
   }
+  if (e.extra != nullptr) put_reference_json(e.extra->reference, out);
   if (e.has_code) fprintf(out, ",\"code\":%" PRId32 "}\n", e.code); else fputs(",\"code\":null}\n", out);
 }
 
-void JsonExport::lateAnswer(const LateAnswer& late) {
-  const TraceCard& c = *late.card;
+void JsonExport::lateAnswer(const ombrix_trace::LateAnswer& late) {
+  const ombrix_trace::TraceCard& c = *late.card;
   fprintf(out, "{\"type\":\"late_answer\",\"id\":%" PRIu32 ",\"time_ns\":%" PRId64 ",\"wall_time\":", c.id, c.time_ns);
   put_wall(late.session, c.time_ns, out);
   fprintf(out, ",\"offset\":%" PRIu64 ",\"status\":%" PRId32, c.offset, c.status);
@@ -126,7 +128,7 @@ void JsonExport::lateAnswer(const LateAnswer& late) {
   else fputs(",\"after_call\":null}\n", out);
 }
 
-void JsonExport::callback(const TraceCard& c, const TraceSession& session) {
+void JsonExport::callback(const ombrix_trace::TraceCard& c, const ombrix_trace::TraceSession& session) {
   if (c.kind == kTraceEvent) {
     fprintf(out, "{\"type\":\"event\",\"id\":%" PRIu32, c.id);
   } else {

@@ -6,18 +6,18 @@
 
 #include <stdio.h>
 
-#include "exchange.h"
 #include "exchange_text.h"
+#include "trace_exchange.h"
 
 namespace trace_tools {
 
-class JsonExport : public ExchangeSink {
+class JsonExport : public ombrix_trace::ExchangeSink {
  public:
   explicit JsonExport(FILE* out) : out(out) {}
-  void header(const TraceSession& session) override;
-  void exchange(const Exchange& e) override;
-  void lateAnswer(const LateAnswer& late) override;
-  void callback(const TraceCard& card, const TraceSession& session) override;
+  void header(const ombrix_trace::TraceSession& session) override;
+  void exchange(const ombrix_trace::Exchange& e) override;
+  void lateAnswer(const ombrix_trace::LateAnswer& late) override;
+  void callback(const ombrix_trace::TraceCard& card, const ombrix_trace::TraceSession& session) override;
   void end(uint64_t cards, const char* damage, uint64_t offset, bool torn) override;
 
  private:

@@ -8,35 +8,42 @@
 //   postcard_dump --explain [N] [FILE]  a paragraph per call, or for call N
 //   postcard_dump --json | --csv | --geojson [FILE]  exports for scripts and maps
 //   postcard_dump --html PAGE [FILE]    a self-contained page drawing the trace
+//   postcard_dump --trace-events [FILE] Trace Event JSON for Perfetto and Chrome
 //   postcard_dump --calls [FILE]        the calls to re-run and what Java got
+//   postcard_dump --reference TRACK [--summary | --explain [N] | --json | --csv |
+//                 --geojson] [FILE]     fixes against a reference track
 //
 // The exchange modes stream the trace card by card, so a trace of any size
 // is read in one pass with memory bounded by its largest card.
 //
 // Exit status: 0 the postcard is well-formed, 1 it is damaged (the offset
 // and the reason go to standard error, after the fields read up to there),
-// 2 the input could not be read or the output could not be written.
+// 2 the input could not be read, the output could not be written or the
+// reference track was refused.
 #include <errno.h>
 #include <inttypes.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <memory>
 #include <vector>
 
-#include "file_bytes.h"
 #include "call_plan_export.h"
 #include "csv_export.h"
 #include "explain_printer.h"
+#include "file_bytes.h"
 #include "geojson_export.h"
 #include "html_report.h"
 #include "json_export.h"
+#include "page_file.h"
 #include "postcard_printer.h"
-#include "serial/byte_order.h"
+#include "reference_sink.h"
+#include "reference_track.h"
+#include "serial/serial_internal.h"
 #include "summary_printer.h"
+#include "trace_events_export.h"
 #include "trace_pairing.h"
 #include "trace_printer.h"
 #include "vx_loc_fw/serial.h"
@@ -76,45 +83,58 @@ bool call_number(const char* text, uint64_t* call) {
   return true;
 }
 
-enum Mode { kCard, kTrace, kModem, kSummary, kExplain, kJson, kCsv, kGeoJson, kHtml, kCalls };
+enum Mode { kCard, kTrace, kModem, kSummary, kExplain, kJson, kCsv, kGeoJson, kHtml, kCalls, kTraceEvents, kReference };
+
+// The reference track of --reference, and the name it was given by.
+struct Reference {
+  const ombrix_track::ReferenceTrack* track = nullptr;
+  const char* name = nullptr;
+};
 
 // The modes that pair the trace's exchanges, streamed from in.
-int run_exchanges(Mode mode, uint64_t only_call, const char* page, const char* path, FILE* in) {
+int run_exchanges(Mode mode, uint64_t only_call, const char* page, const Reference& reference, const char* path,
+                  FILE* in) {
   FILE* out = stdout;
   if (mode == kHtml) {
-    // Opening the page truncates it: it must not be the trace being read.
-    struct stat page_info, trace_info;
-    if (stat(page, &page_info) == 0 && fstat(fileno(in), &trace_info) == 0 && page_info.st_dev == trace_info.st_dev &&
-        page_info.st_ino == trace_info.st_ino) {
-      fprintf(stderr, "%s: is the trace itself; the page needs a file of its own\n", page);
-      return 2;
-    }
-    out = fopen(page, "w");
-    if (out == nullptr) {
-      fprintf(stderr, "%s: cannot create: %s\n", page, strerror(errno));
-      return 2;
-    }
+    out = open_page_file(page, in, stderr);
+    if (out == nullptr) return 2;
   }
   trace_tools::SummaryPrinter summary(out, stderr);
   trace_tools::ExplainPrinter explain(only_call, out, stderr);
   trace_tools::JsonExport json(out);
-  trace_tools::ExchangeSink* sink = &summary;
-  std::unique_ptr<trace_tools::ExchangeSink> owned;
+  ombrix_trace::ExchangeSink* sink = &summary;
+  std::unique_ptr<ombrix_trace::ExchangeSink> owned;
   if (mode == kExplain) {
     sink = &explain;
   } else if (mode == kJson) {
     sink = &json;
   } else if (mode == kCsv) {
-    owned.reset(new trace_tools::CsvExport(out));
+    owned.reset(new trace_tools::CsvExport(out, reference.track != nullptr));
   } else if (mode == kGeoJson) {
     owned.reset(new trace_tools::GeoJsonExport(out, stderr));
   } else if (mode == kCalls) {
     owned.reset(new trace_tools::CallPlanExport(out));
+  } else if (mode == kTraceEvents) {
+    owned.reset(new trace_tools::TraceEventsExport(out, stderr));
   } else if (mode == kHtml) {
     owned.reset(new trace_tools::HtmlReport(out, stderr, strcmp(path, "-") == 0 ? "standard input" : path));
+  } else if (mode == kReference) {
+    owned.reset(new trace_tools::ReportOnlySink(stderr));
   }
   if (owned != nullptr) sink = owned.get();
-  int rc = trace_tools::pair_trace(in, sink);
+  std::unique_ptr<trace_tools::ReferenceSink> compared;
+  if (reference.track != nullptr) {
+    // The report closes the text modes (but a single call's paragraph) and
+    // is a line of the JSON export; the table and the map carry only each
+    // fix's error.
+    trace_tools::ReferenceReport report = trace_tools::kReportNone;
+    if (mode == kSummary || mode == kReference || (mode == kExplain && only_call == 0)) report = trace_tools::kReportText;
+    if (mode == kJson) report = trace_tools::kReportJson;
+    compared.reset(new trace_tools::ReferenceSink(*reference.track, reference.name, sink, out, report));
+    sink = compared.get();
+  }
+  ombrix_trace::TraceStreamSource source(in);
+  int rc = ombrix_trace::pair_trace(&source, sink);
   if (rc == 2) fprintf(stderr, "%s: read error: %s\n", path, strerror(errno));
   if (mode == kExplain && only_call != 0 && !explain.found() && rc == 0) {
     fprintf(stderr, "the trace holds no call %" PRIu64 "\n", only_call);
@@ -134,7 +154,8 @@ int run_exchanges(Mode mode, uint64_t only_call, const char* page, const char* p
 int main(int argc, char** argv) {
   static const char kUsage[] =
       "usage: %s [--trace | --modem | --summary | --explain [N] | --json | --csv |\n"
-      "        --geojson | --html PAGE | --calls] [FILE]   (no FILE or \"-\": standard input)\n"
+      "        --geojson | --html PAGE | --trace-events | --calls] [--reference TRACK]\n"
+      "        [FILE]   (no FILE or \"-\": standard input)\n"
       "Prints the postcard's fields as a tree: name, type, value.\n"
       "  --trace    FILE holds postcards back to back (a captured modem exchange):\n"
       "             each is printed with its index and offset\n"
@@ -146,19 +167,32 @@ int main(int argc, char** argv) {
       "  --json     one JSON object per line: exchanges, late answers, callbacks\n"
       "  --csv      one row per exchange, after a header row\n"
       "  --geojson  fixes and injected positions as a GeoJSON FeatureCollection\n"
-      "  --html PAGE  writes PAGE: timeline per thread, round trips, positions\n"
+      "  --html PAGE  writes PAGE (never through a symbolic link): a page to investigate\n"
+      "             with: zoomable timeline per thread, table of calls, round trips, map\n"
+      "  --trace-events  Trace Event JSON (open it in ui.perfetto.dev or chrome://tracing):\n"
+      "             calls, answers and their flows, time-outs, on the boot-time clock\n"
       "  --calls    the native calls and what Java received, one line per request,\n"
       "             for scripts/rerun-trace.sh\n"
+      "  --reference TRACK  compares each fix with a reference track (GPX 1.1 or CSV\n"
+      "             time,lat,lon): alone, a report of error percentiles, fixes within\n"
+      "             their uncertainty, largest errors and availability; with --summary,\n"
+      "             --explain, --json, --csv or --geojson, each fix's error as well\n"
       "Exit status: 0 well-formed, 1 damaged (offset and reason on standard error),\n"
-      "2 the input could not be read or the output not written.\n";
+      "2 the input could not be read, the output not written or the reference\n"
+      "track not used.\n";
   Mode mode = kCard;
   uint64_t only_call = 0;
   const char* page = nullptr;
+  const char* track_path = nullptr;
   int arg = 1;
   for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] != '\0'; ++arg) {
     if (strcmp(argv[arg], "--help") == 0 || strcmp(argv[arg], "-h") == 0) {
       printf(kUsage, argv[0]);
       return 0;
+    }
+    if (strcmp(argv[arg], "--reference") == 0 && arg + 1 < argc && track_path == nullptr) {
+      track_path = argv[++arg];
+      continue;
     }
     if (mode != kCard) break;  // one mode only
     if (strcmp(argv[arg], "--trace") == 0) {
@@ -178,6 +212,8 @@ int main(int argc, char** argv) {
       mode = kGeoJson;
     } else if (strcmp(argv[arg], "--calls") == 0) {
       mode = kCalls;
+    } else if (strcmp(argv[arg], "--trace-events") == 0) {
+      mode = kTraceEvents;
     } else if (strcmp(argv[arg], "--html") == 0 && arg + 1 < argc) {
       mode = kHtml;
       page = argv[++arg];
@@ -188,6 +224,25 @@ int main(int argc, char** argv) {
   if (argc - arg > 1 || (arg < argc && argv[arg][0] == '-' && argv[arg][1] != '\0')) {
     fprintf(stderr, kUsage, argv[0]);
     return 2;
+  }
+  ombrix_track::ReferenceTrack track;
+  Reference reference;
+  if (track_path != nullptr) {
+    if (mode == kCard) mode = kReference;
+    if (mode == kTrace || mode == kModem || mode == kHtml || mode == kCalls || mode == kTraceEvents) {
+      fprintf(stderr,
+              "--reference goes alone or with --summary, --explain, --json, --csv or --geojson; the page of --html "
+              "does not draw a track yet\n");
+      return 2;
+    }
+    std::string error, warning;
+    if (!track.load(track_path, &error, &warning)) {
+      fprintf(stderr, "%s\n", error.c_str());
+      return 2;
+    }
+    if (!warning.empty()) fprintf(stderr, "%s\n", warning.c_str());
+    reference.track = &track;
+    reference.name = track_path;
   }
   const char* path = arg < argc ? argv[arg] : "-";
   const bool from_stdin = strcmp(path, "-") == 0;
@@ -207,7 +262,7 @@ int main(int argc, char** argv) {
     return rc;
   }
   if (mode >= kSummary) {
-    int rc = run_exchanges(mode, only_call, page, path, in);
+    int rc = run_exchanges(mode, only_call, page, reference, path, in);
     if (!from_stdin) fclose(in);
     return rc;
   }

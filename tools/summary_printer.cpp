@@ -4,7 +4,8 @@
 #include <inttypes.h>
 
 #include "exchange_text.h"
-#include "exchange_trace_format.h"
+#include "reference_match.h"
+#include "trace_format.h"
 
 namespace trace_tools {
 
@@ -26,7 +27,7 @@ void report_end(uint64_t cards, const char* damage, uint64_t offset, bool torn, 
 
 double SummaryPrinter::at(int64_t ns) const { return static_cast<double>(ns - start_ns) / kNsPerSec; }
 
-void SummaryPrinter::exchange(const Exchange& e) {
+void SummaryPrinter::exchange(const ombrix_trace::Exchange& e) {
   fprintf(out, "%10.3f s  request %" PRIu32, at(e.request_ns), e.id);
   if (!e.answered) {
     fprintf(out, "  no answer%s", e.outcome_missing ? " (no outcome recorded)" : " (timed out)");
@@ -41,6 +42,7 @@ void SummaryPrinter::exchange(const Exchange& e) {
                 fix.longitude_valid ? 1 : 0);
       }
     }
+    if (e.extra != nullptr) put_reference_summary(e.extra->reference, out);
     fprintf(out, "  round trip %.1f ms", static_cast<double>(e.answer_ns - e.request_ns) / kNsPerMs);
     if (e.timed_out) fprintf(out, " (after the time-out)");
   }
@@ -52,8 +54,8 @@ void SummaryPrinter::exchange(const Exchange& e) {
   fputc('\n', out);
 }
 
-void SummaryPrinter::lateAnswer(const LateAnswer& late) {
-  const TraceCard& card = *late.card;
+void SummaryPrinter::lateAnswer(const ombrix_trace::LateAnswer& late) {
+  const ombrix_trace::TraceCard& card = *late.card;
   fprintf(out, "%10.3f s  answer %" PRIu32 " status %" PRId32, at(card.time_ns), card.id, card.status);
   if (late.for_call != 0) {
     fprintf(out, "  late: after call %" PRIu64 " timed out; nobody got it\n", late.for_call);
@@ -62,7 +64,7 @@ void SummaryPrinter::lateAnswer(const LateAnswer& late) {
   }
 }
 
-void SummaryPrinter::callback(const TraceCard& card, const TraceSession& session) {
+void SummaryPrinter::callback(const ombrix_trace::TraceCard& card, const ombrix_trace::TraceSession& session) {
   (void)session;
   if (card.kind == kTraceEvent) {
     fprintf(out, "%10.3f s  event %" PRIu32 "\n", at(card.time_ns), card.id);

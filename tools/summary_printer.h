@@ -6,17 +6,17 @@
 
 #include <stdio.h>
 
-#include "exchange.h"
+#include "trace_exchange.h"
 
 namespace trace_tools {
 
-class SummaryPrinter : public ExchangeSink {
+class SummaryPrinter : public ombrix_trace::ExchangeSink {
  public:
   SummaryPrinter(FILE* out, FILE* err) : out(out), err(err) {}
   void first(int64_t time_ns) override { start_ns = time_ns; }
-  void exchange(const Exchange& e) override;
-  void lateAnswer(const LateAnswer& late) override;
-  void callback(const TraceCard& card, const TraceSession& session) override;
+  void exchange(const ombrix_trace::Exchange& e) override;
+  void lateAnswer(const ombrix_trace::LateAnswer& late) override;
+  void callback(const ombrix_trace::TraceCard& card, const ombrix_trace::TraceSession& session) override;
   void end(uint64_t cards, const char* damage, uint64_t offset, bool torn) override;
 
  private:

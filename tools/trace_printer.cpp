@@ -7,12 +7,12 @@
 
 #include <vector>
 
-#include "exchange_trace_format.h"
 #include "loc_service_messages.h"
 #include "modem_records.h"
 #include "postcard_printer.h"
-#include "serial/byte_order.h"
-#include "sim_replay.h"
+#include "serial/serial_internal.h"
+#include "trace_card_decoder.h"
+#include "trace_format.h"
 #include "vx_loc_fw/serial.h"
 
 namespace postcard_dump {
@@ -31,13 +31,13 @@ bool print_card(const unsigned char* card, uint32_t size, uint64_t index, uint64
   fprintf(out, "card %" PRIu64 " at offset %" PRIu64 "\n", index, offset);
   if (print_tree_at(card, size, offset, out, err) != 0) return false;
   if (modem) {
-    ReplayPlan one;
-    char why[200];
-    if (one.parse(card, size, why, sizeof why) == 0 && one.stepCount() == 1) {
-      const ReplayStep& step = one.step(0);
-      if (step.bytes != nullptr && (step.kind == kTraceRequest || step.kind == kTraceAnswer)) {
-        fprintf(out, "  %s %" PRIu32 ":\n", step.kind == kTraceRequest ? "request" : "answer", step.id);
-        print_modem_record(step.kind == kTraceRequest, step.id, step.bytes, step.size, 4, out);
+    ombrix_trace::TraceCard decoded;
+    const char* why = nullptr;
+    if (ombrix_trace::decode_trace_card(card, size, &decoded, &why) && decoded.kind >= kTraceRequest &&
+        decoded.kind <= kTraceOutcome) {
+      if (decoded.bytes != nullptr && (decoded.kind == kTraceRequest || decoded.kind == kTraceAnswer)) {
+        fprintf(out, "  %s %" PRIu32 ":\n", decoded.kind == kTraceRequest ? "request" : "answer", decoded.id);
+        print_modem_record(decoded.kind == kTraceRequest, decoded.id, decoded.bytes, decoded.bytes_size, 4, out);
       }
     } else {
       fprintf(out, "  (not a card of a modem trace)\n");

@@ -1,5 +1,5 @@
 // The trace side of postcard_dump: a file of postcards back to back, as the
-// adaptor captures its exchange with the modem (exchange_trace_format.h).
+// adaptor captures its exchange with the modem (trace_format.h).
 #ifndef OMBRIX_TOOLS_TRACE_PRINTER_H
 #define OMBRIX_TOOLS_TRACE_PRINTER_H
 

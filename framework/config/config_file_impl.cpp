@@ -1,18 +1,22 @@
-#include "config/config_file_impl.h"
+#include "config_file_impl.h"
 
 #include <ctype.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <new>
 
 #include "base/nothrow_new.h"
-#include "config/config_index.h"
-#include "log/scoped_errno.h"
+#include "base/scoped_errno.h"
+#include "config_index.h"
 #include "vx_loc_fw/log.h"
 
 namespace vx_loc_fw {
@@ -82,6 +86,35 @@ size_t stored_length(const char* buffer, size_t size) {
   return at > 0 ? at - 1 : 0;
 }
 
+// Opens path for reading: a regular file only, checked on what was opened,
+// of at most kConfigLargestFileBytes. The open never waits (a FIFO without
+// a writer would hold it for ever), never makes a terminal the process's
+// own, and is not inherited across exec. Null with errno set when refused:
+// EISDIR for a directory, EINVAL for anything else that is not a regular
+// file, EFBIG for a file too large to be settings.
+FILE* open_settings(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  int refusal = 0;
+  if (fstat(fd, &info) != 0) {
+    refusal = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    refusal = EISDIR;
+  } else if (!S_ISREG(info.st_mode)) {
+    refusal = EINVAL;
+  } else if (static_cast<uint64_t>(info.st_size) > kConfigLargestFileBytes) {
+    refusal = EFBIG;
+  }
+  FILE* file = refusal == 0 ? fdopen(fd, "r") : nullptr;
+  if (file == nullptr) {
+    if (refusal == 0) refusal = errno;
+    close(fd);
+    errno = refusal;
+  }
+  return file;
+}
+
 // The caller releases the copy with delete[], so it comes from array new.
 char* copy_text(const char* text) {
   size_t size = strlen(text) + 1;
@@ -118,7 +151,7 @@ int ConfigFileImpl::load(const char* path, unsigned int maxLineLength, bool verb
                          int& lineNumber) {
   lineNumber = 0;
   if (path == nullptr) return kNullPath;
-  FILE* file = fopen(path, "r");
+  FILE* file = open_settings(path);
   if (file == nullptr) return kOpenFailed;
 
   char* line = nullptr;

@@ -7,8 +7,8 @@
 #include <stdint.h>
 
 #include "base/nothrow_new.h"
-#include "config/config_pair.h"
-#include "sync/list.h"
+#include "config_pair.h"
+#include "sync/sync_internal.h"
 
 namespace vx_loc_fw {
 

@@ -6,17 +6,21 @@
 #define VX_LOC_FW_SERIAL_INDEXED_IN_POSTCARD_H
 
 #include "base/nothrow_new.h"
-#include "serial/field_index.h"
+#include "field_index.h"
+#include "postcard_gets.h"
 #include "vx_loc_fw/serial.h"
 
 namespace vx_loc_fw {
 
 class VX_LOC_FW_HIDDEN IndexedInPostcard final : public InPostcardImpl, public NothrowAllocated {
  public:
-  IndexedInPostcard() {}
-  explicit IndexedInPostcard(InMemoryStream* stream) : InPostcardImpl(stream) {}
+  IndexedInPostcard() : shortcuts{&fields, nullptr} {}
+  // A caller's stream, which may be any implementation of the interface.
+  explicit IndexedInPostcard(InMemoryStream* stream) : InPostcardImpl(stream), shortcuts{&fields, nullptr} {}
 
   int init(const void* buffer, unsigned int size) override;
+  // Reads the stream taken over from a writer's bytes.
+  void take_stream(InMemoryStreamImpl* taken);
 
   int getDouble(const char* name, double& value) override;
   int getFloat(const char* name, float& value) override;
@@ -48,6 +52,7 @@ class VX_LOC_FW_HIDDEN IndexedInPostcard final : public InPostcardImpl, public N
   InMemoryStream* bytes() const { return stream; }
 
   FieldIndex fields;
+  ReaderShortcuts shortcuts;
 };
 
 }  // namespace vx_loc_fw

@@ -1,5 +1,5 @@
 #include "base/nothrow_new.h"
-#include "sync/blocking_queue_impl.h"
+#include "blocking_queue_impl.h"
 #include "vx_loc_fw/sync.h"
 
 namespace vx_loc_fw {

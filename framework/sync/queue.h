@@ -9,7 +9,7 @@
 #ifndef VX_LOC_FW_SYNC_QUEUE_H
 #define VX_LOC_FW_SYNC_QUEUE_H
 
-#include "sync/list.h"
+#include "list.h"
 #include "vx_loc_fw/log.h"
 
 namespace vx_loc_fw {

@@ -1,5 +1,5 @@
 #include "base/nothrow_new.h"
-#include "sync/thread_impl.h"
+#include "thread_impl.h"
 #include "vx_loc_fw/sync.h"
 
 namespace vx_loc_fw {

@@ -23,6 +23,9 @@
 // A line, its newline included, must be shorter than maxLineLength bytes, and
 // must not contain a NUL byte. maxLineLength must leave room for a terminating
 // NUL within a C int (at most INT_MAX - 1); a larger value loads nothing.
+// Only a regular file of at most kConfigLargestFileBytes is read; the open
+// never waits, so a FIFO, a device or a directory at the path fails to load
+// at once, like a missing file.
 //
 // Lookup results: 0 found (or a default applied), 2 not loaded, 3 null name,
 // 4 null output pointer (string lookups), 1000 name absent (never logged);
@@ -44,6 +47,10 @@
 VX_LOC_FW_EXPORTS_BEGIN
 
 namespace vx_loc_fw {
+
+// The largest settings file the reader reads (16 MiB); a larger one is not
+// loaded.
+const unsigned int kConfigLargestFileBytes = 16u * 1024u * 1024u;
 
 class ConfigFile {
  public:

@@ -98,7 +98,7 @@ LocSimFix default_fix(bool withTech) {
 
 // What a refused key or value should have been, for the report.
 const char kExpectKey[] =
-    "open, delay_ms, null_cookie, timeout.<id>, fail.<id>, status.<id> or fix.<103|131>.<field>";
+    "open, delay_ms, null_cookie, timeout.<id>, fail.<id>, status.<id>, fix.<103|131>.<field> or track.<setting>";
 const char kExpectId[] = "a decimal id after the dot";
 const char kExpectFixKey[] = "fix.103.<field> or fix.131.<field>";
 const char kExpectFixField[] =
@@ -112,6 +112,14 @@ const char kExpectDecimal[] = "a decimal number";
 const char kExpectFloat[] = "a finite decimal number within the range of a float";
 const char kExpectTimestamp[] = "now or a decimal from 0 to 18446744073709551615";
 const char kExpectRoom[] = "at most 32 ids with timeout, fail or status settings";
+const char kExpectTrackKey[] =
+    "a setting file, end, step_ms, seed, sigma_m, outlier_share, outlier_m, uncertainty_m or uncertainty_factor";
+const char kExpectTrackFile[] = "a GPX 1.1 or CSV time,lat,lon track file";
+const char kExpectEnd[] = "hold or loop";
+const char kExpectU64[] = "a decimal from 0 to 18446744073709551615";
+const char kExpectMetres[] = "a decimal number of metres from 0 to 1000000";
+const char kExpectShare[] = "a decimal number from 0 to 1";
+const char kExpectFactor[] = "a decimal number from 0 to 1000";
 
 const char kNoKey[] = "(no key)";
 
@@ -140,6 +148,8 @@ void SimScenario::reset() {
   memset(rules, 0, sizeof rules);
   best_fix = default_fix(true);
   wwan_fix = default_fix(false);
+  track_drive.reset();
+  track_problem.clear();
 }
 
 const SimScenario::IdRule* SimScenario::findRule(uint32_t id) const {
@@ -254,9 +264,64 @@ int SimScenario::applyFixField(LocSimFix* fix, const char* field, const char* va
   return kUnknownKey;
 }
 
+int SimScenario::applyTrack(const char* setting, const char* value, const char** expected) {
+  if (strcmp(setting, "file") == 0) {
+    *expected = kExpectTrackFile;
+    std::string warning;
+    if (!track_drive.load(value, &track_problem, &warning)) return kBadTrack;
+    if (!warning.empty()) fprintf(stderr, "ombrix_modem_sim: %s\n", warning.c_str());
+    return kApplied;
+  }
+  if (strcmp(setting, "end") == 0) {
+    *expected = kExpectEnd;
+    if (strcmp(value, "hold") != 0 && strcmp(value, "loop") != 0) return kBadValue;
+    track_drive.setLoop(value[0] == 'l');
+    return kApplied;
+  }
+  if (strcmp(setting, "step_ms") == 0) {
+    *expected = kExpectU32;
+    uint32_t ms = 0;
+    if (!parse_u32(value, &ms)) return kBadValue;
+    track_drive.setStepMs(ms);
+    return kApplied;
+  }
+  if (strcmp(setting, "seed") == 0) {
+    *expected = kExpectU64;
+    uint64_t seed = 0;
+    if (!parse_u64(value, UINT64_MAX, &seed)) return kBadValue;
+    track_drive.setSeed(seed);
+    return kApplied;
+  }
+  struct Number {
+    const char* name;
+    bool (SimDrive::*set)(double);
+    const char* expected;
+  };
+  static const Number kNumbers[] = {
+      {"sigma_m", &SimDrive::setSigmaM, kExpectMetres},
+      {"outlier_share", &SimDrive::setOutlierShare, kExpectShare},
+      {"outlier_m", &SimDrive::setOutlierM, kExpectMetres},
+      {"uncertainty_m", &SimDrive::setUncertaintyM, kExpectMetres},
+      {"uncertainty_factor", &SimDrive::setUncertaintyFactor, kExpectFactor},
+  };
+  for (const Number& n : kNumbers) {
+    if (strcmp(setting, n.name) != 0) continue;
+    *expected = n.expected;
+    double v = 0;
+    return parse_double(value, &v) && (track_drive.*n.set)(v) ? kApplied : kBadValue;
+  }
+  *expected = kExpectTrackKey;
+  return kUnknownKey;
+}
+
 int SimScenario::apply(const char* key, const char* value) {
   const int rc = apply(key, value, nullptr);
-  return rc == kTooManyIds ? static_cast<int>(kBadValue) : rc;
+  if (rc == kBadTrack) {
+    fputs("ombrix_modem_sim: track.file: ", stderr);
+    fputs(track_problem.c_str(), stderr);
+    fputc('\n', stderr);
+  }
+  return rc == kTooManyIds || rc == kBadTrack ? static_cast<int>(kBadValue) : rc;
 }
 
 int SimScenario::apply(const char* key, const char* value, const char** expected) {
@@ -280,6 +345,10 @@ int SimScenario::apply(const char* key, const char* value, const char** expected
   if (strcmp(key, "null_cookie") == 0) {
     *expected = kExpectFlag;
     return parse_flag(value, &wants_null_cookie) ? kApplied : kBadValue;
+  }
+  static const char kTrackPrefix[] = "track.";
+  if (strncmp(key, kTrackPrefix, sizeof kTrackPrefix - 1) == 0) {
+    return applyTrack(key + sizeof kTrackPrefix - 1, value, expected);
   }
 
   struct IdKey {
@@ -390,7 +459,8 @@ int SimScenario::load(const char* path) {
       }
     }
     if (rc != kApplied) {
-      report(name, lineNo, shown, problem, expected);
+      // The track reader's message names the file and the point.
+      report(name, lineNo, shown, rc == kBadTrack ? track_problem.c_str() : problem, expected);
       if (firstBad == 0) firstBad = lineNo;
     }
   }

@@ -1,13 +1,17 @@
 // What the simulated service answers: how opening behaves, the answer delay,
 // and per request id a status, a time-out or an immediate failure, plus the
-// fixes of requests 103 and 131. Settings come from the control API or from
-// scenario file lines "key = value". Not synchronised: the service guards it.
+// fixes of requests 103 and 131 and a drive along a reference track that
+// moves them. Settings come from the control API or from scenario file lines
+// "key = value". Not synchronised: the service guards it.
 #ifndef OMBRIX_MODEM_SIM_SIM_SCENARIO_H
 #define OMBRIX_MODEM_SIM_SIM_SCENARIO_H
 
 #include <stdint.h>
 
+#include <string>
+
 #include "loc_sim_control.h"
+#include "sim_drive.h"
 
 class SimScenario {
  public:
@@ -19,14 +23,17 @@ class SimScenario {
   void reset();
 
   // Results of apply with its expectation.
-  enum ApplyResult { kApplied = 0, kUnknownKey = 1, kBadValue = 2, kTooManyIds = 3 };
+  enum ApplyResult { kApplied = 0, kUnknownKey = 1, kBadValue = 2, kTooManyIds = 3, kBadTrack = 4 };
 
   // One "key = value" setting: 0 applied, 1 unknown key, 2 bad value (or no
-  // room left for another id).
+  // room left for another id, or a track file that is refused: why goes to
+  // standard error).
   int apply(const char* key, const char* value);
   // The same with an ApplyResult; on a refusal *expected (when not null)
-  // names what the key or value should have been.
+  // names what the key or value should have been, and for kBadTrack
+  // trackProblem() why the file was refused.
   int apply(const char* key, const char* value, const char** expected);
+  const std::string& trackProblem() const { return track_problem; }
   // Applies every line of the file on top of the current settings: 0, -1 when
   // the file cannot be opened or read, else the number of the first refused
   // line. Each refusal is reported on standard error with the file, the line,
@@ -51,6 +58,8 @@ class SimScenario {
   // The fix of request 103 or 131; null for other ids.
   const LocSimFix* fix(uint32_t id) const;
   LocSimFix* fix(uint32_t id);
+  // The drive that moves those fixes, when it has a track.
+  SimDrive& drive() { return track_drive; }
 
  private:
   struct IdRule {
@@ -65,6 +74,7 @@ class SimScenario {
   const IdRule* findRule(uint32_t id) const;
   IdRule* ruleFor(uint32_t id);  // finds or adds; null when full
   int applyFixField(LocSimFix* fix, const char* field, const char* value, const char** expected);
+  int applyTrack(const char* setting, const char* value, const char** expected);
 
   LocSimOpenMode open_mode;
   uint32_t answer_delay_ms;
@@ -72,6 +82,8 @@ class SimScenario {
   IdRule rules[kMaxIdRules];
   LocSimFix best_fix;
   LocSimFix wwan_fix;
+  SimDrive track_drive;
+  std::string track_problem;
 };
 
 #endif  // OMBRIX_MODEM_SIM_SIM_SCENARIO_H

@@ -11,11 +11,11 @@
 #include <unistd.h>
 
 #include "base/nothrow_new.h"
-#include "exchange_trace_format.h"
 #include "loc_service_messages.h"
 #include "sim_messages.h"
 #include "sim_replay.h"
 #include "sim_text.h"
+#include "trace_format.h"
 
 using vx_loc_fw::nothrow_delete;
 using vx_loc_fw::nothrow_delete_array;
@@ -64,15 +64,21 @@ uint64_t unix_time_ms() {
   return static_cast<uint64_t>(tv.tv_sec) * 1000u + (static_cast<uint64_t>(tv.tv_usec) + 500u) / 1000u;
 }
 
-void fill_fix(const LocSimFix& from, PositionFixFields* to) {
+// The scenario's fix; on a drive, its position, uncertainty and time are
+// the drive's.
+void fill_fix(const LocSimFix& from, const SimMovingFix* moving, PositionFixFields* to) {
   to->latitudeValid = from.latitudeValid;
-  to->latitude = from.latitude;
+  to->latitude = moving != nullptr ? moving->latitude : from.latitude;
   to->longitudeValid = from.longitudeValid;
-  to->longitude = from.longitude;
+  to->longitude = moving != nullptr ? moving->longitude : from.longitude;
   to->uncertaintyValid = from.uncertaintyValid;
-  to->uncertainty = from.uncertainty;
+  to->uncertainty = moving != nullptr ? moving->uncertainty : from.uncertainty;
   to->timestampValid = from.timestampValid;
-  to->timestampMs = from.timestampFromClock ? unix_time_ms() : from.timestampMs;
+  if (moving != nullptr) {
+    to->timestampMs = moving->timestampMs;
+  } else {
+    to->timestampMs = from.timestampFromClock ? unix_time_ms() : from.timestampMs;
+  }
 }
 
 }  // namespace
@@ -253,12 +259,12 @@ void SimService::record_locked(uint32_t id, const void* payload, size_t length) 
   ++record_count;
 }
 
-int SimService::queueJob_locked(int kind, uint32_t id, int32_t error, uint32_t delayMs) {
-  return queueJobNs_locked(kind, id, error, static_cast<int64_t>(delayMs) * kNsPerMs, nullptr, 0);
+int SimService::queueJob_locked(int kind, uint32_t id, int32_t error, uint32_t delayMs, const SimMovingFix* moving) {
+  return queueJobNs_locked(kind, id, error, static_cast<int64_t>(delayMs) * kNsPerMs, nullptr, 0, 0, moving);
 }
 
 int SimService::queueJobNs_locked(int kind, uint32_t id, int32_t error, int64_t delayNs, const uint8_t* bytes,
-                                  uint32_t size, uint64_t ticket) {
+                                  uint32_t size, uint64_t ticket, const SimMovingFix* moving) {
   Job* job = nothrow_new<Job>();
   if (job == nullptr) return LOC_SIM_ERR_NO_MEMORY;
   job->kind = kind;
@@ -268,6 +274,8 @@ int SimService::queueJobNs_locked(int kind, uint32_t id, int32_t error, int64_t 
   job->bytes = bytes;
   job->size = size;
   job->ticket = ticket;
+  job->moves = moving != nullptr;
+  if (moving != nullptr) job->moving = *moving;
   job->next = nullptr;
   // Jobs mostly come due in the order they are queued (a trace's events, a
   // scenario's fixed delay), so the tail is checked first; otherwise the walk
@@ -305,6 +313,11 @@ int SimService::sendReq(uint32_t handle, uint32_t reqId, const void* req, uint32
   if (!is_registered || handle != client_handle) return LOC_SIM_ERR_BAD_HANDLE;
   if (replay_plan == nullptr && active_scenario.fails(reqId)) return LOC_SIM_ERR_REFUSED;
 
+  // Each fix request takes the drive's next place, answered or not.
+  SimMovingFix moving;
+  const bool moves = replay_plan == nullptr && active_scenario.fix(reqId) != nullptr && active_scenario.drive().active();
+  if (moves) moving = active_scenario.drive().next(monotonic_ns());
+
   Waiter w;
   w.handle = handle;
   w.indId = indId;
@@ -318,7 +331,7 @@ int SimService::sendReq(uint32_t handle, uint32_t reqId, const void* req, uint32
   if (replay_plan != nullptr) {
     rc = replayRequest_locked(reqId, w.ticket);
   } else if (!active_scenario.timesOut(reqId)) {
-    rc = queueJob_locked(kResponse, reqId, 0, active_scenario.delayMs());
+    rc = queueJob_locked(kResponse, reqId, 0, active_scenario.delayMs(), moves ? &moving : nullptr);
   }
   int64_t deadline = monotonic_ns() + static_cast<int64_t>(timeoutMs) * kNsPerMs;
   while (rc == 0 && !w.done) {
@@ -352,18 +365,18 @@ void SimService::processInd(uint32_t handle, uint32_t indId, const void* ind) {
   }
 }
 
-size_t SimService::buildIndication_locked(uint32_t id, uint8_t* payload) const {
+size_t SimService::buildIndication_locked(uint32_t id, const SimMovingFix* moving, uint8_t* payload) const {
   size_t size = sim_indication_size(id);
   memset(payload, 0, kSimMaxIndicationSize);
   if (id == kMsgBestPosition) {
     BestPositionInd* ind = reinterpret_cast<BestPositionInd*>(payload);
     const LocSimFix* fix = active_scenario.fix(id);
-    fill_fix(*fix, &ind->fix);
+    fill_fix(*fix, moving, &ind->fix);
     ind->techValid = fix->techValid;
     ind->tech = fix->tech;
   } else if (id == kMsgWwanPosition) {
     WwanPositionInd* ind = reinterpret_cast<WwanPositionInd*>(payload);
-    fill_fix(*active_scenario.fix(id), &ind->fix);
+    fill_fix(*active_scenario.fix(id), moving, &ind->fix);
   }
   uint32_t status = active_scenario.status(id);
   memcpy(payload, &status, sizeof status);
@@ -403,7 +416,7 @@ void SimService::workerLoop() {
       memset(payload, 0, sizeof payload);
       memcpy(payload, job->bytes, job->size < sizeof payload ? job->size : sizeof payload);
     } else if (job->kind == kResponse || job->kind == kEvent) {
-      buildIndication_locked(job->id, payload);
+      buildIndication_locked(job->id, job->moves ? &job->moving : nullptr, payload);
     }
     delivering_now = true;
     delivering_ticket = job->kind == kResponse ? job->ticket : 0;
@@ -426,7 +439,7 @@ void SimService::workerLoop() {
 }
 
 int SimService::replayRequest_locked(uint32_t reqId, uint64_t ticket) {
-  const ReplayStep* answer = nullptr;
+  const ReplayAnswer* answer = nullptr;
   int64_t delayNs = 0;
   uint32_t expected = 0, card = 0;
   // Each live thread follows one recorded thread's order.
@@ -447,11 +460,10 @@ int SimService::replayRequest_locked(uint32_t reqId, uint64_t ticket) {
 }
 
 void SimService::replayEvents_locked() {
-  const ReplayStep* step = nullptr;
-  int64_t offsetNs = 0;
-  for (size_t at = 0; replay_plan->nextEvent(&at, &step, &offsetNs);) {
-    int kind = step->kind == kTraceEvent ? kEvent : kError;
-    queueJobNs_locked(kind, step->id, step->error, offsetNs, nullptr, 0);
+  const ReplayEvent* event = nullptr;
+  for (size_t at = 0; replay_plan->nextEvent(&at, &event);) {
+    int kind = event->kind == kTraceEvent ? kEvent : kError;
+    queueJobNs_locked(kind, event->id, event->error, event->offsetNs, nullptr, 0);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "loc_client.h"
 #include "loc_sim_control.h"
+#include "sim_drive.h"
 #include "sim_scenario.h"
 
 class ReplayPlan;
@@ -95,6 +96,10 @@ class SimService {
     // ticket), never to another caller waiting on the same id; 0: the
     // oldest waiter of the id, as the client library does.
     uint64_t ticket;
+    // A fix request's place on the scenario's drive, fixed when the request
+    // came; the rest of its fix is the scenario's when it is answered.
+    bool moves;
+    SimMovingFix moving;
     Job* next;
   };
   struct Record {
@@ -114,9 +119,9 @@ class SimService {
 
   void refreshScenarioFile_locked();
   bool startWorker_locked();
-  int queueJob_locked(int kind, uint32_t id, int32_t error, uint32_t delayMs);
+  int queueJob_locked(int kind, uint32_t id, int32_t error, uint32_t delayMs, const SimMovingFix* moving = nullptr);
   int queueJobNs_locked(int kind, uint32_t id, int32_t error, int64_t delayNs, const uint8_t* bytes, uint32_t size,
-                        uint64_t ticket = 0);
+                        uint64_t ticket = 0, const SimMovingFix* moving = nullptr);
   // Replay of a trace (OMBRIX_SIM_REPLAY): what a request gets instead of the
   // scenario's answer, and the trace's events once a client is open.
   int replayRequest_locked(uint32_t reqId, uint64_t ticket);
@@ -125,7 +130,7 @@ class SimService {
   void record_locked(uint32_t id, const void* payload, size_t length);
   void clearRecords_locked();
   void clearJobs_locked();
-  size_t buildIndication_locked(uint32_t id, uint8_t* payload) const;
+  size_t buildIndication_locked(uint32_t id, const SimMovingFix* moving, uint8_t* payload) const;
 
   pthread_mutex_t sim_mutex;
   pthread_cond_t answered_cond;  // a waiter got its indication

@@ -55,24 +55,47 @@ bpfix_clean() {
 }
 
 # The CMake build's sources of the library (its object library, which the
-# shared library is made of), from a CMake file-api query, one
-# path relative to the tree a line. That build also makes the simulator.
+# shared library is made of, and the trace module's archive it links), from
+# a CMake file-api query, one path relative to the tree a line. That build
+# also makes the simulator.
 cmake_sources() {
   mkdir -p "$cmake_dir/.cmake/api/v1/query/client-android_bp" || return 1
   : >"$cmake_dir/.cmake/api/v1/query/client-android_bp/codemodel-v2" || return 1
   cmake -S "$root" -B "$cmake_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBRIX_BUILD_TESTS=OFF ||
     return 1
   cmake --build "$cmake_dir" --parallel "$jobs" --target ombrix_modem_sim || return 1
-  python3 - "$cmake_dir/.cmake/api/v1/reply" ombrix_kel_adaptor_objects >"$dir/cmake_srcs.txt" <<'EOF' || return 1
+  python3 - "$cmake_dir/.cmake/api/v1/reply" ombrix_kel_adaptor ombrix_trace >"$dir/cmake_srcs.txt" <<'EOF' || return 1
 import json, pathlib, sys
-reply, target = pathlib.Path(sys.argv[1]), sys.argv[2]
+reply, targets = pathlib.Path(sys.argv[1]), sys.argv[2:]
 index = json.loads(max(reply.glob("index-*.json")).read_text())
 codemodel = json.loads((reply / index["reply"]["client-android_bp"]["codemodel-v2"]["jsonFile"]).read_text())
-found = [t for t in codemodel["configurations"][0]["targets"] if t["name"] == target]
-if not found:
-    sys.exit(f"no target {target} in the CMake build")
-sources = json.loads((reply / found[0]["jsonFile"]).read_text())["sources"]
-for path in sorted(s["path"] for s in sources if "compileGroupIndex" in s):
+all_targets = {t["id"]: t for t in codemodel["configurations"][0]["targets"]}
+
+
+def target_json(name):
+    found = [t for t in all_targets.values() if t["name"] == name]
+    if not found:
+        sys.exit(f"no target {name} in the CMake build")
+    return json.loads((reply / found[0]["jsonFile"]).read_text())
+
+
+def compiled(part):
+    return [s["path"] for s in part["sources"] if "compileGroupIndex" in s]
+
+
+# The library is made of its rooms' object libraries (cmake/Rooms.cmake) and
+# the archives named after it.
+library, archives = targets[0], targets[1:]
+paths = []
+for dependency in target_json(library).get("dependencies", []):
+    part = json.loads((reply / all_targets[dependency["id"]]["jsonFile"]).read_text())
+    if part["type"] == "OBJECT_LIBRARY":
+        paths += compiled(part)
+if not paths:
+    sys.exit(f"{library} is made of no object library")
+for archive in archives:
+    paths += compiled(target_json(archive))
+for path in sorted(paths):
     print(path)
 EOF
   [ -s "$dir/cmake_srcs.txt" ] && cat "$dir/cmake_srcs.txt"
@@ -84,7 +107,7 @@ EOF
 make_tree() {
   local bp="$1" at="$2"
   mkdir -p "$at" && cp "$bp" "$at/Android.bp" || return 1
-  for d in adaptor framework include modem_client java; do
+  for d in adaptor framework include modem_client java trace; do
     ln -sfn "$root/$d" "$at/$d" || return 1
   done
   (cd "$at" && mini-soong Android.bp Makefile) 2>"$at/mini-soong.err" || {
@@ -112,7 +135,7 @@ same_sources() {
   local at="$1"
   makefile_sources "$at" >"$at/bp_srcs.txt" || return 1
   if ! diff -u --label CMake --label Android.bp "$dir/cmake_srcs.txt" "$at/bp_srcs.txt"; then
-    echo "Android.bp's srcs must list exactly the sources of the CMake library ombrix_kel_adaptor (target ombrix_kel_adaptor_objects)"
+    echo "Android.bp's srcs must list exactly the sources of the CMake library ombrix_kel_adaptor (its rooms' object libraries and ombrix_trace)"
     return 1
   fi
 }

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <fstream>
 #include <iterator>
@@ -172,5 +177,35 @@ TEST_F(KelFixConfigTest, ConcurrentFirstFixesReadTheFileOnce) {
       EXPECT_GE(8, seen % 16) << seen;
       EXPECT_EQ(1, seen / 16) << seen;
     }
+  }
+}
+
+// Something other than a file at /etc/ombrix.conf (a FIFO no one writes, a
+// directory, a device) is the reader's load error, at once: connect and the
+// first fix go on with the defaults instead of waiting on an open that
+// never returns.
+TEST_F(KelFixConfigTest, SettingsPathThatIsNoFileIsRefusedAtOnce) {
+  if (!test_support::can_overlay_etc()) GTEST_SKIP() << "needs root for a private mount namespace";
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&)> make;
+  } cases[] = {
+      {"FIFO", [](const std::string& path) { return mkfifo(path.c_str(), 0644) == 0; }},
+      {"directory", [](const std::string& path) { return mkdir(path.c_str(), 0755) == 0; }},
+      {"device", [](const std::string& path) { return mknod(path.c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(0, test_support::run_with_ombrix_conf_made(c.make, [] {
+                // An open that waits ends the child here instead of the run.
+                alarm(20);
+                FakeJni jni;
+                if (Java_com_vantorix_location_ombrix_KelAdaptor_init(jni.env(), jni.object(), 2) != 0) return 11;
+                if (Java_com_vantorix_location_ombrix_KelAdaptor_connect(jni.env(), jni.object()) != 0) return 12;
+                if (get_fix(jni, 0) != 0) return 13;
+                uint32_t id = 0;
+                if (loc_sim_request(0, &id, nullptr, 0) < 0 || id != 131) return 14;
+                return test_support::count_logged_containing("cannot load config file result [3]") >= 1 ? 0 : 15;
+              }));
   }
 }

@@ -57,10 +57,27 @@ TEST(SimScenarioKeys, SettingsAreParsedStrictly) {
       {"fix.131.altitude", "1", 1},
       {"fix.57.latitude", "1", 1},
       {"bogus", "1", 1},
+      {"track.end", "loop", 0},
+      {"track.end", "sometimes", 2},
+      {"track.step_ms", "1000", 0},
+      {"track.step_ms", "-1", 2},
+      {"track.seed", "18446744073709551615", 0},
+      {"track.seed", "18446744073709551616", 2},
+      {"track.sigma_m", "5.5", 0},
+      {"track.sigma_m", "nan", 2},
+      {"track.outlier_m", "1000001", 2},
+      {"track.outlier_share", "1.5", 2},
+      {"track.uncertainty_m", "-1", 2},
+      {"track.uncertainty_factor", "0.5", 0},
+      {"track.uncertainty_factor", "1001", 2},
+      {"track.file", "/nonexistent/track.gpx", 2},
+      {"track.colour", "1", 1},
   };
+  testing::internal::CaptureStderr();  // the refused track file's reason
   for (const Case& c : cases) {
     EXPECT_EQ(c.rc, loc_sim_set(c.key, c.value)) << c.key << " = " << c.value;
   }
+  testing::internal::GetCapturedStderr();
   loc_sim_reset();
 }
 
@@ -129,16 +146,21 @@ TEST_F(ChannelTest, ScenarioFileErrorsNameLineKeyAndExpectation) {
                 "of a float\n"},
       {"terminal escapes", "\x1b[2Jcolour = \x1b]0;owned\x07\n" "delay_ms = \x1b[31m\"1\\\n", 1,
        at + "1: \\x1b[2Jcolour: unknown setting, expected open, delay_ms, null_cookie, timeout.<id>, fail.<id>, "
-            "status.<id> or fix.<103|131>.<field>\n" +
+            "status.<id>, fix.<103|131>.<field> or track.<setting>\n" +
            at + "2: delay_ms: bad value \"\\x1b[31m\\\"1\\\\\", expected a decimal from 0 to 4294967295\n"},
       {"unknown keys and bad values", "colour = blue\nfix.131.altitude = 1\ndelay_ms = -1\nnoequal\n", 1,
        at + "1: colour: unknown setting, expected open, delay_ms, null_cookie, timeout.<id>, fail.<id>, "
-            "status.<id> or fix.<103|131>.<field>\n" +
+            "status.<id>, fix.<103|131>.<field> or track.<setting>\n" +
            at + "2: fix.131.altitude: unknown setting, expected a field latitudeValid, longitudeValid, "
                 "uncertaintyValid, timestampValid, techValid, latitude, longitude, uncertainty, tech or "
                 "timestampMs\n" +
            at + "3: delay_ms: bad value \"-1\", expected a decimal from 0 to 4294967295\n" + at +
            "4: noequal: no \"=\", expected key = value\n"},
+      {"track settings", "track.end = sometimes\ntrack.colour = 1\ntrack.sigma_m = 1e7\n", 1,
+       at + "1: track.end: bad value \"sometimes\", expected hold or loop\n" + at +
+           "2: track.colour: unknown setting, expected a setting file, end, step_ms, seed, sigma_m, outlier_share, "
+           "outlier_m, uncertainty_m or uncertainty_factor\n" +
+           at + "3: track.sigma_m: bad value \"1e7\", expected a decimal number of metres from 0 to 1000000\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,4 +1,5 @@
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <string.h>
@@ -165,14 +166,31 @@ TEST_F(ConfigFileTest, FilesThatCannotBeReadReportTheStep) {
   };
   const std::string missing = config_test::temp_dir() + "/missing.conf";
   const std::string& dir = config_test::temp_dir();
+  // Only a regular file is read, and only one of a size a settings file can
+  // have: a FIFO without a writer would hold the open for ever, a device
+  // may never end.
+  const std::string fifo = config_test::temp_dir() + "/fifo.conf";
+  const std::string huge = config_test::temp_dir() + "/huge.conf";
+  unlink(fifo.c_str());
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  const int huge_fd = open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(huge_fd, 0);
+  ASSERT_EQ(0, ftruncate(huge_fd, static_cast<off_t>(vx_loc_fw::kConfigLargestFileBytes) + 1));
+  close(huge_fd);
+  const char* device = "/dev/zero";
   const Case cases[] = {
       {"null path", nullptr, kAdaptorMaxLine, config_test::load_line_prefix(2, "(null)")},
       {"missing file", missing.c_str(), kAdaptorMaxLine,
        config_test::load_line_prefix(3, missing) + errno_part(ENOENT) +
            config_test::load_line_suffix(0)},
-      {"directory: opens, reading fails", dir.c_str(), kAdaptorMaxLine,
-       config_test::load_line_prefix(10, dir) + errno_part(EISDIR) +
-           config_test::load_line_suffix(0)},
+      {"directory", dir.c_str(), kAdaptorMaxLine,
+       config_test::load_line_prefix(3, dir) + errno_part(EISDIR) + config_test::load_line_suffix(0)},
+      {"FIFO without a writer", fifo.c_str(), kAdaptorMaxLine,
+       config_test::load_line_prefix(3, fifo) + errno_part(EINVAL) + config_test::load_line_suffix(0)},
+      {"character device", device, kAdaptorMaxLine,
+       config_test::load_line_prefix(3, device) + errno_part(EINVAL) + config_test::load_line_suffix(0)},
+      {"larger than any settings file", huge.c_str(), kAdaptorMaxLine,
+       config_test::load_line_prefix(3, huge) + errno_part(EFBIG) + config_test::load_line_suffix(0)},
       // The line buffer size must fit fgets's int.
       {"maximum line length wraps", existing.c_str(), UINT_MAX,
        config_test::load_line_prefix(4, existing)},
@@ -182,7 +200,10 @@ TEST_F(ConfigFileTest, FilesThatCannotBeReadReportTheStep) {
   auto check = [&](const Case& c) {
     SCOPED_TRACE(c.label);
     test_support::clear_log();
+    // A blocking open would never return: the alarm ends the program instead.
+    alarm(20);
     ConfigFile* config = ConfigFile::createInstance(c.path, c.maxLineLength, false);
+    alarm(0);
     ASSERT_NE(nullptr, config);
     EXPECT_FALSE(config->isLoaded());
     int value = kFixTypeUnread;
@@ -197,6 +218,8 @@ TEST_F(ConfigFileTest, FilesThatCannotBeReadReportTheStep) {
     EXPECT_EQ(std::string("[ConfigFile] getInt32 failed [") + kAdaptorKey + "] 2", texts[1]);
   };
   for (const Case& c : cases) check(c);
+  unlink(fifo.c_str());
+  unlink(huge.c_str());
 }
 
 // Root reads files whatever their mode, so as root the reading runs in a

@@ -1,8 +1,9 @@
 // The readers of a captured exchange: arbitrary bytes as a trace, through
 // the dump tool's trace printer (every card, the modem records), the
 // streaming pairer into every output mode (summary, explain, JSON, CSV,
-// GeoJSON, the page), and the simulator's replay plan, with requests of the
-// ids the trace names and of others from several callers, and its events.
+// GeoJSON, the page, Trace Event JSON), and the simulator's replay plan,
+// with requests of the ids the trace names and of others from several
+// callers, and its events.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -14,19 +15,16 @@
 #include "json_export.h"
 #include "sim_replay.h"
 #include "summary_printer.h"
+#include "trace_events_export.h"
 #include "trace_pairing.h"
+#include "trace_source.h"
 #include "trace_printer.h"
 
 namespace {
 
-void pair_into(const uint8_t* data, size_t size, trace_tools::ExchangeSink* sink) {
-  // fmemopen refuses a buffer of 0 bytes; an empty trace is read from an empty file.
-  static uint8_t none;
-  FILE* in = fmemopen(size > 0 ? const_cast<uint8_t*>(data) : &none, size > 0 ? size : 1, "rb");
-  if (in == nullptr) return;
-  if (size == 0) fgetc(in);
-  trace_tools::pair_trace(in, sink);
-  fclose(in);
+void pair_into(const uint8_t* data, size_t size, ombrix_trace::ExchangeSink* sink) {
+  ombrix_trace::TraceMemorySource source(data, size);
+  ombrix_trace::pair_trace(&source, sink);
 }
 
 }  // namespace
@@ -42,29 +40,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     trace_tools::CsvExport csv(sink);
     trace_tools::GeoJsonExport geojson(sink, sink);
     trace_tools::HtmlReport html(sink, sink, "fuzz");
-    trace_tools::ExchangeSink* sinks[] = {&summary, &explain, &one, &json, &csv, &geojson, &html};
-    for (trace_tools::ExchangeSink* s : sinks) pair_into(data, size, s);
+    trace_tools::TraceEventsExport events(sink, sink);
+    ombrix_trace::ExchangeSink* sinks[] = {&summary, &explain, &one, &json, &csv, &geojson, &html, &events};
+    for (ombrix_trace::ExchangeSink* s : sinks) pair_into(data, size, s);
   }
 
   ReplayPlan plan;
   char why[256];
   if (plan.parse(data, size, why, sizeof why) < 0) return 0;
   const uint32_t ids[] = {57, 71, 103, 131, 0};
-  for (size_t i = 0; i < plan.stepCount() + 2; ++i) {
-    const ReplayStep* answer = nullptr;
+  uint32_t expected = 0;
+  for (size_t i = 0; i < plan.requestCount() + 2; ++i) {
+    const ReplayAnswer* answer = nullptr;
     int64_t delay = 0;
-    uint32_t expected = 0, card = 0;
-    const uint32_t id = i < plan.stepCount() ? plan.step(i).id : ids[i % 5];
+    uint32_t card = 0;
+    // The id the plan expects next, or another one.
+    const uint32_t id = i % 4 != 3 && expected != 0 ? expected : ids[i % 5];
     if (plan.nextRequest(i % 3, id, &answer, &delay, &expected, &card) == 0 && answer != nullptr &&
         answer->size > 0) {
-      // The answer's bytes lie inside the plan's copy of the trace.
+      // The answer's bytes lie inside the plan's copy.
       volatile uint8_t last = answer->bytes[answer->size - 1];
       (void)last;
     }
   }
-  const ReplayStep* step = nullptr;
-  int64_t offset = 0;
-  for (size_t at = 0; plan.nextEvent(&at, &step, &offset);) {
+  const ReplayEvent* event = nullptr;
+  for (size_t at = 0; plan.nextEvent(&at, &event);) {
   }
   return 0;
 }

@@ -1,5 +1,5 @@
-# Fails when a library defines a dynamic symbol outside its contract, or
-# lacks one the contract requires.
+# Fails when a library defines a dynamic symbol outside its contract, lacks
+# one the contract requires, or needs one the contract forbids it to need.
 #   cmake -DLIBRARY=<file> -DNM=<nm> -DCONTRACT=adaptor|modem_sim -P check_exports.cmake
 if(CONTRACT STREQUAL "adaptor")
   # The JNI functions, the four globals and the vx_loc_fw framework.
@@ -18,6 +18,9 @@ elseif(CONTRACT STREQUAL "modem_sim")
     "^(locClientOpen|loc_sync_req_init|loc_sync_send_req|loc_sync_process_ind)$"
     "^loc_sim_[a-z_]+$")
   set(required locClientOpen loc_sync_req_init loc_sync_send_req loc_sync_process_ind loc_sim_reset)
+  # It holds the trace module's reader and pairer but none of the adaptor's
+  # objects: nothing of the framework is left for the process to provide.
+  set(forbidden_undefined "vx_loc_fw::")
 else()
   message(FATAL_ERROR "unknown CONTRACT '${CONTRACT}'")
 endif()
@@ -56,5 +59,12 @@ endforeach()
 if(unexpected)
   list(JOIN unexpected "\n  " text)
   message(FATAL_ERROR "unexpected exports:\n  ${text}")
+endif()
+if(forbidden_undefined)
+  execute_process(COMMAND ${NM} -D --undefined-only -C ${LIBRARY} OUTPUT_VARIABLE needed RESULT_VARIABLE rc)
+  string(FIND "${needed}" "${forbidden_undefined}" pos)
+  if(NOT rc EQUAL 0 OR NOT pos EQUAL -1)
+    message(FATAL_ERROR "${LIBRARY} needs symbols of ${forbidden_undefined} from elsewhere:\n${needed}")
+  endif()
 endif()
 message(STATUS "exports of ${LIBRARY} match the ${CONTRACT} contract")

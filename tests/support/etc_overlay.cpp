@@ -37,13 +37,22 @@ bool mount_fixture(const std::string& layer) {
 bool can_overlay_etc() { return geteuid() == 0; }
 
 int run_with_ombrix_conf(const char* contents, const std::function<int()>& body) {
+  return run_with_ombrix_conf_made(
+      [contents](const std::string& file) {
+        return contents != nullptr ? write_file(file, contents)
+                                   // A whiteout hides a file of the real /etc.
+                                   : mknod(file.c_str(), S_IFCHR | 0600, makedev(0, 0)) == 0;
+      },
+      body);
+}
+
+int run_with_ombrix_conf_made(const std::function<bool(const std::string& path)>& make,
+                              const std::function<int()>& body) {
   char dir_template[] = "/tmp/ombrix-etc-XXXXXX";
   if (mkdtemp(dir_template) == nullptr) return kOverlayUnavailable;
   std::string layer = dir_template;
   std::string file = layer + "/ombrix.conf";
-  bool ready = contents != nullptr ? write_file(file, contents)
-                                   // A whiteout hides a file of the real /etc.
-                                   : mknod(file.c_str(), S_IFCHR | 0600, makedev(0, 0)) == 0;
+  bool ready = make(file);
   int status = -1;
   if (ready) {
     fflush(nullptr);
@@ -62,7 +71,8 @@ int run_with_ombrix_conf(const char* contents, const std::function<int()>& body)
   } else {
     status = kOverlayUnavailable;
   }
-  unlink(file.c_str());
+  // What make put there: a file or node, or a directory.
+  if (unlink(file.c_str()) != 0) rmdir(file.c_str());
   rmdir(layer.c_str());
   return status;
 }

@@ -21,6 +21,12 @@ bool can_overlay_etc();
 // kOverlayUnavailable, or -1 when the child died.
 int run_with_ombrix_conf(const char* contents, const std::function<int()>& body);
 
+// The same, with whatever make creates at the path it is given (a FIFO, a
+// directory, a device) as /etc/ombrix.conf; make returns false when it
+// could not.
+int run_with_ombrix_conf_made(const std::function<bool(const std::string& path)>& make,
+                              const std::function<int()>& body);
+
 }  // namespace test_support
 
 #endif  // OMBRIX_TESTS_ETC_OVERLAY_H

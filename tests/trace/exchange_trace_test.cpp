@@ -1,9 +1,5 @@
-// Capture of the modem exchange, driven through the native methods. Capture
-// starts at the first connect that finds a trace file configured and the
-// channel opens once per process, so every case runs in a child process of
-// its own; the parent reads what the child left in the trace. A child that
-// hangs is killed by its alarm, so no case waits for ever.
-#include <errno.h>
+// Capture of the modem exchange, driven through the native methods, each
+// case in a child process of its own (capture_child.h).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,21 +8,18 @@
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <map>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "capture_child.h"
 #include "etc_overlay.h"
-#include "exchange_trace_format.h"
+#include "trace_format.h"
 #include "fake_jni.h"
 #include "held_sends.h"
 #include "loc_api_channel.h"
@@ -57,89 +50,20 @@ const char kTraceFileProperty[] = "persist.vendor.ombrix.trace";
 const char kTraceMaxBytesProperty[] = "persist.vendor.ombrix.trace.max_bytes";
 
 using test_support::FakeJni;
+using trace_test::capture_warnings;
+using trace_test::fixes_with_one_warning;
+using trace_test::get_fix;
+using trace_test::in_child;
+using trace_test::kChildOk;
+using trace_test::read_file;
 using trace_test::ReadCard;
 using trace_test::ReadTrace;
-
-// Exit codes of a child: 0 every call gave what it should, 10 + n the n-th
-// check failed, 128 + signal it died (SIGALRM: it hung).
-const int kChildOk = 0;
-const unsigned kChildAlarmSeconds = 20;
-
-std::string scratch_path(const char* name) {
-  const char* dir = getenv("TMPDIR");
-  return std::string(dir != nullptr ? dir : "/tmp") + "/ombrix_trace_" + std::to_string(getpid()) + "_" + name;
-}
-
-std::vector<uint8_t> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using trace_test::run_library;
+using trace_test::scratch_path;
+using trace_test::send_wifi;
+using trace_test::write_file;
 
 ReadTrace read_trace_file(const std::string& path) { return trace_test::read_trace(read_file(path)); }
-
-int get_fix(FakeJni& jni, jint word) {
-  return Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(jni.env(), jni.object(), word);
-}
-
-int send_wifi(FakeJni& jni) {
-  jintArray macs = jni.new_int_array({1, 2, 3, 4, 5, 6});
-  jintArray rssis = jni.new_int_array({-50});
-  jintArray channels = jni.new_int_array({6});
-  return Java_com_vantorix_location_ombrix_KelAdaptor_sendWiFiFix(jni.env(), jni.object(), JNI_TRUE, 48.1, 11.5,
-                                                                  30.0f, macs, rssis, channels);
-}
-
-// The child's part of a case: init, connect, then body.
-int run_library(const std::function<int(FakeJni&)>& body) {
-  alarm(kChildAlarmSeconds);
-  FakeJni jni;
-  int code = Java_com_vantorix_location_ombrix_KelAdaptor_init(jni.env(), jni.object(), 2);
-  if (code == 0) code = Java_com_vantorix_location_ombrix_KelAdaptor_connect(jni.env(), jni.object());
-  if (code == 0) code = body(jni);
-  loc_sim_wait_idle(3000);
-  return code;
-}
-
-int exit_status(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
-
-// Runs body in a child with OMBRIX_TRACE (when trace is not empty) and
-// OMBRIX_TRACE_MAX_BYTES (when max_bytes is not null) set; its exit status.
-int in_child(const std::string& trace, const char* max_bytes, const std::function<int(FakeJni&)>& body,
-             const std::function<void()>& before = [] {}) {
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (!trace.empty()) setenv(kTraceFileVariable, trace.c_str(), 1);
-    if (max_bytes != nullptr) setenv(kTraceMaxBytesVariable, max_bytes, 1);
-    before();
-    _exit(run_library(body));
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return exit_status(status);
-}
-
-// Capture's warnings, but for the one that says where it captures to.
-int capture_warnings() {
-  return test_support::count_logged_containing("exchange trace: ") -
-         test_support::count_logged_containing("exchange trace: capturing to");
-}
-
-// Three fixes, all reported as without capture, and exactly one capture
-// warning, containing part.
-int fixes_with_one_warning(FakeJni& jni, const std::string& part) {
-  for (int i = 0; i < 3; ++i) {
-    if (get_fix(jni, i) != 0) return 11 + i;
-  }
-  if (jni.reports.size() != 3) return 14;
-  if (capture_warnings() != 1) return 15;
-  return test_support::count_logged_containing(part) == 1 ? 0 : 16;
-}
 
 const ReadCard* find_seq(const std::vector<ReadCard>& cards, uint64_t seq) {
   for (const ReadCard& c : cards) {
@@ -211,7 +135,7 @@ TEST(ExchangeTrace, RecordsHeaderRequestsOutcomesAnswersAndCallbacksInOrder) {
     EXPECT_EQ(expected[i].seq, c.seq);
     EXPECT_EQ(expected[i].method, c.method);
     EXPECT_TRUE(c.has_thread && c.thread != 0);
-    EXPECT_TRUE(c.has_time);
+    EXPECT_GT(c.time_ns, 0);
     if (c.kind == kTraceAnswer) {
       EXPECT_TRUE(c.waiting);
     }
@@ -362,13 +286,20 @@ TEST(ExchangeTrace, HostilePathsAreRefusedWithOneWarning) {
   const std::string dir = scratch_path("paths");
   mkdir(dir.c_str(), 0700);
   const std::string target = dir + "/target", link = dir + "/link", fifo = dir + "/fifo",
-                    stalled = dir + "/stalled", foreign = dir + "/foreign";
+                    stalled = dir + "/stalled", foreign = dir + "/foreign", other_kind = dir + "/other_kind";
   write_file(target, {});
   ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
   ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
   ASSERT_EQ(0, mkfifo(stalled.c_str(), 0600));
   const std::vector<uint8_t> foreignBytes = {'h', 'e', 'l', 'l', 'o', '\n'};
   write_file(foreign, foreignBytes);
+  // A postcard of another program, whose first card is of no kind of the
+  // trace format.
+  const std::vector<uint8_t> otherKindBytes = trace_test::card({99, 1, 5, {}});
+  write_file(other_kind, otherKindBytes);
+  // Ours and closed to others: refused for what they hold.
+  ASSERT_EQ(0, chmod(foreign.c_str(), 0600));
+  ASSERT_EQ(0, chmod(other_kind.c_str(), 0600));
   // A reader that never reads.
   int reader = open(stalled.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
@@ -383,6 +314,7 @@ TEST(ExchangeTrace, HostilePathsAreRefusedWithOneWarning) {
       {"directory", dir, "cannot open"},
       {"character device", "/dev/full", "is not a regular file"},
       {"foreign file", foreign, "holds something other than a trace, left alone"},
+      {"postcard of another kind", other_kind, "holds something other than a trace, left alone"},
       {"missing directory", dir + "/missing/trace", "cannot open"},
   };
   for (const Case& c : cases) {
@@ -395,7 +327,8 @@ TEST(ExchangeTrace, HostilePathsAreRefusedWithOneWarning) {
   close(reader);
   EXPECT_TRUE(read_file(target).empty());
   EXPECT_EQ(foreignBytes, read_file(foreign));
-  for (const std::string& p : {target, link, fifo, stalled, foreign}) unlink(p.c_str());
+  EXPECT_EQ(otherKindBytes, read_file(other_kind));
+  for (const std::string& p : {target, link, fifo, stalled, foreign, other_kind}) unlink(p.c_str());
   rmdir(dir.c_str());
 }
 
@@ -524,6 +457,7 @@ TEST(ExchangeTrace, EarlierTraceIsContinued) {
   const std::vector<uint8_t> earlier = trace_test::trace({{kTraceRequest, 131, 5, {0, 0, 0, 0}}});
   ASSERT_FALSE(earlier.empty());
   write_file(path, earlier);
+  ASSERT_EQ(0, chmod(path.c_str(), 0600));
   ASSERT_EQ(kChildOk, in_child(path, nullptr, [](FakeJni& jni) { return get_fix(jni, 0); }));
   const std::vector<uint8_t> file = read_file(path);
   unlink(path.c_str());

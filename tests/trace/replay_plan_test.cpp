@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,16 +39,15 @@ TEST(ReplayPlan, AnswersEachRequestWithItsRecordedAnswerAndDelay) {
                                {kTraceEvent, 7, 1200, {}},
                                {kTraceError, 0, 1300, {}, -3},
                            })));
-  ASSERT_EQ(6u, plan.stepCount());
+  ASSERT_EQ(6u, plan.cardCount());
 
-  const ReplayStep* answer = nullptr;
+  const ReplayAnswer* answer = nullptr;
   int64_t delay = 0;
   uint32_t expected = 0, card = 0;
   ASSERT_EQ(0, plan.nextRequest(103, &answer, &delay, &expected, &card));
   ASSERT_NE(nullptr, answer);
   EXPECT_EQ(424u, answer->size);
   EXPECT_EQ(0xab, answer->bytes[423]);
-  EXPECT_TRUE(answer->waiting);
   EXPECT_EQ(40 * kNsPerMs, delay);
   ASSERT_EQ(0, plan.nextRequest(57, &answer, &delay, &expected, &card));
   EXPECT_EQ(5 * kNsPerMs, delay);
@@ -55,17 +55,16 @@ TEST(ReplayPlan, AnswersEachRequestWithItsRecordedAnswerAndDelay) {
   EXPECT_EQ(-1, plan.nextRequest(103, &answer, &delay, &expected, &card));
   EXPECT_EQ(0u, expected);
 
-  const ReplayStep* step = nullptr;
-  int64_t offset = 0;
+  const ReplayEvent* event = nullptr;
   size_t at = 0;
-  ASSERT_TRUE(plan.nextEvent(&at, &step, &offset));
-  EXPECT_EQ(static_cast<uint32_t>(kTraceEvent), step->kind);
-  EXPECT_EQ(7u, step->id);
-  EXPECT_EQ(200 * kNsPerMs, offset);
-  ASSERT_TRUE(plan.nextEvent(&at, &step, &offset));
-  EXPECT_EQ(-3, step->error);
-  EXPECT_EQ(300 * kNsPerMs, offset);
-  EXPECT_FALSE(plan.nextEvent(&at, &step, &offset));
+  ASSERT_TRUE(plan.nextEvent(&at, &event));
+  EXPECT_EQ(static_cast<uint32_t>(kTraceEvent), event->kind);
+  EXPECT_EQ(7u, event->id);
+  EXPECT_EQ(200 * kNsPerMs, event->offsetNs);
+  ASSERT_TRUE(plan.nextEvent(&at, &event));
+  EXPECT_EQ(-3, event->error);
+  EXPECT_EQ(300 * kNsPerMs, event->offsetNs);
+  EXPECT_FALSE(plan.nextEvent(&at, &event));
 }
 
 TEST(ReplayPlan, AnotherRequestThanTheTracesNextIsRefusedWithoutLosingItsPlace) {
@@ -73,7 +72,7 @@ TEST(ReplayPlan, AnotherRequestThanTheTracesNextIsRefusedWithoutLosingItsPlace) 
   ASSERT_EQ(0, parse(plan, trace_test::trace({{kTraceEvent, 9, 10, {}},
                                               {kTraceRequest, 103, 20, record(4, 0)},
                                               {kTraceAnswer, 103, 25, record(424, 0), 0, true}})));
-  const ReplayStep* answer = nullptr;
+  const ReplayAnswer* answer = nullptr;
   int64_t delay = 0;
   uint32_t expected = 0, card = 0;
   EXPECT_EQ(-1, plan.nextRequest(131, &answer, &delay, &expected, &card));
@@ -94,7 +93,7 @@ TEST(ReplayPlan, LateAnswerIsNeverTheNextRequestsAnswer) {
                                {kTraceAnswer, 103, 1210, record(424, 2), 0, true},
                                {kTraceRequest, 131, 2000, record(4, 0)},
                            })));
-  const ReplayStep* answer = nullptr;
+  const ReplayAnswer* answer = nullptr;
   int64_t delay = 0;
   uint32_t expected = 0, card = 0;
   ASSERT_EQ(0, plan.nextRequest(103, &answer, &delay, &expected, &card));
@@ -117,7 +116,7 @@ TEST(ReplayPlan, EachLiveThreadFollowsOneRecordedThread) {
   ASSERT_EQ(0, parse(plan, t));
   EXPECT_EQ(2u, plan.threadCount());
   const uint64_t live_a = 501, live_b = 502;
-  const ReplayStep* answer = nullptr;
+  const ReplayAnswer* answer = nullptr;
   int64_t delay = 0;
   uint32_t expected = 0, card = 0;
   // Thread 11 starts with a 131, thread 12 with a 131 too; the first caller
@@ -166,7 +165,7 @@ TEST(ReplayPlan, AnswersNamedAfterTheWrongRequestStillAnswerBoth) {
                                                  kTraceResultAnswered}));
   ReplayPlan plan;
   ASSERT_EQ(0, parse(plan, t));
-  const ReplayStep* answer = nullptr;
+  const ReplayAnswer* answer = nullptr;
   int64_t delay = 0;
   uint32_t expected = 0, card = 0;
   ASSERT_EQ(0, plan.nextRequest(501, 131, &answer, &delay, &expected, &card));
@@ -191,25 +190,30 @@ TEST(ReplayPlan, DamagedTracesKeepTheirWholeCardsNamingTheDamage) {
   std::vector<uint8_t> nameWithoutNul = {8, 0, 0, 0, 17, 0, 2, 0, 'A', 'B', 1, 0};
   // A card whose only field is a uint8 named A: no KIND, no TIME.
   std::vector<uint8_t> noKind = {8, 0, 0, 0, 17, 0, 2, 0, 'A', 0, 1, 0};
-  vx_loc_fw::OutPostcard* out = vx_loc_fw::OutPostcard::createInstance();
-  ASSERT_EQ(0, out->init());
-  ASSERT_EQ(0, out->addUInt32(kTraceFieldKind, kTraceEvent));
-  ASSERT_EQ(0, out->finalize());
-  const uint8_t* noTimeBytes = static_cast<const uint8_t*>(out->getBuffer()->getBuffer());
-  std::vector<uint8_t> noTime(noTimeBytes, noTimeBytes + out->getBuffer()->getSize());
-  delete out;
+  // A card whose only field is a uint32 KIND of 3, an event; the same as an
+  // int32, which is no KIND of the format.
+  std::vector<uint8_t> noTime = {14, 0, 0, 0, 13, 0, 5, 0, 'K', 'I', 'N', 'D', 0, 3, 0, 0, 0, 0};
+  std::vector<uint8_t> signedKind = {14, 0, 0, 0, 12, 0, 5, 0, 'K', 'I', 'N', 'D', 0, 3, 0, 0, 0, 0};
+  // An outcome whose METHOD lost its terminating 0: a reader must not read past it.
+  std::vector<uint8_t> openString = trace_test::card2({kTraceOutcome, 0, 6, 11, 1, {}, 0, kTraceResultAnswered});
+  const char method[] = "getKelFix";
+  auto at = std::search(openString.begin(), openString.end(), method, method + sizeof method);
+  ASSERT_NE(openString.end(), at);
+  at[sizeof method - 1] = 'x';
 
   struct Case {
     const char* name;
     std::vector<uint8_t> second;  // follows one good card
     const char* why;
   } cases[] = {
-      {"cut short", cut, "length word beyond the end of the file"},
+      {"cut short", cut, "the last card is cut short"},
       {"length 0", zeroLength, "length word 0"},
       {"unknown type", unknownType, "unknown field type"},
       {"name without NUL", nameWithoutNul, "bad name"},
-      {"no kind", noKind, "no known KIND"},
-      {"no time", noTime, "no valid TIME"},
+      {"no kind", noKind, "no KIND"},
+      {"no time", noTime, "no TIME"},
+      {"KIND of another type", signedKind, "no KIND"},
+      {"string without its 0", openString, "string without its terminating 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,7 +224,7 @@ TEST(ReplayPlan, DamagedTracesKeepTheirWholeCardsNamingTheDamage) {
     // The whole card before the damage is kept and replayed.
     EXPECT_EQ(1, parse(plan, bytes, &why));
     EXPECT_EQ("card 1 at offset " + std::to_string(good.size()) + ": " + c.why, why);
-    EXPECT_EQ(1u, plan.stepCount());
+    EXPECT_EQ(1u, plan.cardCount());
   }
 }
 

@@ -1,16 +1,14 @@
-// Builds trace cards with the framework's own postcard writer, the way the
-// adaptor writes them, for tests of the readers.
+// Builds first-version trace cards (no thread, no sequence numbers) at fixed
+// times with the trace module's encoder, for tests of the readers.
 #ifndef OMBRIX_TESTS_TRACE_TRACE_CARDS_H
 #define OMBRIX_TESTS_TRACE_TRACE_CARDS_H
 
 #include <stdint.h>
-#include <time.h>
 
 #include <vector>
 
-#include "exchange_trace_format.h"
-#include "vx_loc_fw/serial.h"
-#include "vx_loc_fw/timestamp.h"
+#include "trace_card_encoder.h"
+#include "trace_format.h"
 
 namespace trace_test {
 
@@ -19,31 +17,30 @@ struct CardFields {
   uint32_t id;
   int64_t timeMs;  // on the boot-time clock
   std::vector<uint8_t> bytes;
-  int32_t status = 0;
+  int32_t status = 0;  // answers' STATUS, errors' ERROR
   bool waiting = false;
 };
 
-// One finished card's bytes; empty when the writer failed.
-inline std::vector<uint8_t> card(const CardFields& fields) {
-  vx_loc_fw::OutPostcard* out = vx_loc_fw::OutPostcard::createInstance();
-  timespec time = {static_cast<time_t>(fields.timeMs / 1000), static_cast<long>(fields.timeMs % 1000) * 1000000};
-  vx_loc_fw::Timestamp stamp(vx_loc_fw::Timestamp::kClockBoottime, time);
-  bool ok = out != nullptr && out->init() == 0 && out->addUInt32(kTraceFieldKind, fields.kind) == 0 &&
-            (fields.kind == kTraceError || out->addUInt32(kTraceFieldId, fields.id) == 0) &&
-            stamp.insert_into_postcard(out, kTraceFieldTime) == 0 &&
-            (fields.bytes.empty() ||
-             out->addBlob(kTraceFieldBytes, fields.bytes.data(), static_cast<unsigned>(fields.bytes.size())) == 0);
-  if (ok && fields.kind == kTraceAnswer) {
-    ok = out->addInt32(kTraceFieldStatus, fields.status) == 0 && out->addBool(kTraceFieldWaiting, fields.waiting) == 0;
-  }
-  if (ok && fields.kind == kTraceError) ok = out->addInt32(kTraceFieldError, fields.status) == 0;
-  std::vector<uint8_t> bytes;
-  if (ok && out->finalize() == 0) {
-    const uint8_t* data = static_cast<const uint8_t*>(out->getBuffer()->getBuffer());
-    bytes.assign(data, data + out->getBuffer()->getSize());
-  }
-  delete out;
-  return bytes;
+inline std::vector<uint8_t> bytes_of(const ombrix_trace::EncodedTraceCard& card) {
+  return std::vector<uint8_t>(card.bytes(), card.bytes() + card.size());
+}
+
+// One finished card's bytes; empty when the encoder failed.
+inline std::vector<uint8_t> card(const CardFields& c) {
+  ombrix_trace::TraceCardFields f;
+  f.kind = c.kind;
+  f.time_ns = c.timeMs * 1000000;
+  f.has_id = c.kind != kTraceError;
+  f.id = c.id;
+  f.bytes = c.bytes.data();
+  f.size = static_cast<uint32_t>(c.bytes.size());
+  f.has_status = f.has_waiting = c.kind == kTraceAnswer;
+  f.status = c.status;
+  f.waiting = c.waiting;
+  f.has_error = c.kind == kTraceError;
+  f.error = c.status;
+  ombrix_trace::EncodedTraceCard out;
+  return ombrix_trace::encode_trace_card(f, &out) ? bytes_of(out) : std::vector<uint8_t>();
 }
 
 // Cards back to back, as in a trace file.

@@ -1,21 +1,25 @@
-// The field tools' streaming reader and pairer: which answer belongs to which
+// The trace module's streaming reader and pairer: which answer belongs to which
 // request in either format version, and what survives a torn or damaged
 // card.
 #include <gtest/gtest.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "field_trace.h"
 #include "trace_cards.h"
 #include "trace_pairing.h"
+#include "trace_source.h"
+#include "vx_loc_fw/serial.h"
+#include "vx_loc_fw/timestamp.h"
 
 namespace {
 
-using trace_tools::Exchange;
+using ombrix_trace::Exchange;
 
-struct Collected : trace_tools::ExchangeSink {
+struct Collected : ombrix_trace::ExchangeSink {
   std::vector<Exchange> exchanges;
   std::vector<std::pair<uint32_t, uint64_t>> late;  // id, after which call
   uint64_t cards = 0;
@@ -28,7 +32,7 @@ struct Collected : trace_tools::ExchangeSink {
     exchanges.back().session = nullptr;  // the pairer's, valid during the call only
     pids.push_back(e.session != nullptr ? e.session->pid : 0);
   }
-  void lateAnswer(const trace_tools::LateAnswer& l) override { late.emplace_back(l.card->id, l.for_call); }
+  void lateAnswer(const ombrix_trace::LateAnswer& l) override { late.emplace_back(l.card->id, l.for_call); }
   void end(uint64_t n, const char* why, uint64_t at, bool cut) override {
     cards = n;
     damage = why == nullptr ? "" : why;
@@ -44,10 +48,8 @@ struct Collected : trace_tools::ExchangeSink {
 };
 
 int pair(const std::vector<uint8_t>& bytes, Collected* sink) {
-  FILE* in = fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
-  int rc = trace_tools::pair_trace(in, sink);
-  fclose(in);
-  return rc;
+  ombrix_trace::TraceMemorySource source(bytes.data(), bytes.size());
+  return ombrix_trace::pair_trace(&source, sink);
 }
 
 std::vector<uint8_t> word() { return std::vector<uint8_t>(4, 0); }
@@ -171,11 +173,32 @@ TEST(TracePairing, WholeCardsBeforeDamageAreUsed) {
   word_only.resize(last_offset + 2);
   std::vector<uint8_t> zero_length = whole;
   zero_length[last_offset] = zero_length[last_offset + 1] = zero_length[last_offset + 2] = zero_length[last_offset + 3] = 0;
+  // A whole last card with a field its getter refuses (a METHOD text whose
+  // last byte is not its terminator): damage, never a card without that field.
+  std::vector<uint8_t> unreadable(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(last_offset));
+  {
+    vx_loc_fw::OutPostcard* out = vx_loc_fw::OutPostcard::createInstance();
+    vx_loc_fw::Timestamp stamp(vx_loc_fw::Timestamp::kClockBoottime, timespec{13, 20000000});
+    ASSERT_TRUE(out != nullptr && out->init() == 0 && out->addUInt32(kTraceFieldKind, kTraceOutcome) == 0 &&
+                stamp.insert_into_postcard(out, kTraceFieldTime) == 0 &&
+                out->addString(kTraceFieldMethod, "getKelFix") == 0 && out->finalize() == 0);
+    const uint8_t* data = static_cast<const uint8_t*>(out->getBuffer()->getBuffer());
+    std::vector<uint8_t> last_card(data, data + out->getBuffer()->getSize());
+    delete out;
+    const char text[] = "getKelFix";
+    auto at = std::search(last_card.begin(), last_card.end(), text, text + sizeof text);
+    ASSERT_NE(last_card.end(), at);
+    at[sizeof text - 1] = 'X';
+    unreadable.insert(unreadable.end(), last_card.begin(), last_card.end());
+  }
   struct Case {
     const char* name;
     const std::vector<uint8_t>* bytes;
     bool torn;
-  } cases[] = {{"torn body", &torn, true}, {"torn length word", &word_only, true}, {"length 0", &zero_length, false}};
+  } cases[] = {{"torn body", &torn, true},
+               {"torn length word", &word_only, true},
+               {"length 0", &zero_length, false},
+               {"an unreadable field", &unreadable, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Collected got;

@@ -21,6 +21,9 @@ import java.util.TreeMap;
  * and one WiFi injection, printing what Java received and what the modem got.
  */
 public final class KelAdaptorDemo {
+    /** Names the track file of the drive scenario; scripts/demo.sh sets it. */
+    private static final String TRACK_PROPERTY = "ombrix.demo.track";
+
     /** Simulator settings for each named scenario. */
     private static final Map<String, String[][]> SCENARIOS = new TreeMap<>();
 
@@ -37,6 +40,13 @@ public final class KelAdaptorDemo {
         SCENARIOS.put("modem-error", new String[][] {
             {"status.131", "3"}, {"status.103", "3"}, {"status.57", "5"}});
         SCENARIOS.put("open-fails", new String[][] {{"open", "fail"}});
+        // A drive along the project's test track, a second of it a fix, with
+        // a 5 m error per axis, 2 % outliers of 60 m and an honest 68 %
+        // uncertainty (see the simulator's README).
+        SCENARIOS.put("drive", new String[][] {
+            {"track.file", System.getProperty(TRACK_PROPERTY, "")}, {"track.end", "loop"},
+            {"track.step_ms", "1000"}, {"track.seed", "2026"}, {"track.sigma_m", "5"},
+            {"track.outlier_share", "0.02"}, {"track.outlier_m", "60"}, {"track.uncertainty_factor", "1"}});
     }
 
     /** Names the scenario file that overrides --scenario. */
@@ -86,6 +96,10 @@ public final class KelAdaptorDemo {
                     if (value == null || !SCENARIOS.containsKey(value)) {
                         badArgument(name + " needs one of " + String.join(", ", SCENARIOS.keySet())
                                 + (value == null ? "" : ", not '" + value + "'"));
+                    }
+                    if (value.equals("drive") && System.getProperty(TRACK_PROPERTY, "").isEmpty()) {
+                        badArgument("--scenario drive needs the track file in the system property " + TRACK_PROPERTY
+                                + " (scripts/demo.sh sets it)");
                     }
                     scenario = value;
                     break;

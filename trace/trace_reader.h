@@ -1,0 +1,64 @@
+// Reads a trace card by card from a source, holding one card at a time, so
+// a trace of any length is read in one pass with memory bounded by its
+// largest card (at most kTraceLargestCardBytes). Cards of either format
+// version come out decoded (trace_card_decoder.h); reading stops at the
+// first damage, which is placed by its offset in the file.
+//
+//   TraceStreamSource source(stdin);
+//   TraceReader reader(&source);
+//   TraceCard card;
+//   while (reader.next(&card) == 1) use(card);
+//   if (reader.damaged()) report(reader.damageOffset(), reader.damage());
+#ifndef OMBRIX_TRACE_TRACE_READER_H
+#define OMBRIX_TRACE_TRACE_READER_H
+
+#include <stdint.h>
+
+#include "trace_card_decoder.h"
+#include "trace_source.h"
+
+namespace ombrix_trace {
+
+class TraceReader {
+ public:
+  explicit TraceReader(TraceSource* source);
+  ~TraceReader();
+  TraceReader(const TraceReader&) = delete;
+  TraceReader& operator=(const TraceReader&) = delete;
+
+  // 1 with the next card, whose bytes stay valid until the next call; 0 at
+  // the trace's end; -1 at damage or a read error: every card before it was
+  // whole and came out.
+  int next(TraceCard* card);
+
+  bool damaged() const { return reason != nullptr; }
+  // Why reading stopped, the file offset of the card where it did, and
+  // whether that card is merely cut short by the end of the input (a
+  // capture interrupted mid-write) rather than holding wrong bytes.
+  const char* damage() const { return reason; }
+  uint64_t damageOffset() const { return damage_offset; }
+  bool torn() const { return torn_end; }
+  bool readError() const { return read_error; }
+  // The offset just past the last whole card read.
+  uint64_t bytesRead() const { return offset; }
+
+ private:
+  int fail(const char* why, bool torn);
+  // Reads until want bytes are in or the input ends; how many came.
+  size_t fill(uint8_t* into, size_t want);
+
+  TraceSource* source;
+  uint8_t* buffer;
+  uint32_t capacity;
+  uint64_t offset;
+  uint64_t index;
+  const char* reason;
+  uint64_t damage_offset;
+  bool torn_end;
+  bool read_error;
+  int read_errno;
+};
+
+}  // namespace ombrix_trace
+
+#endif  // OMBRIX_TRACE_TRACE_READER_H
