@@ -17,6 +17,10 @@
 #include "fake_jni.h"
 #include "loc_api_channel.h"
 #include "malloc_faults.h"
+#include "trace_card_encoder.h"
+#include "trace_format.h"
+#include "trace_reader.h"
+#include "trace_source.h"
 #include "vx_loc_fw/config.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/sync.h"
@@ -112,4 +116,39 @@ TEST(NoThrow, FixThroughTheSimulator) {
   env.functions = &table;
   jobject object = jni.object();
   EXPECT_GT(sweep("getKelFix", [&] { Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(&env, object, 0); }), 0);
+}
+
+// The trace module's reader, as the dump tool and the simulator's replay use
+// it: its read-ahead chunk and its card buffer.
+TEST(NoThrow, TraceReadThroughADescriptor) {
+  char path[] = "/tmp/ombrix_no_throw_trace_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ombrix_trace::TraceHeaderFields header;
+  header.library = "1.0.0";
+  ombrix_trace::TraceCardFields request;
+  request.kind = kTraceRequest;
+  request.has_id = true;
+  request.id = 103;
+  const uint8_t payload[64] = {1, 2, 3};
+  request.bytes = payload;
+  request.size = sizeof payload;
+  ombrix_trace::EncodedTraceCard card;
+  ASSERT_TRUE(ombrix_trace::encode_trace_header(header, &card));
+  ASSERT_EQ(static_cast<ssize_t>(card.size()), write(fd, card.bytes(), card.size()));
+  ASSERT_TRUE(ombrix_trace::encode_trace_card(request, &card));
+  ASSERT_EQ(static_cast<ssize_t>(card.size()), write(fd, card.bytes(), card.size()));
+
+  int cards = 0;
+  EXPECT_GT(sweep("TraceReader over a descriptor", [&] {
+              ombrix_trace::TraceDescriptorSource source(fd, 0);
+              ombrix_trace::TraceReader reader(&source);
+              ombrix_trace::TraceCard read;
+              cards = 0;
+              while (reader.next(&read) == 1) ++cards;
+            }),
+            1);
+  EXPECT_EQ(2, cards);
+  close(fd);
+  unlink(path);
 }
