@@ -3,7 +3,7 @@
 
 #include <time.h>
 
-#include <new>
+#include "base/nothrow_new.h"
 
 namespace ombrix_trace {
 
@@ -22,12 +22,12 @@ uint64_t mix(uint64_t x) {
 
 }  // namespace
 
-KeyIndex::~KeyIndex() { delete[] table; }
+KeyIndex::~KeyIndex() { vx_loc_fw::nothrow_delete_array(table); }
 
 bool KeyIndex::grow() {
   if (table == nullptr || limit > kLargestReserve / 2) return false;
   const uint32_t old_size = mask + 1;
-  Entry* grown = new (std::nothrow) Entry[2 * old_size];
+  Entry* grown = vx_loc_fw::nothrow_new_array<Entry>(2 * old_size);
   if (grown == nullptr) return false;
   Entry* old = table;
   table = grown;
@@ -38,18 +38,18 @@ bool KeyIndex::grow() {
   for (uint32_t i = 0; i < old_size; ++i) {
     if (old[i].used) put(old[i].key, old[i].value);
   }
-  delete[] old;
+  vx_loc_fw::nothrow_delete_array(old);
   return true;
 }
 
 bool KeyIndex::reserve(uint32_t entries) {
-  delete[] table;
+  vx_loc_fw::nothrow_delete_array(table);
   table = nullptr;
   mask = count = limit = 0;
   if (entries > kLargestReserve) return false;
   uint32_t size = 16;
   while (size < 2 * entries) size *= 2;
-  table = new (std::nothrow) Entry[size];
+  table = vx_loc_fw::nothrow_new_array<Entry>(size);
   if (table == nullptr) return false;
   mask = size - 1;
   limit = entries;

@@ -1,7 +1,7 @@
 // The open requests of a trace; see trace_open_requests.h.
 #include "trace_open_requests.h"
 
-#include <new>
+#include "base/nothrow_new.h"
 
 namespace ombrix_trace {
 
@@ -14,24 +14,24 @@ const uint32_t kKeptBytes = 4096;
 }  // namespace
 
 OpenRequests::~OpenRequests() {
-  delete[] slots;
-  delete[] free_slots;
-  delete[] lines;
-  delete[] free_lines;
+  vx_loc_fw::nothrow_delete_array(slots, kMaxOpenRequests);
+  vx_loc_fw::nothrow_delete_array(free_slots);
+  vx_loc_fw::nothrow_delete_array(lines);
+  vx_loc_fw::nothrow_delete_array(free_lines);
 }
 
 bool OpenRequests::ready() {
   if (slots != nullptr) return true;
-  slots = new (std::nothrow) OpenRequest[kMaxOpenRequests];
-  free_slots = new (std::nothrow) uint32_t[kMaxOpenRequests];
-  lines = new (std::nothrow) Line[kMaxOpenRequests];
-  free_lines = new (std::nothrow) uint32_t[kMaxOpenRequests];
+  slots = vx_loc_fw::nothrow_new_array<OpenRequest>(kMaxOpenRequests);
+  free_slots = vx_loc_fw::nothrow_new_array<uint32_t>(kMaxOpenRequests);
+  lines = vx_loc_fw::nothrow_new_array<Line>(kMaxOpenRequests);
+  free_lines = vx_loc_fw::nothrow_new_array<uint32_t>(kMaxOpenRequests);
   if (slots == nullptr || free_slots == nullptr || lines == nullptr || free_lines == nullptr ||
       !line_index.reserve(kMaxOpenRequests) || !seq_index.reserve(kMaxOpenRequests)) {
-    delete[] slots;
-    delete[] free_slots;
-    delete[] lines;
-    delete[] free_lines;
+    vx_loc_fw::nothrow_delete_array(slots, kMaxOpenRequests);
+    vx_loc_fw::nothrow_delete_array(free_slots);
+    vx_loc_fw::nothrow_delete_array(lines);
+    vx_loc_fw::nothrow_delete_array(free_lines);
     slots = nullptr;
     free_slots = free_lines = nullptr;
     lines = nullptr;

@@ -1,22 +1,22 @@
 // The owed answers of each id; see trace_owed_answers.h.
 #include "trace_owed_answers.h"
 
-#include <new>
+#include "base/nothrow_new.h"
 
 namespace ombrix_trace {
 
 OwedAnswers::~OwedAnswers() {
-  delete[] owed;
-  delete[] queues;
+  vx_loc_fw::nothrow_delete_array(owed);
+  vx_loc_fw::nothrow_delete_array(queues);
 }
 
 bool OwedAnswers::ready() {
   if (owed != nullptr) return true;
-  owed = new (std::nothrow) Owed[kOwedAnswers];
-  queues = new (std::nothrow) Queue[kOwedAnswers];
+  owed = vx_loc_fw::nothrow_new_array<Owed>(kOwedAnswers);
+  queues = vx_loc_fw::nothrow_new_array<Queue>(kOwedAnswers);
   if (owed == nullptr || queues == nullptr || !by_id.reserve(kOwedAnswers)) {
-    delete[] owed;
-    delete[] queues;
+    vx_loc_fw::nothrow_delete_array(owed);
+    vx_loc_fw::nothrow_delete_array(queues);
     owed = nullptr;
     queues = nullptr;
     return false;

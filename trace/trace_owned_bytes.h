@@ -11,14 +11,14 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <new>
+#include "base/nothrow_new.h"
 
 namespace ombrix_trace {
 
 class OwnedBytes {
  public:
   OwnedBytes() = default;
-  ~OwnedBytes() { delete[] bytes; }
+  ~OwnedBytes() { vx_loc_fw::nothrow_delete_array(bytes); }
   OwnedBytes(const OwnedBytes&) = delete;
   OwnedBytes& operator=(const OwnedBytes&) = delete;
 
@@ -27,9 +27,9 @@ class OwnedBytes {
   bool assign(const uint8_t* from, uint32_t size) {
     length = 0;
     if (size > capacity) {
-      uint8_t* grown = new (std::nothrow) uint8_t[size];
+      uint8_t* grown = vx_loc_fw::nothrow_new_array<uint8_t>(size);
       if (grown == nullptr) return false;
-      delete[] bytes;
+      vx_loc_fw::nothrow_delete_array(bytes);
       bytes = grown;
       capacity = size;
     }
@@ -47,7 +47,7 @@ class OwnedBytes {
   void shrink(uint32_t keep) {
     length = 0;
     if (capacity <= keep) return;
-    delete[] bytes;
+    vx_loc_fw::nothrow_delete_array(bytes);
     bytes = nullptr;
     capacity = 0;
   }

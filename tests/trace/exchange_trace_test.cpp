@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,7 +31,25 @@
 #include "trace_pairing.h"
 #include "trace_source.h"
 
+// The platform's property call, which the library finds among the
+// process's symbols as it would on a device: a case sets the properties in
+// its child before the library reads them.
+std::map<std::string, std::string> g_properties;
+
+extern "C" __attribute__((visibility("default"))) int __system_property_get(const char* name, char* value) {
+  const auto found = g_properties.find(name);
+  if (found == g_properties.end()) {
+    value[0] = '\0';
+    return 0;
+  }
+  snprintf(value, 92, "%s", found->second.c_str());
+  return static_cast<int>(strlen(value));
+}
+
 namespace {
+
+const char kTraceFileProperty[] = "persist.vendor.ombrix.trace";
+const char kTraceMaxBytesProperty[] = "persist.vendor.ombrix.trace.max_bytes";
 
 using test_support::FakeJni;
 using trace_test::capture_warnings;
@@ -575,30 +594,72 @@ TEST(ExchangeTrace, SoakOfEightThreadsLeavesWholeCardsAndMatchingCounts) {
   }
 }
 
-// The settings file names the trace and its cap; the environment wins.
+// The vendor properties name the trace and its cap; the environment wins,
+// key by key.
+TEST(ExchangeTrace, VendorPropertiesTurnCaptureOn) {
+  const std::string fromProperty = scratch_path("property"), fromEnv = scratch_path("env_over_property");
+  struct Case {
+    const char* name;
+    const char* env_file;
+    const char* env_cap;
+    const std::string* written;
+    uint64_t cap;
+  } cases[] = {
+      {"properties only", nullptr, nullptr, &fromProperty, 60000},
+      {"environment's file, property's cap", fromEnv.c_str(), nullptr, &fromEnv, 60000},
+      {"property's file, environment's cap", nullptr, "70000", &fromProperty, 70000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(fromProperty.c_str());
+    unlink(fromEnv.c_str());
+    const std::string property_file = fromProperty;
+    EXPECT_EQ(kChildOk, in_child(c.env_file != nullptr ? c.env_file : "", c.env_cap,
+                                 [](FakeJni& jni) { return get_fix(jni, 0); },
+                                 [property_file] {
+                                   g_properties[kTraceFileProperty] = property_file;
+                                   g_properties[kTraceMaxBytesProperty] = "60000";
+                                 }));
+    ReadTrace trace = read_trace_file(*c.written);
+    ASSERT_EQ(4u, trace.cards.size());  // header, request, answer, outcome
+    EXPECT_EQ(c.cap, trace.cards[0].max_bytes);
+    if (c.written != &fromProperty) {
+      EXPECT_NE(0, access(fromProperty.c_str(), F_OK));
+    }
+  }
+  unlink(fromProperty.c_str());
+  unlink(fromEnv.c_str());
+}
+
+// The settings file names the trace and its cap; the environment and the
+// vendor properties win.
 TEST(ExchangeTrace, SettingsFileTurnsCaptureOn) {
   if (!test_support::can_overlay_etc()) GTEST_SKIP() << "needs root for a private mount namespace";
   const std::string fromFile = scratch_path("conf"), fromEnv = scratch_path("env");
+  const std::string fromProperty = scratch_path("conf_property");
   const std::string settings = "OMBRIX_TRACE = " + fromFile + "\nOMBRIX_TRACE_MAX_BYTES = 50000\n";
   struct Case {
     const char* name;
     bool env;
+    bool property;
     const std::string* written;
     const std::string* untouched;
   } cases[] = {
-      {"file only", false, &fromFile, &fromEnv},
-      {"environment wins", true, &fromEnv, &fromFile},
+      {"file only", false, false, &fromFile, &fromEnv},
+      {"environment wins", true, false, &fromEnv, &fromFile},
+      {"property wins", false, true, &fromProperty, &fromFile},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     unlink(fromFile.c_str());
     unlink(fromEnv.c_str());
-    const bool env = c.env;
-    const std::string envPath = fromEnv;
-    EXPECT_EQ(kChildOk, test_support::run_with_ombrix_conf(settings.c_str(), [env, envPath] {
+    const bool env = c.env, property = c.property;
+    const std::string envPath = fromEnv, propertyPath = fromProperty;
+    EXPECT_EQ(kChildOk, test_support::run_with_ombrix_conf(settings.c_str(), [env, envPath, property, propertyPath] {
                 unsetenv(kTraceFileVariable);
                 unsetenv(kTraceMaxBytesVariable);
                 if (env) setenv(kTraceFileVariable, envPath.c_str(), 1);
+                if (property) g_properties[kTraceFileProperty] = propertyPath;
                 return run_library([](FakeJni& jni) { return get_fix(jni, 0); });
               }));
     ReadTrace trace = read_trace_file(*c.written);
@@ -608,6 +669,7 @@ TEST(ExchangeTrace, SettingsFileTurnsCaptureOn) {
   }
   unlink(fromFile.c_str());
   unlink(fromEnv.c_str());
+  unlink(fromProperty.c_str());
 }
 
 }  // namespace
