@@ -13,13 +13,14 @@ rerun() { bash "$(dirname "$0")/trace_rerun.sh" "$java" "$classpath" "$library_p
 OMBRIX_TRACE="$dir/demo.trace" demo_run capture --fixes 3 || fail "the capture run exits $?"
 "$writer" "$dir/field.trace" && "$writer" --threads 8 "$dir/eight.trace" || fail "cannot write the test traces"
 # Fixes flagged valid whose position is not a number or infinite: the plan
-# carries them as Java reads them, and the re-run compares NaN as equal to
-# itself (this NaN has a payload of its own, which the plan does not carry).
+# carries them as Java reads them, the value as it came and the field
+# flagged invalid, and the re-run compares NaN as equal to itself (this NaN
+# has a payload of its own, which the plan does not carry).
 printf 'fix.131.latitude = nan(0x5)\nfix.131.longitude = -inf\nfix.103.latitude = nan(0x5)\nfix.103.longitude = inf\n' \
   >"$dir/not_a_number.scenario"
 OMBRIX_SIM_SCENARIO="$dir/not_a_number.scenario" OMBRIX_TRACE="$dir/nan.trace" demo_run nan --fixes 2 ||
   fail "the capture run of NaN fixes exits $?"
-"$dump" --calls "$dir/nan.trace" | grep -q '^getKelFix .* fix [01] [0-9]* 1 NaN 1 -\?Infinity ' ||
+"$dump" --calls "$dir/nan.trace" | grep -q '^getKelFix .* fix [01] [0-9]* 0 NaN 0 -\?Infinity ' ||
   fail "the plan does not carry NaN and infinity: $("$dump" --calls "$dir/nan.trace" | head -n 1)"
 # A capture of 8 threads calling at once against the simulator's own answers
 # (their calls taken from the 8-thread test trace; what they get is not

@@ -7,6 +7,7 @@
 
 #include "exchange_text.h"
 #include "loc_service_messages.h"
+#include "position_range.h"
 #include "summary_printer.h"
 
 namespace trace_tools {
@@ -65,12 +66,15 @@ void CallPlanExport::exchange(const ombrix_trace::Exchange& e) {
     FixView fix;
     if (code == 0 && fix_of(e, &fix)) {
       const bool best = e.id == kMsgBestPosition;
+      // Java receives a field the modem flags valid as invalid when its
+      // value is no usable position (NaN, off the globe, a negative
+      // uncertainty), as the library's fix retrieval does.
       fprintf(out, " fix %d %" PRIu32 " %d ", fix.tech_valid ? 1 : 0, fix.has_tech ? fix.tech : 0,
-              fix.latitude_valid ? 1 : 0);
+              fix.latitude_valid && latitude_in_range(fix.latitude) ? 1 : 0);
       put_exact(fix.latitude, kDoubleDigits, out);
-      fprintf(out, " %d ", fix.longitude_valid ? 1 : 0);
+      fprintf(out, " %d ", fix.longitude_valid && longitude_in_range(fix.longitude) ? 1 : 0);
       put_exact(fix.longitude, kDoubleDigits, out);
-      fprintf(out, " %d ", fix.uncertainty_valid ? 1 : 0);
+      fprintf(out, " %d ", fix.uncertainty_valid && uncertainty_in_range(fix.uncertainty) ? 1 : 0);
       put_exact(static_cast<double>(fix.uncertainty), kFloatDigits, out);
       fprintf(out, " %d ", best || fix.timestamp_valid ? 1 : 0);
       if (best && !fix.timestamp_valid) fputs("local\n", out);

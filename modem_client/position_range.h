@@ -3,8 +3,8 @@
 // finite and not negative. NaN fails every comparison and so every test.
 // Both directions use it: WiFi injection refuses what fails, and a fix from
 // the modem reaches Java with a failing field flagged invalid.
-#ifndef OMBRIX_ADAPTOR_POSITION_RANGE_H
-#define OMBRIX_ADAPTOR_POSITION_RANGE_H
+#ifndef OMBRIX_MODEM_CLIENT_POSITION_RANGE_H
+#define OMBRIX_MODEM_CLIENT_POSITION_RANGE_H
 
 #include <math.h>
 
@@ -19,4 +19,4 @@ inline bool longitude_in_range(double longitude) {
 
 inline bool uncertainty_in_range(float metres) { return isfinite(metres) && metres >= 0.0f; }
 
-#endif  // OMBRIX_ADAPTOR_POSITION_RANGE_H
+#endif  // OMBRIX_MODEM_CLIENT_POSITION_RANGE_H
