@@ -26,6 +26,7 @@
 #define VX_LOC_FW_OUTPUT_OUTPUT_INTERNAL_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 namespace vx_loc_fw {
 namespace output {
@@ -96,6 +97,8 @@ bool stop_cards();
 // While one lives, the thread never waits for the writer: a full output drops
 // its items at once. For threads others wait for (the modem client's
 // callbacks, a reading other callers wait on) and for the writer itself.
+//
+// (When the mark cannot be stored, the thread goes on as any other does.)
 class HandOverOnly {
  public:
   HandOverOnly();
@@ -104,7 +107,7 @@ class HandOverOnly {
   HandOverOnly& operator=(const HandOverOnly&) = delete;
 
  private:
-  const bool previous;
+  const uintptr_t previous;
 };
 
 // At the end of the process (the library is never unloaded before): the open

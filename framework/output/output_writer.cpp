@@ -20,6 +20,7 @@
 #include <atomic>
 
 #include "base/plain_mutex.h"
+#include "base/thread_word.h"
 #include "output_for_tests.h"
 #include "output_internal.h"
 #include "output_queue.h"
@@ -30,7 +31,12 @@ namespace output {
 
 namespace {
 
-thread_local bool t_hand_over_only = false;
+// Non-zero while the thread never waits for the writer. A ThreadWord, not
+// thread_local: a modem callback marks itself on its first call, and must
+// not need memory for that (thread_word.h).
+ThreadWord hand_over_only;
+
+bool never_waits() { return hand_over_only.get() != 0; }
 
 enum Mode {
   kNotStarted,  // no writer thread yet: the next hand-over starts one
@@ -304,7 +310,7 @@ void write_batch(const Batch& batch) {
 void* writer_main(void*) {
   // Its own lines (a sink's warnings) are handed over like any other: the
   // writer never waits for itself.
-  t_hand_over_only = true;
+  hand_over_only.set(1);
   Batch batch;
   for (bool written = false; next_batch(&batch, written); written = true) write_batch(batch);
   return nullptr;
@@ -336,7 +342,7 @@ bool wait_written(uint64_t target, const timespec& deadline, bool even_if_stalle
 bool push_line(const char* text, size_t length) VX_REQUIRES(writer.mutex) {
   if (push_after_notice(kLines, kLineItem, text, length, "\n", 1)) return true;
   // Full. The writer may merely not have had the CPU yet.
-  if (t_hand_over_only || writer.stalled) return false;
+  if (never_waits() || writer.stalled) return false;
   const timespec deadline = deadline_after(kWaitBoundMs);
   for (;;) {
     const bool in_time = wait_for_progress(deadline);
@@ -378,8 +384,8 @@ LoadSetup load_setup;
 
 }  // namespace
 
-HandOverOnly::HandOverOnly() : previous(t_hand_over_only) { t_hand_over_only = true; }
-HandOverOnly::~HandOverOnly() { t_hand_over_only = previous; }
+HandOverOnly::HandOverOnly() : previous(hand_over_only.get()) { hand_over_only.set(1); }
+HandOverOnly::~HandOverOnly() { hand_over_only.set(previous); }
 
 void set_line_notice(NoticeBuilder build) {
   PlainLock lock(&writer.mutex);
@@ -404,7 +410,7 @@ void hand_over_line(const char* text, size_t length) {
 }
 
 void wait_until_lines_written() {
-  if (t_hand_over_only) return;
+  if (never_waits()) return;
   const uint64_t target = writer.last_line.load(std::memory_order_acquire);
   if (writer.written.load(std::memory_order_acquire) >= target) return;
   PlainLock lock(&writer.mutex);

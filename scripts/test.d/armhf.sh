@@ -29,8 +29,7 @@ run_ctest "$dir" armhf || tests_status=$?
 
 # The library as it ships: Release, stripped. Phones have little room: the
 # goal is 80 KiB; this ceiling only keeps the size from creeping up unseen
-# (bench/README.md has what the library's parts cost). The file grows in steps
-# of 4 KiB; the background writer's 2.2 KB of code took it one step further.
+# (bench/README.md has what the library's parts cost).
 size_limit=102400
 release="$root/build/armhf-release"
 echo "=== armhf: Release size"
