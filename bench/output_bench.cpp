@@ -4,7 +4,8 @@
 // a sink that does nothing. The peers write the same bytes to /dev/null and
 // at the start of a regular file (pwrite at offset 0, so the file stays one
 // page). The writer thread's own work runs on another CPU and is not counted;
-// the hand-over's cost includes the wait for room when the queue is full.
+// the hand-over's cost includes the wait for room when the queue is full (a
+// line waits in the hand-over; a card is handed over again).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -73,8 +74,10 @@ NullSink null_sink;
 
 size_t no_notice(unsigned, char*, size_t) { return 0; }
 
-// Reports as the counter "dropped" the cards that found the card output
-// full: a dropped card costs less than one handed over.
+// Each iteration delivers its card, as the peer's write(2) does: a card that
+// finds the card output full (the writer, on another CPU, has not caught up
+// yet) is handed over again until it is taken, and the counter "refused"
+// says how often that happened per card.
 void BM_CardHandOver_Ours(benchmark::State& state) {
   // Open for the rest of the program, as capture is once started.
   static const bool started = vx_loc_fw::output::start_cards(&null_sink, no_notice);
@@ -83,11 +86,11 @@ void BM_CardHandOver_Ours(benchmark::State& state) {
     return;
   }
   const std::string card = card_bytes();
-  int64_t dropped = 0;
+  int64_t refused = 0;
   for (auto _ : state) {
-    if (!vx_loc_fw::output::hand_over_card(card.data(), card.size())) ++dropped;
+    while (!vx_loc_fw::output::hand_over_card(card.data(), card.size())) ++refused;
   }
-  state.counters["dropped"] = static_cast<double>(dropped);
+  state.counters["refused"] = benchmark::Counter(static_cast<double>(refused), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_CardHandOver_Ours);
 
