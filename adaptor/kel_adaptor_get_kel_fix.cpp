@@ -94,7 +94,7 @@ jboolean checked_valid(uint32_t requestId, uint8_t flag, bool usable, const char
 
 extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(JNIEnv* env, jobject thiz,
                                                                              jint requestWord) {
-  vx_loc_fw::StdoutBacklogAtExit write_backlog;
+  vx_loc_fw::StdoutLinesOutOnReturn lines_out;
   const bool best = settle_kel_fix_type() == kKelFixTypeBestPosition;
   const uint32_t requestId = best ? kMsgBestPosition : kMsgWwanPosition;
 
@@ -134,9 +134,9 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(J
     }
     timestampValid = JNI_TRUE;
   }
-  // The lines of this call, handed over while the setting was read, come
-  // before whatever the listener prints.
-  vx_loc_fw::write_stdout_backlog();
+  // The lines of this call and of the answer's callback come before
+  // whatever the listener prints.
+  vx_loc_fw::wait_for_stdout_lines();
   env->CallVoidMethod(thiz, callback, techValid, tech, latitudeValid, fix.latitude, longitudeValid, fix.longitude,
                       uncertaintyValid, fix.uncertainty, timestampValid, timestampMs);
   return call.returns(kReported);

@@ -98,7 +98,7 @@ HeldScan::~HeldScan() {
 extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_sendWiFiFix(
     JNIEnv* env, jobject, jboolean hasPosition, jdouble latitude, jdouble longitude, jfloat hepe,
     jintArray macs, jintArray rssis, jintArray channels) {
-  vx_loc_fw::StdoutBacklogAtExit write_backlog;
+  vx_loc_fw::StdoutLinesOutOnReturn lines_out;
   const bool withPosition = hasPosition != JNI_FALSE;
   CoarsePositionReq coarse;
   build_coarse_position(withPosition, latitude, longitude, hepe,

@@ -83,6 +83,12 @@ PAIRS = [
      "BM_ConfigGetFirstLine_Lines10_Ours", 1.5, "time"),
     ("getKelFix vs bare loc_sync_send_req", "BM_KelFix_GetKelFix_CaptureOff", "BM_KelFix_BareRequest", 1.05, "time"),
     ("getKelFix, capture on vs off", "BM_KelFix_GetKelFix_CaptureOn", "BM_KelFix_GetKelFix_CaptureOff", None, "time"),
+    ("line hand-over to the writer, vs write(2) to /dev/null", "BM_LineHandOver_Ours", "BM_LineWrite_DevNull", 2.0,
+     "time"),
+    ("line hand-over to the writer, vs write(2) to a file", "BM_LineHandOver_Ours", "BM_LineWrite_File", 2.0, "time"),
+    ("card hand-over to the writer, vs write(2) to /dev/null", "BM_CardHandOver_Ours", "BM_CardWrite_DevNull", 2.0,
+     "time"),
+    ("card hand-over to the writer, vs write(2) to a file", "BM_CardHandOver_Ours", "BM_CardWrite_File", 2.0, "time"),
 ]
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
