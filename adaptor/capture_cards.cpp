@@ -28,10 +28,10 @@ int64_t clock_ns(clockid_t clock) {
 uint32_t thread_id() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
 
 // The fields every event's card has.
-ombrix_trace::TraceCardFields event_fields(uint32_t kind) {
+ombrix_trace::TraceCardFields event_fields(uint32_t kind, int64_t time_ns = event_time_ns()) {
   ombrix_trace::TraceCardFields f;
   f.kind = kind;
-  f.time_ns = clock_ns(CLOCK_BOOTTIME);
+  f.time_ns = time_ns;
   f.has_thread = true;
   f.thread = thread_id();
   return f;
@@ -39,9 +39,11 @@ ombrix_trace::TraceCardFields event_fields(uint32_t kind) {
 
 }  // namespace
 
-bool header_card(uint32_t reason, uint64_t cap, ombrix_trace::EncodedTraceCard* out) {
+int64_t event_time_ns() { return clock_ns(CLOCK_BOOTTIME); }
+
+bool header_card(uint32_t reason, uint64_t cap, int64_t time_ns, ombrix_trace::EncodedTraceCard* out) {
   ombrix_trace::TraceHeaderFields f;
-  f.time_ns = clock_ns(CLOCK_BOOTTIME);
+  f.time_ns = time_ns;
   // The two clocks read together, so that every card's time maps to logcat's.
   f.wall_ns = clock_ns(CLOCK_REALTIME);
   f.boot_ns = clock_ns(CLOCK_BOOTTIME);
@@ -65,8 +67,9 @@ bool request_card(uint32_t id, uint64_t seq, const void* payload, uint32_t size,
   return ombrix_trace::encode_trace_card(f, out);
 }
 
-bool answer_card(uint32_t id, uint64_t seq, const void* record, uint32_t size, ombrix_trace::EncodedTraceCard* out) {
-  ombrix_trace::TraceCardFields f = event_fields(kTraceAnswer);
+bool answer_card(uint32_t id, uint64_t seq, int64_t time_ns, const void* record, uint32_t size,
+                 ombrix_trace::EncodedTraceCard* out) {
+  ombrix_trace::TraceCardFields f = event_fields(kTraceAnswer, time_ns);
   f.has_id = true;
   f.id = id;
   f.bytes = record;
@@ -109,6 +112,16 @@ bool error_card(int32_t error, ombrix_trace::EncodedTraceCard* out) {
   ombrix_trace::TraceCardFields f = event_fields(kTraceError);
   f.has_error = true;
   f.error = error;
+  return ombrix_trace::encode_trace_card(f, out);
+}
+
+bool dropped_card(uint32_t count, int64_t time_ns, ombrix_trace::EncodedTraceCard* out) {
+  ombrix_trace::TraceCardFields f;
+  f.kind = kTraceDropped;
+  f.time_ns = time_ns;
+  f.has_dropped = true;
+  f.dropped = count;
+  f.drop_reason = kTraceDropQueueFull;
   return ombrix_trace::encode_trace_card(f, out);
 }
 

@@ -11,6 +11,7 @@
 #include "capture_cards.h"
 #include "capture_file_rules.h"
 #include "capture_rotation.h"
+#include "trace_card_decoder.h"
 #include "trace_format.h"
 
 namespace exchange_trace {
@@ -33,7 +34,8 @@ bool write_all(int fd, const uint8_t* bytes, size_t size) {
 
 }  // namespace
 
-bool CaptureFile::open(const char* name, uint64_t file_cap, Warning* why) {
+bool CaptureFile::open(const char* name, uint64_t file_cap, const uint8_t* header, uint32_t header_size,
+                       Warning* why) {
   close();
   snprintf(path, sizeof path, "%s", name);
   snprintf(rotated_path, sizeof rotated_path, "%s.1", path);
@@ -41,7 +43,7 @@ bool CaptureFile::open(const char* name, uint64_t file_cap, Warning* why) {
   uint64_t size = 0;
   fd = open_trace_file(path, kContinueOrCreate, &size, why);
   opened = fd >= 0;
-  return opened && beginSession(kTraceStartFirstConnect, 0, size, why);
+  return opened && beginSession(header, header_size, 0, size, why);
 }
 
 void CaptureFile::close() {
@@ -65,30 +67,43 @@ bool CaptureFile::append(const uint8_t* bytes, uint32_t size, Warning* why) {
   uint64_t file_size = 0;
   if (!opened || !sizeOf(&file_size, why)) return false;
   if (file_size + size > cap) {
-    if (!beginSession(kTraceStartRotation, size, file_size, why) || !sizeOf(&file_size, why)) return false;
+    if (!rotateFor(bytes, size, file_size, why) || !sizeOf(&file_size, why)) return false;
   }
   return writeCard(bytes, size, file_size, why);
 }
 
-bool CaptureFile::beginSession(uint32_t reason, uint32_t next_size, uint64_t file_size, Warning* why) {
+bool CaptureFile::rotateFor(const uint8_t* bytes, uint32_t size, uint64_t file_size, Warning* why) {
+  // The card was built when its event happened, perhaps long before the
+  // writer got to it: the new file begins at its time, so that no time in
+  // the file runs back behind the header.
+  ombrix_trace::TraceCard card;
+  const char* damage = nullptr;
+  if (ombrix_trace::decode_trace_card(bytes, size, &card, &damage) && card.time_ns > last_rotation_ns) {
+    last_rotation_ns = card.time_ns;
+  }
   ombrix_trace::EncodedTraceCard header;
-  if (!header_card(reason, cap, &header)) {
+  if (!header_card(kTraceStartRotation, cap, last_rotation_ns, &header)) {
     why->set("no memory for a header card, capture stopped");
     close();
     return false;
   }
-  if (static_cast<uint64_t>(header.size()) + next_size > cap) {
+  return beginSession(header.bytes(), header.size(), size, file_size, why);
+}
+
+bool CaptureFile::beginSession(const uint8_t* header, uint32_t header_size, uint32_t next_size, uint64_t file_size,
+                               Warning* why) {
+  if (static_cast<uint64_t>(header_size) + next_size > cap) {
     why->set("cap of %" PRIu64 " bytes is too small for a header card and one more card, capture stopped", cap);
     close();
     return false;
   }
-  if (file_size + header.size() + next_size > cap) {
+  if (file_size + header_size + next_size > cap) {
     fd = rotate_trace_file(path, rotated_path, fd, why);
     opened = fd >= 0;
     if (!opened) return false;
     file_size = 0;
   }
-  return writeCard(header.bytes(), header.size(), file_size, why);
+  return writeCard(header, header_size, file_size, why);
 }
 
 bool CaptureFile::writeCard(const uint8_t* bytes, uint32_t size, uint64_t start, Warning* why) {

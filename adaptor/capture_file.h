@@ -1,14 +1,15 @@
 // The trace file capture writes, as one object: open (or continue) it under
-// the file rules (capture_file_rules.h) and begin a session with a header
+// the file rules (capture_file_rules.h) and begin a session with its header
 // card; append one card at a time, whole; close. The object is not locked:
-// its one user serialises the calls (today capture's file mutex; the
-// background writer's thread, which will drive it, needs no lock).
+// its one user, the background writer's thread (capture_sink.h), makes
+// every call.
 //
 // Appending judges the cap on the file's real size (fstat), so cards
 // another writer left count as well, and rotates the file first when the
-// card would pass it. A failed or short write is cut back to where that
-// card began, read from the file under its lock, never from a count of the
-// object's own; the file is then closed and capture stops.
+// card would pass it; the new file's header takes the card's time. A failed
+// or short write is cut back to where that card began, read from the file
+// under its lock, never from a count of the object's own; the file is then
+// closed and capture stops.
 #ifndef OMBRIX_ADAPTOR_CAPTURE_FILE_H
 #define OMBRIX_ADAPTOR_CAPTURE_FILE_H
 
@@ -27,9 +28,9 @@ class CaptureFile {
   CaptureFile& operator=(const CaptureFile&) = delete;
 
   // Opens or continues path (shorter than PATH_MAX) with the cap and writes
-  // the session's header card. False with why when refused or failed; the
-  // object is then closed.
-  bool open(const char* path, uint64_t cap, Warning* why);
+  // the session's header card (header, header_size bytes). False with why
+  // when refused or failed; the object is then closed.
+  bool open(const char* path, uint64_t cap, const uint8_t* header, uint32_t header_size, Warning* why);
   // Appends one whole card. False with why when capture must stop (the
   // object is then closed).
   bool append(const uint8_t* bytes, uint32_t size, Warning* why);
@@ -37,9 +38,12 @@ class CaptureFile {
   bool isOpen() const { return opened; }
 
  private:
-  // Writes a header card for reason; when it and a next card of next_size
-  // bytes would pass the cap, the file is first rotated.
-  bool beginSession(uint32_t reason, uint32_t next_size, uint64_t file_size, Warning* why);
+  // Writes the header card (header, size bytes); when it and a next card of
+  // next_size bytes would pass the cap, the file is first rotated.
+  bool beginSession(const uint8_t* header, uint32_t size, uint32_t next_size, uint64_t file_size, Warning* why);
+  // Rotates before the card (bytes, size), whose time the new file's header
+  // takes.
+  bool rotateFor(const uint8_t* bytes, uint32_t size, uint64_t file_size, Warning* why);
   // Writes one card at the file's end, start bytes into the file.
   bool writeCard(const uint8_t* bytes, uint32_t size, uint64_t start, Warning* why);
   // The file's real size; false with why (the object closed) when unknown.
@@ -50,6 +54,8 @@ class CaptureFile {
   bool opened = false;
   int fd = 0;  // while opened
   uint64_t cap = 0;
+  // The time of the last rotation's header: the next one is never earlier.
+  int64_t last_rotation_ns = 0;
   char path[PATH_MAX] = "";
   char rotated_path[PATH_MAX + 2] = "";
 };

@@ -1,5 +1,6 @@
-// Where capture's finished cards go: appended, whole, to the trace file
-// while capture is on. The one hand-over point between building a card and
+// Where capture's finished cards go: handed, whole, to the library's
+// background writer, whose thread appends them to the trace file
+// (capture_sink.h). The one hand-over point between building a card and
 // writing it.
 #ifndef OMBRIX_ADAPTOR_CAPTURE_OUTPUT_H
 #define OMBRIX_ADAPTOR_CAPTURE_OUTPUT_H
@@ -8,8 +9,14 @@
 
 namespace exchange_trace {
 
-// Appends card, or, when the file fails, stops capture with one warning.
-void append_card(const ombrix_trace::EncodedTraceCard& card);
+// Hands card over and returns at once; false when the writer's queue of
+// cards was full (the card is counted, and said in a dropped card) or no
+// card output is open.
+bool append_card(const ombrix_trace::EncodedTraceCard& card);
+
+// The trace file was refused or failed (one warning said why): from now on
+// no event builds a card.
+void stop_capturing();
 
 }  // namespace exchange_trace
 

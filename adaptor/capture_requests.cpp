@@ -1,7 +1,7 @@
 // The requests in flight: each captured request is numbered and registered
-// before its send, so that the answer card can name the request it
-// completed (trace_waiting_requests.h), and unregistered when its send
-// returns. See exchange_trace.h.
+// before its card is handed over and before its send, so that the answer
+// card can name the request it completed (trace_waiting_requests.h), and
+// unregistered when its send returns. See exchange_trace.h.
 #include <time.h>
 
 #include <atomic>
@@ -36,9 +36,9 @@ void request_sent(InFlight* request, const void* payload, uint32_t size, uint32_
   if (!capturing()) return;
   request->seq = next_seq.fetch_add(1, std::memory_order_relaxed);
   request->deadline_ns = monotonic_ns() + static_cast<int64_t>(timeout_ms) * kNsPerMs;
+  waiting.add(request);
   ombrix_trace::EncodedTraceCard card;
   if (request_card(request->id, request->seq, payload, size, &card)) append_card(card);
-  waiting.add(request);
 }
 
 uint32_t request_returned(InFlight* request, int rc) {
@@ -49,12 +49,19 @@ uint32_t request_returned(InFlight* request, int rc) {
   return now >= request->deadline_ns ? kTraceResultTimedOut : kTraceResultFailed;
 }
 
-void answer_received(uint32_t id, const void* record) {
-  if (!capturing()) return;
+ArrivedAnswer answer_arrived(uint32_t id, const void* record) {
+  ArrivedAnswer answer = {capturing(), id, 0, 0};
+  if (!answer.captured) return answer;
+  answer.time_ns = event_time_ns();
   // A null record reaches no request.
-  const uint64_t seq = record != nullptr ? waiting.claim(id, monotonic_ns()) : 0;
+  if (record != nullptr) answer.seq = waiting.claim(id, monotonic_ns());
+  return answer;
+}
+
+void answer_delivered(const ArrivedAnswer& answer, const void* record) {
+  if (!answer.captured) return;
   ombrix_trace::EncodedTraceCard card;
-  if (answer_card(id, seq, record, answer_size(id), &card)) append_card(card);
+  if (answer_card(answer.id, answer.seq, answer.time_ns, record, answer_size(answer.id), &card)) append_card(card);
 }
 
 }  // namespace exchange_trace

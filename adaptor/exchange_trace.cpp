@@ -1,44 +1,52 @@
 // Capture's state and its events; see exchange_trace.h. The settings, the
-// file, its rules and rotation, the cards and the requests in flight each
-// have a file of their own (capture_*.cpp).
+// file, its rules and rotation, the card output on the background writer,
+// the cards and the requests in flight each have a file of their own
+// (capture_*.cpp).
 #include "exchange_trace.h"
+
+#include <pthread.h>
 
 #include <atomic>
 
+#include "base/nothrow_new.h"
 #include "capture_cards.h"
-#include "capture_file.h"
 #include "capture_output.h"
 #include "capture_settings.h"
-#include "exchange_trace_warning.h"
+#include "capture_sink.h"
 #include "loc_api_channel.h"
 #include "loc_service_messages.h"
-#include "base/plain_mutex.h"
-#include "trace_format.h"
+#include "output/output_internal.h"
 #include "vx_loc_fw/log.h"
 
 namespace exchange_trace {
 namespace {
 
-enum State { kIdle = 0, kCapturing = 1, kStopped = 2 };
+enum State { kIdle = 0, kStarting = 1, kCapturing = 2, kStopped = 3 };
 
-// kIdle until a connect finds a trace file configured; kStopped for good
-// after a refusal or a failure. Read without a lock on every event.
+// kIdle until a connect finds a trace file configured; kStarting while that
+// connect sets the card output up; kStopped for good after a refusal or a
+// failure. Read without a lock on every event.
 std::atomic<int> state{kIdle};
 
-// Serialises the file: cards never interleave, and the cap, the rotation and
-// the cut-back after a failed write see every byte written. Held across at
-// most one card's write (and, at a rotation, a header's), to a regular file.
-vx_loc_fw::PlainMutex file_mutex;
-CaptureFile file VX_GUARDED_BY(file_mutex);
+// A forked child inherits the parent's state and its trace descriptor, not
+// its writer thread: it captures nothing, so it never appends to the
+// parent's file under the parent's lock.
+void stop_in_child() {
+  if (state.load(std::memory_order_relaxed) != kIdle) state.store(kStopped, std::memory_order_relaxed);
+}
+
+struct ForkSetup {
+  ForkSetup() { pthread_atfork(nullptr, nullptr, stop_in_child); }
+};
+ForkSetup fork_setup;
 
 }  // namespace
 
-void append_card(const ombrix_trace::EncodedTraceCard& card) {
-  Warning warning;
-  vx_loc_fw::PlainLock lock(&file_mutex);
-  if (state.load(std::memory_order_acquire) != kCapturing) return;
-  if (!file.append(card.bytes(), card.size(), &warning)) state.store(kStopped, std::memory_order_release);
+bool append_card(const ombrix_trace::EncodedTraceCard& card) {
+  return vx_loc_fw::output::hand_over_card(card.bytes(), card.size());
 }
+
+void stop_capturing() { state.store(kStopped, std::memory_order_release); }
 
 uint32_t answer_size(uint32_t id) {
   if (id == kMsgBestPosition) return kBestPositionIndSize;
@@ -51,22 +59,34 @@ void start() {
   CaptureSettings settings;
   const SettingsOutcome configured = read_capture_settings(&settings);
   if (configured == kNoCapture) return;
+  int idle = kIdle;
+  // One connect sets capture up; the others find it started.
+  if (!state.compare_exchange_strong(idle, kStarting, std::memory_order_acq_rel)) return;
   // Said once: later connects do not try again.
   if (configured == kUnusablePath) {
-    state.store(kStopped, std::memory_order_release);
+    stop_capturing();
     return;
   }
-  bool started = false;
-  {
-    // What the open found (a refusal, a torn tail cut) is said first.
-    Warning warning;
-    vx_loc_fw::PlainLock lock(&file_mutex);
-    if (state.load(std::memory_order_relaxed) == kIdle) {
-      started = file.open(settings.path, settings.cap, &warning);
-      state.store(started ? kCapturing : kStopped, std::memory_order_release);
-    }
+  // The sink lives as long as the process: the writer may call it until the
+  // end.
+  static CaptureSink* sink = nullptr;
+  sink = vx_loc_fw::nothrow_new<CaptureSink>();
+  if (sink == nullptr || !sink->prepare(settings)) {
+    vx_loc_fw::log_warning(LocAPIChannel::TAG, "exchange trace: no memory to start capturing, no capture");
+    stop_capturing();
+    return;
   }
-  if (started) vx_loc_fw::log_warning(LocAPIChannel::TAG, "exchange trace: capturing to %s", settings.path);
+  // The file is opened (walked, a torn tail cut) on the writer's thread;
+  // cards of the exchange wait for it in the writer's queue.
+  if (!vx_loc_fw::output::start_cards(sink, note_dropped_cards)) {
+    vx_loc_fw::log_warning(LocAPIChannel::TAG,
+                           "exchange trace: no writer thread for its cards (a forked child, or none could be "
+                           "started), no capture");
+    stop_capturing();
+    return;
+  }
+  int starting = kStarting;
+  state.compare_exchange_strong(starting, kCapturing, std::memory_order_acq_rel);
 }
 
 bool capturing() { return state.load(std::memory_order_acquire) == kCapturing; }

@@ -12,9 +12,13 @@
 // The file holds the user's positions: it is opened under the rules of
 // capture_file_rules.h (a regular file of the process's own user that no one
 // else may use, one writer per file, a torn tail cut before it is
-// continued). A caller waits on capture for at most the write of one card to
-// that file. All functions are safe from any thread; while capture is off
-// each costs one atomic load.
+// continued). Every card is built on the thread of its event, with that
+// event's time, and handed to the library's background writer, whose thread
+// opens, appends to, rotates and closes the file (capture_sink.h): a caller
+// or a modem callback never waits on the file. A card that finds the
+// writer's queue full is dropped, counted and said in a dropped card. All
+// functions are safe from any thread; while capture is off each costs one
+// atomic load. A forked child captures nothing.
 #ifndef OMBRIX_ADAPTOR_EXCHANGE_TRACE_H
 #define OMBRIX_ADAPTOR_EXCHANGE_TRACE_H
 
@@ -25,7 +29,8 @@
 namespace exchange_trace {
 
 // Starts capture when a trace file is configured. Only the first call that
-// finds one opens it; later calls change nothing.
+// finds one starts it; later calls change nothing. The file itself is opened
+// on the writer's thread: this returns without waiting for it.
 void start();
 
 // True while cards are being written.
@@ -36,7 +41,8 @@ bool capturing();
 // completed. seq is 0 when the request was not captured.
 using InFlight = ombrix_trace::WaitingRequest;
 
-// A request is about to be sent: writes its card and registers it.
+// A request is about to be sent: registers it, then hands its card over,
+// so that an answer can name it however slow the file is.
 void request_sent(InFlight* request, const void* payload, uint32_t size, uint32_t timeout_ms);
 // Its send returned rc: unregisters it. The TraceResult of the send.
 uint32_t request_returned(InFlight* request, int rc);
@@ -51,8 +57,18 @@ void request_outcome(uint64_t seq, uint32_t result, int32_t send_rc, const char*
 // The size of the indication record the service answers id with.
 uint32_t answer_size(uint32_t id);
 
-// The response callback got the indication record of id.
-void answer_received(uint32_t id, const void* record);
+// The response callback got the indication record of id: answer_arrived
+// notes when and which request it completes, before the record goes to its
+// waiter; answer_delivered, after, hands its card over, so that the waiter
+// never waits on capture.
+struct ArrivedAnswer {
+  bool captured;
+  uint32_t id;
+  uint64_t seq;  // 0: nobody waited for it
+  int64_t time_ns;
+};
+ArrivedAnswer answer_arrived(uint32_t id, const void* record);
+void answer_delivered(const ArrivedAnswer& answer, const void* record);
 void event_received(uint32_t id);
 void error_received(int32_t error);
 

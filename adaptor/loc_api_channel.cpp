@@ -83,8 +83,10 @@ static void vek_error_callback(uint32_t handle, int32_t error, const void* cooki
 
 void LocAPIChannel::_vek_resp_callback(uint32_t /*handle*/, uint32_t respId, const void* payload) {
   vx_loc_fw::log_verbose(TAG, "_vek_resp_callback %u", respId);
-  exchange_trace::answer_received(respId, payload);
+  // The waiter gets its answer before capture writes the answer's card.
+  const exchange_trace::ArrivedAnswer answer = exchange_trace::answer_arrived(respId, payload);
   loc_sync_process_ind(openHandle(), respId, payload);
+  exchange_trace::answer_delivered(answer, payload);
 }
 
 void LocAPIChannel::_vek_event_ind_callback(uint32_t /*handle*/, uint32_t eventId,

@@ -118,6 +118,11 @@ const char* given_up_reason(uint32_t why) {
   }
 }
 
+const char* drop_reason(uint32_t why, bool word) {
+  if (why == kTraceDropQueueFull) return word ? "queue full" : "its queue of cards was full";
+  return word ? "unknown" : "for a reason this tool does not know";
+}
+
 void format_fixed(int64_t ns, int64_t unit_ns, int decimals, char* text, size_t size) {
   if (decimals < 0) decimals = 0;
   if (decimals > 9) decimals = 9;

@@ -38,6 +38,10 @@ const char* result_name(uint32_t result);
 const char* exchange_result(const ombrix_trace::Exchange& e);
 // Why the pairer gave up on a request (an ombrix_trace::GiveUp), or null.
 const char* given_up_reason(uint32_t why);
+// Why the capture dropped cards (a TraceDropReason): "its queue of cards was
+// full", or words for a reason this tool does not know; word: the short
+// form of the exports ("queue full", "unknown").
+const char* drop_reason(uint32_t why, bool word);
 
 // ns in units of unit_ns (1000000 for ms, 1000000000 for s) with decimals
 // places, as printf prints the quotient, but never "-0.000": a value that

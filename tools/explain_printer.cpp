@@ -181,8 +181,20 @@ void ExplainPrinter::lateAnswer(const ombrix_trace::LateAnswer& late) {
   }
 }
 
+void ExplainPrinter::dropped(const ombrix_trace::TraceCard& card, const ombrix_trace::TraceSession& session) {
+  dropped_count += card.dropped;
+  if (only != 0) return;
+  fprintf(out, "%" PRIu32 " cards dropped by the capture before ", card.dropped);
+  when(&session, card.time_ns);
+  fprintf(out,
+          ", card at offset %" PRIu64
+          ": %s, so the calls around this point may lack their request, answer or outcome card.\n\n",
+          card.offset, drop_reason(card.reason, false));
+}
+
 void ExplainPrinter::end(uint64_t cards, const char* damage, uint64_t offset, bool torn) {
   report_given_up(given_up_count, err);
+  report_dropped(dropped_count, err);
   report_end(cards, damage, offset, torn, err);
 }
 

@@ -19,6 +19,7 @@ class ExplainPrinter : public ombrix_trace::ExchangeSink {
   void header(const ombrix_trace::TraceSession& session) override;
   void exchange(const ombrix_trace::Exchange& e) override;
   void lateAnswer(const ombrix_trace::LateAnswer& late) override;
+  void dropped(const ombrix_trace::TraceCard& card, const ombrix_trace::TraceSession& session) override;
   void end(uint64_t cards, const char* damage, uint64_t offset, bool torn) override;
 
   bool found() const { return seen; }
@@ -31,6 +32,7 @@ class ExplainPrinter : public ombrix_trace::ExchangeSink {
   FILE* err;
   bool seen = false;
   uint64_t given_up_count = 0;
+  uint64_t dropped_count = 0;
 };
 
 // Parts of the paragraphs, for the page that shows them (html_page_script.cpp

@@ -158,6 +158,13 @@ void JsonExport::callback(const ombrix_trace::TraceCard& c, const ombrix_trace::
   fprintf(out, ",\"offset\":%" PRIu64 "}\n", c.offset);
 }
 
+void JsonExport::dropped(const ombrix_trace::TraceCard& c, const ombrix_trace::TraceSession& session) {
+  fprintf(out, "{\"type\":\"drop\",\"cards\":%" PRIu32 ",\"reason\":\"%s\",\"time_ns\":%" PRId64 ",\"wall_time\":",
+          c.dropped, drop_reason(c.reason, true), c.time_ns);
+  put_wall(&session, c.time_ns, out);
+  fprintf(out, ",\"offset\":%" PRIu64 "}\n", c.offset);
+}
+
 void JsonExport::end(uint64_t cards, const char* damage, uint64_t offset, bool torn) {
   fprintf(out, "{\"type\":\"end\",\"cards\":%" PRIu64 ",\"damage\":", cards);
   if (damage != nullptr) {

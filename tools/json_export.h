@@ -1,5 +1,5 @@
 // postcard_dump --json: one JSON object per line, one line per exchange,
-// late answer, callback and session header, and a last line for the end of
+// late answer, callback, drop of cards and session header, and a last line for the end of
 // the trace; the schema is in the README.
 #ifndef OMBRIX_TOOLS_JSON_EXPORT_H
 #define OMBRIX_TOOLS_JSON_EXPORT_H
@@ -18,6 +18,7 @@ class JsonExport : public ombrix_trace::ExchangeSink {
   void exchange(const ombrix_trace::Exchange& e) override;
   void lateAnswer(const ombrix_trace::LateAnswer& late) override;
   void callback(const ombrix_trace::TraceCard& card, const ombrix_trace::TraceSession& session) override;
+  void dropped(const ombrix_trace::TraceCard& card, const ombrix_trace::TraceSession& session) override;
   void end(uint64_t cards, const char* damage, uint64_t offset, bool torn) override;
 
  private:

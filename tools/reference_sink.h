@@ -43,6 +43,7 @@ class ReferenceSink : public ombrix_trace::ExchangeSink {
   void exchange(const ombrix_trace::Exchange& e) override;
   void lateAnswer(const ombrix_trace::LateAnswer& late) override { inner->lateAnswer(late); }
   void callback(const ombrix_trace::TraceCard& card, const ombrix_trace::TraceSession& session) override { inner->callback(card, session); }
+  void dropped(const ombrix_trace::TraceCard& card, const ombrix_trace::TraceSession& session) override { inner->dropped(card, session); }
   void end(uint64_t cards, const char* damage, uint64_t offset, bool torn) override;
 
   // The error of the compared fixes at percent (nearest rank); NaN when none.

@@ -108,6 +108,21 @@ void SummaryPrinter::callback(const ombrix_trace::TraceCard& card, const ombrix_
   }
 }
 
+void SummaryPrinter::dropped(const ombrix_trace::TraceCard& card, const ombrix_trace::TraceSession& session) {
+  (void)session;
+  dropped_count += card.dropped;
+  at(card.time_ns);
+  fprintf(out, "  capture dropped %" PRIu32 " cards: %s\n", card.dropped, drop_reason(card.reason, false));
+}
+
+void report_dropped(uint64_t count, FILE* err) {
+  if (count == 0) return;
+  fprintf(err,
+          "cards the capture dropped: %" PRIu64
+          " (the calls around them may lack their request, answer or outcome card)\n",
+          count);
+}
+
 void report_given_up(uint64_t count, FILE* err) {
   if (count == 0) return;
   fprintf(err,
@@ -118,6 +133,7 @@ void report_given_up(uint64_t count, FILE* err) {
 
 void SummaryPrinter::end(uint64_t cards, const char* damage, uint64_t offset, bool torn) {
   report_given_up(given_up_count, err);
+  report_dropped(dropped_count, err);
   report_end(cards, damage, offset, torn, err);
 }
 

@@ -18,6 +18,7 @@ class SummaryPrinter : public ombrix_trace::ExchangeSink {
   void exchange(const ombrix_trace::Exchange& e) override;
   void lateAnswer(const ombrix_trace::LateAnswer& late) override;
   void callback(const ombrix_trace::TraceCard& card, const ombrix_trace::TraceSession& session) override;
+  void dropped(const ombrix_trace::TraceCard& card, const ombrix_trace::TraceSession& session) override;
   void end(uint64_t cards, const char* damage, uint64_t offset, bool torn) override;
 
  private:
@@ -28,6 +29,7 @@ class SummaryPrinter : public ombrix_trace::ExchangeSink {
   FILE* err;
   int64_t start_ns = 0;
   uint64_t given_up_count = 0;
+  uint64_t dropped_count = 0;
 };
 
 // Reports the end of a trace on err the same way for every mode: nothing when
@@ -35,6 +37,8 @@ class SummaryPrinter : public ombrix_trace::ExchangeSink {
 void report_end(uint64_t cards, const char* damage, uint64_t offset, bool torn, FILE* err);
 // Says on err how many requests the pairer gave up on, when any.
 void report_given_up(uint64_t count, FILE* err);
+// Says on err how many cards the capture dropped in all, when any.
+void report_dropped(uint64_t count, FILE* err);
 // "may be call N's answer (T ms after its request; ...)" for an answer of
 // id that came at answer_ns.
 void put_doubt_summary(const ombrix_trace::AnswerDoubt& doubt, uint32_t id, int64_t answer_ns, FILE* out);

@@ -34,7 +34,7 @@ bool print_card(const unsigned char* card, uint32_t size, uint64_t index, uint64
     ombrix_trace::TraceCard decoded;
     const char* why = nullptr;
     if (ombrix_trace::decode_trace_card(card, size, &decoded, &why) && decoded.kind >= kTraceRequest &&
-        decoded.kind <= kTraceOutcome) {
+        decoded.kind <= kTraceDropped) {
       if (decoded.bytes != nullptr && (decoded.kind == kTraceRequest || decoded.kind == kTraceAnswer)) {
         fprintf(out, "  %s %" PRIu32 ":\n", decoded.kind == kTraceRequest ? "request" : "answer", decoded.id);
         print_modem_record(decoded.kind == kTraceRequest, decoded.id, decoded.bytes, decoded.bytes_size, 4, out);

@@ -98,7 +98,7 @@ bool timestamp_ns(const Field& time, int64_t* ns) {
 // field of another type is not that field, and the first of a name wins.
 enum Slot : uint8_t {
   kKind, kId, kTime, kBytes, kStatus, kWaiting, kError, kThread, kSeq, kVersion, kLibrary, kPid, kWallNs,
-  kBootNs, kFixSetting, kMaxBytes, kReason, kResult, kSendRc, kMethod, kCode, kSlotCount
+  kBootNs, kFixSetting, kMaxBytes, kReason, kResult, kSendRc, kMethod, kCode, kDropped, kSlotCount
 };
 
 struct Known {
@@ -118,7 +118,7 @@ const Known kKnown[kSlotCount] = {
     {kTraceFieldFixSetting, vx_loc_fw::FT_INT32}, {kTraceFieldMaxBytes, vx_loc_fw::FT_UINT64},
     {kTraceFieldReason, vx_loc_fw::FT_UINT32},    {kTraceFieldResult, vx_loc_fw::FT_UINT32},
     {kTraceFieldSendRc, vx_loc_fw::FT_INT32},     {kTraceFieldMethod, vx_loc_fw::FT_STRING},
-    {kTraceFieldCode, vx_loc_fw::FT_INT32},
+    {kTraceFieldCode, vx_loc_fw::FT_INT32},       {kTraceFieldDropped, vx_loc_fw::FT_UINT32},
 };
 
 // What the walk has found so far.
@@ -164,6 +164,7 @@ void store(Slot slot, const Field& f, TraceCard* c, Seen* s) {
     case kSendRc: c->send_rc = i32; break;
     case kMethod: c->method = text_of(f, &s->bad_string); break;
     case kCode: c->has_code = true; c->code = i32; break;
+    case kDropped: c->dropped = u32; break;
     case kSlotCount: break;
   }
 }

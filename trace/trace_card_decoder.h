@@ -44,13 +44,15 @@ struct TraceCard {
   int64_t boot_ns = 0;
   int32_t fix_setting = -1;  // -1: absent, or not read yet when written
   uint64_t max_bytes = 0;
-  uint32_t reason = 0;
+  uint32_t reason = 0;  // a TraceStartReason, or in a dropped card a TraceDropReason
   // Outcome cards.
   uint32_t result = 0;  // a TraceResult; 0 when absent
   int32_t send_rc = 0;
   const char* method = "";  // never null; into the bytes
   bool has_code = false;
   int32_t code = 0;
+  // Dropped cards: how many cards were lost (their REASON is reason).
+  uint32_t dropped = 0;
 };
 
 // Decodes the whole card at bytes[0, size), its length word included, into

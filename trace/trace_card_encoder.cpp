@@ -63,7 +63,10 @@ bool encode_trace_card(const TraceCardFields& f, EncodedTraceCard* out) {
       (!f.has_result || card->addUInt32(kTraceFieldResult, f.result) == 0) &&
       (!f.has_send_rc || card->addInt32(kTraceFieldSendRc, f.send_rc) == 0) &&
       (f.method == nullptr || card->addString(kTraceFieldMethod, f.method) == 0) &&
-      (!f.has_code || card->addInt32(kTraceFieldCode, f.code) == 0) && card->finalize() == 0;
+      (!f.has_code || card->addInt32(kTraceFieldCode, f.code) == 0) &&
+      (!f.has_dropped || (card->addUInt32(kTraceFieldDropped, f.dropped) == 0 &&
+                          card->addUInt32(kTraceFieldReason, f.drop_reason) == 0)) &&
+      card->finalize() == 0;
   if (!built) {
     delete card;
     return false;

@@ -48,6 +48,10 @@ struct TraceCardFields {
   const char* method = nullptr;  // left out when null
   bool has_code = false;
   int32_t code = 0;
+  // A dropped card: DROPPED and its REASON (a TraceDropReason).
+  bool has_dropped = false;
+  uint32_t dropped = 0;
+  uint32_t drop_reason = 0;
 };
 
 // The fields of a header card; its VERSION is the writer's format version.

@@ -160,6 +160,13 @@ class ExchangeSink {
     (void)card;
     (void)session;
   }
+  // The capture lost card.dropped cards just before this point (why:
+  // card.reason, a TraceDropReason): the calls around it may lack some of
+  // their cards.
+  virtual void dropped(const TraceCard& card, const TraceSession& session) {
+    (void)card;
+    (void)session;
+  }
   // The end of the trace: damage is null when it ended cleanly.
   virtual void end(uint64_t cards, const char* damage, uint64_t offset, bool torn) {
     (void)cards;

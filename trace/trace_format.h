@@ -9,7 +9,8 @@
 // | Field     | Type   | In cards of    | Content                                          |
 // |-----------|--------|----------------|--------------------------------------------------|
 // | "KIND"    | uint32 | all            | a TraceKind below                                |
-// | "ID"      | uint32 | all but error  | request, indication or event id                  |
+// | "ID"      | uint32 | request,       | request, indication or event id                  |
+// |           |        | answer, event  |                                                  |
 // | "TIME"    | card   | all            | timestamp (CLOCK_ID, TS_SEC, TS_NSEC), boot time |
 // | "BYTES"   | blob   | request        | the request payload as sent                      |
 // |           |        | answer         | the whole indication record as received          |
@@ -21,7 +22,7 @@
 //
 // | Field     | Type   | In cards of    | Content                                          |
 // |-----------|--------|----------------|--------------------------------------------------|
-// | "THREAD"  | uint32 | all            | kernel id of the calling or callback thread      |
+// | "THREAD"  | uint32 | all but dropped| kernel id of the calling or callback thread      |
 // | "SEQ"     | uint64 | request        | per-process number of the request, from 1        |
 // |           |        | outcome        | the request this outcome closes                  |
 // |           |        | answer         | the request this answer completed; absent when   |
@@ -40,15 +41,27 @@
 // | "CODE"    | int32  | outcome        | the code that method returns to Java             |
 // | "BYTES"   | blob   | outcome        | the indication record the send received (when it |
 // |           |        |                | returned answered)                               |
+// | "DROPPED" | uint32 | dropped        | cards the capture lost just before this one      |
+// | "REASON"  | uint32 | dropped        | a TraceDropReason below: why they were lost      |
 //
 // A header card opens every capture session and every file after a rotation
 // (FILE.1 then holds the older cards). A request card is followed, when its
 // send returns, by one outcome card of the same SEQ; cards of concurrent
 // requests interleave. A file ends on a whole card: a failed write is cut
 // back to the last one.
+// Cards are written off the caller's thread, by the library's background
+// writer, in the order they were handed to it; a card's time is that of its
+// event. When the writer's bounded queue of cards is full, new cards are
+// lost, and as soon as there is room again a dropped card (no THREAD: it
+// speaks for every thread) says how many and why, before any later card. A
+// rotation's header takes the time of the card that follows it (never
+// earlier than the header before), so that a file's times do not run back
+// behind its header however far the writer is behind its callers; its
+// WALL_NS and BOOT_NS are still read together when it is written.
 // An answer names the oldest request of its id still waiting, but with two
 // of them waiting the client may wake the other one, and an answer's card
-// may be written after the outcome of the request it woke. So the record a
+// may be written after the outcome of the request it woke (it is handed to
+// the writer once the record is with its waiter). So the record a
 // request received is the one its outcome carries; the answer card naming
 // it, when it holds the same record, gives the time it came.
 // In a first-version trace (no header, no SEQ) a request is answered by the
@@ -67,6 +80,7 @@ enum TraceKind : uint32_t {
   kTraceError = 4,    // the error callback ran
   kTraceHeader = 5,   // a capture session or a rotated file begins
   kTraceOutcome = 6,  // a request's send returned
+  kTraceDropped = 7,  // cards the capture lost; readers of earlier builds skip it
 };
 
 enum TraceResult : uint32_t {
@@ -78,6 +92,10 @@ enum TraceResult : uint32_t {
 enum TraceStartReason : uint32_t {
   kTraceStartFirstConnect = 1,
   kTraceStartRotation = 2,
+};
+
+enum TraceDropReason : uint32_t {
+  kTraceDropQueueFull = 1,  // the writer's queue of cards was full
 };
 
 constexpr uint32_t kTraceFormatVersion = 2;
@@ -103,6 +121,7 @@ constexpr const char* kTraceFieldResult = "RESULT";
 constexpr const char* kTraceFieldSendRc = "SEND_RC";
 constexpr const char* kTraceFieldMethod = "METHOD";
 constexpr const char* kTraceFieldCode = "CODE";
+constexpr const char* kTraceFieldDropped = "DROPPED";
 
 // The environment variables that steer capture and replay.
 constexpr const char* kTraceFileVariable = "OMBRIX_TRACE";
@@ -126,6 +145,10 @@ constexpr int64_t kTraceRequestTimeoutNs = 1000LL * 1000000;
 // A second-version request whose outcome has not come this long after its
 // time-out is given up on (the capture stopped before it returned).
 constexpr int64_t kTraceOutcomeGraceNs = 10 * kTraceRequestTimeoutNs;
+// The answer card is handed to the writer once its waiter has the record, so
+// it may come after that request's outcome; a reader waits for it this long
+// (in card times) after an answered outcome that no answer card named yet.
+constexpr int64_t kTraceAnswerCardWaitNs = kTraceRequestTimeoutNs;
 
 // The fields of the timestamp card in TIME.
 constexpr const char* kTraceTimeSeconds = "TS_SEC";

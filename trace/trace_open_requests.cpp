@@ -53,6 +53,8 @@ uint32_t OpenRequests::open(uint32_t id, bool has_seq, uint64_t seq) {
   r.e.has_seq = has_seq;
   r.e.seq = seq;
   r.late_answer_seen = false;
+  r.named = false;
+  r.awaits_answer_card = false;
   r.older = newest_slot;
   r.newer = kNone;
   if (newest_slot != kNone) slots[newest_slot].newer = slot; else oldest_slot = slot;

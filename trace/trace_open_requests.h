@@ -27,6 +27,13 @@ struct OpenRequest {
   // A late answer was put down to it while it was still open (its outcome
   // card came after that answer's).
   bool late_answer_seen = false;
+  // An answer card has named it.
+  bool named = false;
+  // Its outcome came, answered, before any answer card named it: it stays
+  // open for that card (which tells when the answer came) until
+  // kTraceAnswerCardWaitNs after outcome_ns.
+  bool awaits_answer_card = false;
+  int64_t outcome_ns = 0;
   uint32_t older, newer;        // among all open requests, in request order
   uint32_t id_older, id_newer;  // among the open requests of its line
 };

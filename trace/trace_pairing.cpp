@@ -52,9 +52,12 @@ void ExchangePairer::giveUp(uint32_t slot, uint32_t why) {
 void ExchangePairer::expire(int64_t now_ns) {
   while (open.oldest() != kNone) {
     const uint32_t slot = open.oldest();
+    const OpenRequest& r = open.at(slot);
     Exchange& front = open.at(slot).e;
     const int64_t waited = now_ns - front.request_ns;
-    if (!front.has_seq && waited > kTraceRequestTimeoutNs) {
+    if (r.awaits_answer_card) {
+      if (now_ns - r.outcome_ns <= kTraceAnswerCardWaitNs) return;
+    } else if (!front.has_seq && waited > kTraceRequestTimeoutNs) {
       front.timed_out = true;
     } else if (front.has_seq && waited > kTraceRequestTimeoutNs + kTraceOutcomeGraceNs) {
       front.outcome_missing = true;
@@ -63,6 +66,15 @@ void ExchangePairer::expire(int64_t now_ns) {
       return;
     }
     close(slot);
+  }
+}
+
+void ExchangePairer::retire(uint32_t slot, uint32_t why) {
+  // One that has its outcome is whole but for its answer card's time.
+  if (open.at(slot).awaits_answer_card) {
+    close(slot);
+  } else {
+    giveUp(slot, why);
   }
 }
 
@@ -101,9 +113,9 @@ void ExchangePairer::request(const TraceCard& card) {
   }
   if (card.has_seq) {
     const uint32_t same = open.bySeq(card.seq);
-    if (same != kNone) giveUp(same, kGiveUpSeqReused);
+    if (same != kNone) retire(same, kGiveUpSeqReused);
   }
-  if (open.full()) giveUp(open.oldest(), kGiveUpTooManyOpen);
+  if (open.full()) retire(open.oldest(), kGiveUpTooManyOpen);
   const uint32_t slot = open.open(card.id, card.has_seq, card.seq);
   Exchange& e = open.at(slot).e;
   e.call = ++calls;
@@ -113,7 +125,7 @@ void ExchangePairer::request(const TraceCard& card) {
   e.request_offset = card.offset;
   e.request_index = card.index;
   if (!open.store(slot, &OpenRequest::request, card.bytes, card.bytes != nullptr ? card.bytes_size : 0)) fail();
-  while (open.overBudget() && open.oldest() != slot) giveUp(open.oldest(), kGiveUpTooManyOpen);
+  while (open.overBudget() && open.oldest() != slot) retire(open.oldest(), kGiveUpTooManyOpen);
 }
 
 void ExchangePairer::unclaimed(const TraceCard& card) {
@@ -141,7 +153,19 @@ void ExchangePairer::answer(const TraceCard& card) {
     // to another waiter (whose outcome carries it).
     const uint32_t slot = open.bySeq(card.seq);
     if (slot != kNone) {
-      take(slot, card, card.status);
+      OpenRequest& r = open.at(slot);
+      r.named = true;
+      if (!r.awaits_answer_card) {
+        take(slot, card, card.status);
+        return;
+      }
+      // Its outcome came first: the card tells when its record came, when
+      // it holds that record (else it went to another waiter).
+      if (r.answer.size() == (card.bytes != nullptr ? card.bytes_size : 0) &&
+          (r.answer.size() == 0 || memcmp(r.answer.data(), card.bytes, r.answer.size()) == 0)) {
+        take(slot, card, card.status);
+      }
+      close(slot);
       return;
     }
   } else if (session.version < 2) {
@@ -187,6 +211,13 @@ void ExchangePairer::outcome(const TraceCard& card) {
     memcpy(&status, card.bytes, sizeof status);
     take(slot, card, status);
   }
+  // Answered, and no answer card has named it yet: that card, handed over
+  // once the record was with this request, may follow.
+  if (!r.named && e.answer_from_outcome && card.result == kTraceResultAnswered) {
+    r.awaits_answer_card = true;
+    r.outcome_ns = card.time_ns;
+    return;
+  }
   close(slot);
 }
 
@@ -210,6 +241,9 @@ void ExchangePairer::add(const TraceCard& card) {
     case kTraceError:
       sink->callback(card, session);
       return;
+    case kTraceDropped:
+      sink->dropped(card, session);
+      return;
     default:
       return;  // a kind of a later version
   }
@@ -219,7 +253,9 @@ void ExchangePairer::finish() {
   while (!out_of_memory && open.oldest() != kNone) {
     const uint32_t slot = open.oldest();
     Exchange& e = open.at(slot).e;
-    if (e.has_seq) {
+    if (open.at(slot).awaits_answer_card) {
+      // Whole but for its answer card's time.
+    } else if (e.has_seq) {
       e.outcome_missing = true;
       e.timed_out = !e.answered;
     } else {

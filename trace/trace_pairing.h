@@ -68,6 +68,8 @@ class ExchangePairer {
   void take(uint32_t slot, const TraceCard& card, int32_t status);
   void close(uint32_t slot);
   void giveUp(uint32_t slot, uint32_t why);
+  // Makes room: closes slot, given up on for why unless it has its outcome.
+  void retire(uint32_t slot, uint32_t why);
   void startSession(const TraceCard& card);
   void fail() { out_of_memory = true; }
 

@@ -14,6 +14,10 @@ namespace output {
 // writer did not get done within ten seconds.
 bool stop_writer_for_tests();
 
+// Waits until everything handed over so far is written (the card sink's
+// calls done), at most ten seconds; false when that ran out.
+bool wait_until_written_for_tests();
+
 // In a forked child: from now on the child is treated as a process of its own,
 // whose writer thread starts at its next hand-over, instead of having its lines
 // written by the threads that log them.

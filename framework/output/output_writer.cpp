@@ -502,6 +502,12 @@ bool stop_writer_for_tests() {
   return pthread_join(thread, nullptr) == 0;
 }
 
+bool wait_until_written_for_tests() {
+  PlainLock lock(&writer.mutex);
+  const uint64_t target = writer.handed.load(std::memory_order_relaxed);
+  return writer.mode != kRunning || wait_written(target, deadline_after(10 * kExitBoundMs), true);
+}
+
 void run_as_new_process_for_tests() {
   PlainLock lock(&writer.mutex);
   if (writer.mode == kDirect) writer.mode = kNotStarted;

@@ -12,6 +12,7 @@
 #include "loc_api_channel.h"
 #include "loc_sim_control.h"
 #include "log_capture.h"
+#include "output_for_tests.h"
 
 namespace trace_test {
 
@@ -50,13 +51,17 @@ int send_wifi(test_support::FakeJni& jni) {
                                                                   30.0f, macs, rssis, channels);
 }
 
+bool flush_cards() { return vx_loc_fw::output::wait_until_written_for_tests(); }
+
 int run_library(const std::function<int(test_support::FakeJni&)>& body) {
   alarm(kChildAlarmSeconds);
+  vx_loc_fw::output::run_as_new_process_for_tests();
   test_support::FakeJni jni;
   int code = Java_com_vantorix_location_ombrix_KelAdaptor_init(jni.env(), jni.object(), 2);
   if (code == 0) code = Java_com_vantorix_location_ombrix_KelAdaptor_connect(jni.env(), jni.object());
   if (code == 0) code = body(jni);
   loc_sim_wait_idle(3000);
+  if (!flush_cards() && code == 0) code = 9;
   return code;
 }
 
@@ -76,6 +81,7 @@ int in_child(const std::string& trace, const char* max_bytes, const std::functio
 }
 
 int capture_warnings() {
+  flush_cards();
   return test_support::count_logged_containing("exchange trace: ") -
          test_support::count_logged_containing("exchange trace: capturing to");
 }

@@ -28,8 +28,15 @@ void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 int get_fix(test_support::FakeJni& jni, int word);
 int send_wifi(test_support::FakeJni& jni);
 
-// The child's part of a case: init, connect, then body; its code.
+// The child's part of a case: init, connect, then body, then the cards
+// handed over written; its code. The child is a process of its own, whose
+// background writer starts at its first hand-over.
 int run_library(const std::function<int(test_support::FakeJni&)>& body);
+
+// Waits until every card and line handed over so far is written, the card
+// sink's work on them (and its warnings) done: capture writes on the
+// library's writer thread.
+bool flush_cards();
 
 // Runs body in a child with OMBRIX_TRACE (when trace is not empty) and
 // OMBRIX_TRACE_MAX_BYTES (when max_bytes is not null) set, before() run
@@ -37,7 +44,8 @@ int run_library(const std::function<int(test_support::FakeJni&)>& body);
 int in_child(const std::string& trace, const char* max_bytes, const std::function<int(test_support::FakeJni&)>& body,
              const std::function<void()>& before = [] {});
 
-// Capture's warnings, but for the one that says where it captures to.
+// Capture's warnings, but for the one that says where it captures to, once
+// what was handed over is written.
 int capture_warnings();
 
 // Three fixes, all as they are without capture, and exactly one capture

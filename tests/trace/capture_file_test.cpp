@@ -197,7 +197,7 @@ TEST(CaptureFile, SecondProcessOnTheSameFileLeavesCaptureOff) {
     close(go_on[1]);
     setenv(kTraceFileVariable, path.c_str(), 1);
     _exit(trace_test::run_library([&](FakeJni& jni) {
-      if (get_fix(jni, 0) != 0) return 11;
+      if (get_fix(jni, 0) != 0 || !trace_test::flush_cards()) return 11;
       if (write(started[1], "s", 1) != 1 || !read_byte(go_on[0])) return 12;
       return get_fix(jni, 1) == 0 ? 0 : 13;
     }));
@@ -234,12 +234,13 @@ TEST(CaptureFile, CutBackAfterAFailedWriteGoesToTheFilesRealEnd) {
   EXPECT_EQ(kChildOk, in_child(
                           path, nullptr,
                           [&path](FakeJni& jni) {
-                            if (get_fix(jni, 0) != 0) return 11;
+                            if (get_fix(jni, 0) != 0 || !trace_test::flush_cards()) return 11;
                             if (truncate(path.c_str(), 0) != 0) return 12;
                             // Smaller than any card: the next write is cut short.
                             struct rlimit limit = {40, 40};
                             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 13;
                             if (get_fix(jni, 1) != 0 || get_fix(jni, 2) != 0) return 14;
+                            if (!trace_test::flush_cards()) return 16;
                             return test_support::count_logged_containing("exchange trace: write failed") == 1 ? 0
                                                                                                               : 15;
                           },
@@ -257,7 +258,7 @@ TEST(CaptureFile, CapIsJudgedOnTheFilesRealSize) {
   unlink(older.c_str());
   const uint64_t cap = 4000;
   EXPECT_EQ(kChildOk, in_child(path, "4000", [&path](FakeJni& jni) {
-              if (get_fix(jni, 0) != 0) return 11;
+              if (get_fix(jni, 0) != 0 || !trace_test::flush_cards()) return 11;
               const std::vector<uint8_t> card = trace_test::card({kTraceEvent, 9, 8, {}});
               int fd = open(path.c_str(), O_WRONLY | O_APPEND);
               if (fd < 0) return 12;
@@ -289,7 +290,7 @@ TEST(CaptureFile, RotationMovesOnlyTheFileCaptureWrites) {
   for (const std::string& p : {path, older, other}) unlink(p.c_str());
   const std::vector<uint8_t> foreign = {'n', 'o', 't', ' ', 'o', 'u', 'r', 's', '\n'};
   EXPECT_EQ(kChildOk, in_child(path, "4000", [&](FakeJni& jni) {
-              if (get_fix(jni, 0) != 0) return 11;
+              if (get_fix(jni, 0) != 0 || !trace_test::flush_cards()) return 11;
               write_file(other, foreign);
               if (rename(other.c_str(), path.c_str()) != 0) return 12;
               for (int i = 1; i < 8; ++i) {

@@ -144,19 +144,27 @@ TEST(ExchangeTrace, RecordsHeaderRequestsOutcomesAnswersAndCallbacksInOrder) {
       {kTraceError, none, 0, 0, ""},
   };
   ASSERT_EQ(sizeof expected / sizeof expected[0], trace.cards.size());
-  for (size_t i = 0; i < trace.cards.size(); ++i) {
-    SCOPED_TRACE(i);
+  // The cards of the caller and of the simulator's thread interleave in the
+  // order they were handed over: each is found by its kind, id and SEQ.
+  std::vector<size_t> at;
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(at.size());
+    size_t i = 0;
+    while (i < trace.cards.size() && (trace.cards[i].kind != e.kind || trace.cards[i].id != e.id ||
+                                      trace.cards[i].has_seq != (e.seq != 0) || trace.cards[i].seq != e.seq)) {
+      ++i;
+    }
+    ASSERT_LT(i, trace.cards.size()) << "no card of kind " << e.kind << " and SEQ " << e.seq;
+    at.push_back(i);
     const ReadCard& c = trace.cards[i];
-    EXPECT_EQ(expected[i].kind, c.kind);
-    EXPECT_EQ(expected[i].id, c.id);
-    EXPECT_EQ(expected[i].size, c.bytes.size());
-    EXPECT_EQ(expected[i].seq != 0, c.has_seq);
-    EXPECT_EQ(expected[i].seq, c.seq);
-    EXPECT_EQ(expected[i].method, c.method);
+    EXPECT_EQ(e.size, c.bytes.size());
+    EXPECT_EQ(e.method, c.method);
     EXPECT_TRUE(c.has_thread && c.thread != 0);
     EXPECT_GT(c.time_ns, 0);
     if (c.kind == kTraceAnswer) {
       EXPECT_TRUE(c.waiting);
+      // After its request.
+      EXPECT_GT(i, at[at.size() - 2]);
     }
     if (c.kind == kTraceOutcome) {
       EXPECT_EQ(static_cast<uint32_t>(kTraceResultAnswered), c.result);
@@ -165,12 +173,20 @@ TEST(ExchangeTrace, RecordsHeaderRequestsOutcomesAnswersAndCallbacksInOrder) {
       EXPECT_EQ(0, c.code);
     }
   }
+  const ReadCard& fixRequest = trace.cards[at[1]];
   const std::vector<uint8_t> word = {0x44, 0x33, 0x22, 0x11};
-  EXPECT_EQ(word, trace.cards[1].bytes);
-  EXPECT_EQ(-7, trace.cards[11].error);
-  // The caller's thread sends, the simulator's thread answers.
-  EXPECT_EQ(trace.cards[1].thread, trace.cards[3].thread);
-  EXPECT_NE(trace.cards[1].thread, trace.cards[2].thread);
+  EXPECT_EQ(word, fixRequest.bytes);
+  EXPECT_EQ(-7, trace.cards[at[11]].error);
+  // The caller's thread sends, the simulator's thread answers; the caller's
+  // cards come in the order it made them.
+  EXPECT_EQ(fixRequest.thread, trace.cards[at[3]].thread);
+  EXPECT_NE(fixRequest.thread, trace.cards[at[2]].thread);
+  size_t last = 0;
+  for (size_t i : at) {
+    if (trace.cards[i].thread != fixRequest.thread) continue;
+    EXPECT_LE(last, i);
+    last = i;
+  }
 }
 
 // Overlapping requests of one id, each held on its way out of the send so
@@ -411,6 +427,7 @@ TEST(ExchangeTrace, ShortWriteLeavesOnlyWholeCards) {
                             for (int i = 0; i < 6; ++i) {
                               if (get_fix(jni, i) != 0) return 11 + i;
                             }
+                            if (!trace_test::flush_cards()) return 19;
                             if (test_support::count_logged_containing("exchange trace: write failed") != 1) return 20;
                             return 0;
                           },

@@ -16,6 +16,7 @@
 #include "fake_jni.h"
 #include "loc_api_channel.h"
 #include "loc_sim_control.h"
+#include "output_for_tests.h"
 #include "reference_sink.h"
 #include "reference_track.h"
 #include "trace_format.h"
@@ -33,7 +34,8 @@ using track_test::scratch;
 using track_test::write_file;
 
 // Captures to trace what body does in a child process with a fresh library,
-// after the settings; 0 when every call in body gave 0.
+// after the settings (a process of its own, whose background writer writes
+// the cards); 0 when every call in body gave 0 and every card was written.
 int capture(const std::string& trace, const std::vector<std::pair<const char*, std::string>>& settings,
             const std::function<int(FakeJni&)>& body) {
   unlink(trace.c_str());
@@ -41,6 +43,7 @@ int capture(const std::string& trace, const std::vector<std::pair<const char*, s
   const pid_t pid = fork();
   if (pid == 0) {
     alarm(kChildAlarmSeconds);
+    vx_loc_fw::output::run_as_new_process_for_tests();
     setenv(kTraceFileVariable, trace.c_str(), 1);
     setenv(kTraceMaxBytesVariable, "67108864", 1);
     for (const auto& s : settings) {
@@ -51,7 +54,7 @@ int capture(const std::string& trace, const std::vector<std::pair<const char*, s
     if (code == 0) code = Java_com_vantorix_location_ombrix_KelAdaptor_connect(jni.env(), jni.object());
     if (code == 0) code = body(jni);
     loc_sim_wait_idle(3000);
-    _exit(code == 0 ? 0 : 4);
+    _exit(code == 0 && vx_loc_fw::output::wait_until_written_for_tests() ? 0 : 4);
   }
   int status = 0;
   waitpid(pid, &status, 0);
