@@ -28,10 +28,10 @@ int64_t clock_ns(clockid_t clock) {
 uint32_t thread_id() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
 
 // The fields every event's card has.
-ombrix_trace::TraceCardFields event_fields(uint32_t kind, int64_t time_ns = event_time_ns()) {
+ombrix_trace::TraceCardFields event_fields(uint32_t kind) {
   ombrix_trace::TraceCardFields f;
   f.kind = kind;
-  f.time_ns = time_ns;
+  f.time_ns = event_time_ns();
   f.has_thread = true;
   f.thread = thread_id();
   return f;
@@ -69,7 +69,8 @@ bool request_card(uint32_t id, uint64_t seq, const void* payload, uint32_t size,
 
 bool answer_card(uint32_t id, uint64_t seq, int64_t time_ns, const void* record, uint32_t size,
                  ombrix_trace::EncodedTraceCard* out) {
-  ombrix_trace::TraceCardFields f = event_fields(kTraceAnswer, time_ns);
+  ombrix_trace::TraceCardFields f = event_fields(kTraceAnswer);
+  f.time_ns = time_ns;
   f.has_id = true;
   f.id = id;
   f.bytes = record;

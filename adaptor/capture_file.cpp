@@ -34,8 +34,7 @@ bool write_all(int fd, const uint8_t* bytes, size_t size) {
 
 }  // namespace
 
-bool CaptureFile::open(const char* name, uint64_t file_cap, const uint8_t* header, uint32_t header_size,
-                       Warning* why) {
+bool CaptureFile::open(const char* name, uint64_t file_cap, Warning* why) {
   close();
   snprintf(path, sizeof path, "%s", name);
   snprintf(rotated_path, sizeof rotated_path, "%s.1", path);
@@ -43,7 +42,8 @@ bool CaptureFile::open(const char* name, uint64_t file_cap, const uint8_t* heade
   uint64_t size = 0;
   fd = open_trace_file(path, kContinueOrCreate, &size, why);
   opened = fd >= 0;
-  return opened && beginSession(header, header_size, 0, size, why);
+  session_begins = true;
+  return opened;
 }
 
 void CaptureFile::close() {
@@ -66,6 +66,10 @@ bool CaptureFile::sizeOf(uint64_t* size, Warning* why) {
 bool CaptureFile::append(const uint8_t* bytes, uint32_t size, Warning* why) {
   uint64_t file_size = 0;
   if (!opened || !sizeOf(&file_size, why)) return false;
+  if (session_begins) {
+    session_begins = false;
+    return beginSession(bytes, size, 0, file_size, why);
+  }
   if (file_size + size > cap) {
     if (!rotateFor(bytes, size, file_size, why) || !sizeOf(&file_size, why)) return false;
   }

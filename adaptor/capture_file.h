@@ -1,8 +1,8 @@
 // The trace file capture writes, as one object: open (or continue) it under
-// the file rules (capture_file_rules.h) and begin a session with its header
-// card; append one card at a time, whole; close. The object is not locked:
-// its one user, the background writer's thread (capture_sink.h), makes
-// every call.
+// the file rules (capture_file_rules.h); append one card at a time, whole,
+// the session's header card first; close. The object is not locked: its one
+// user, the background writer's thread (capture_sink.h), makes every call.
+// It closes nothing when destroyed: it lives as long as the process.
 //
 // Appending judges the cap on the file's real size (fstat), so cards
 // another writer left count as well, and rotates the file first when the
@@ -22,17 +22,15 @@ namespace exchange_trace {
 
 class CaptureFile {
  public:
-  CaptureFile() = default;
-  ~CaptureFile() { close(); }
+  constexpr CaptureFile() = default;
   CaptureFile(const CaptureFile&) = delete;
   CaptureFile& operator=(const CaptureFile&) = delete;
 
-  // Opens or continues path (shorter than PATH_MAX) with the cap and writes
-  // the session's header card (header, header_size bytes). False with why
-  // when refused or failed; the object is then closed.
-  bool open(const char* path, uint64_t cap, const uint8_t* header, uint32_t header_size, Warning* why);
-  // Appends one whole card. False with why when capture must stop (the
-  // object is then closed).
+  // Opens or continues path (shorter than PATH_MAX) with the cap. False with
+  // why when refused or failed; the object is then closed.
+  bool open(const char* path, uint64_t cap, Warning* why);
+  // Appends one whole card; the first after open is the session's header.
+  // False with why when capture must stop (the object is then closed).
   bool append(const uint8_t* bytes, uint32_t size, Warning* why);
   void close();
   bool isOpen() const { return opened; }
@@ -52,6 +50,8 @@ class CaptureFile {
   // Every member starts as zero bytes, so that a static object takes no
   // room in the library's file (the paths alone are 8 KiB).
   bool opened = false;
+  // The next card is the session's header.
+  bool session_begins = false;
   int fd = 0;  // while opened
   uint64_t cap = 0;
   // The time of the last rotation's header: the next one is never earlier.

@@ -12,8 +12,8 @@
 namespace exchange_trace {
 
 struct CaptureSettings {
-  char path[PATH_MAX];
-  uint64_t cap;
+  char path[PATH_MAX] = "";
+  uint64_t cap = 0;
 };
 
 enum SettingsOutcome {

@@ -5,15 +5,20 @@
 #include <string.h>
 
 #include "capture_cards.h"
+#include "capture_file.h"
 #include "capture_output.h"
 #include "exchange_trace_warning.h"
 #include "loc_api_channel.h"
-#include "trace_format.h"
 #include "vx_loc_fw/log.h"
 
 namespace exchange_trace {
 
 namespace {
+
+// Zero bytes until capture starts, so that they take no room in the
+// library's file.
+CaptureSettings to;
+CaptureFile file;
 
 // What note_dropped_cards writes. Its first word is 0, which tells it from
 // every card: a card begins with its length word, the card's size less 4.
@@ -29,35 +34,21 @@ bool is_note(const char* bytes, size_t size) {
   return first == 0;
 }
 
-}  // namespace
-
-size_t note_dropped_cards(unsigned dropped, char* out, size_t capacity) {
-  const DroppedNote note = {0, dropped, event_time_ns()};
-  if (capacity < sizeof note) return 0;
-  memcpy(out, &note, sizeof note);
-  return sizeof note;
-}
-
-bool CaptureSink::prepare(const CaptureSettings& to) {
-  settings = to;
-  return header_card(kTraceStartFirstConnect, settings.cap, event_time_ns(), &header);
-}
-
-void CaptureSink::open() {
+void open_file() {
   bool opened;
   {
     // What the open found (a refusal, a torn tail cut) is said first.
     Warning warning;
-    opened = file.open(settings.path, settings.cap, header.bytes(), header.size(), &warning);
+    opened = file.open(to.path, to.cap, &warning);
   }
   if (!opened) {
     stop_capturing();
     return;
   }
-  vx_loc_fw::log_warning(LocAPIChannel::TAG, "exchange trace: capturing to %s", settings.path);
+  vx_loc_fw::log_warning(LocAPIChannel::TAG, "exchange trace: capturing to %s", to.path);
 }
 
-void CaptureSink::append(const char* card, size_t size) {
+void append_to_file(const char* card, size_t size) {
   if (!file.isOpen()) return;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(card);
   ombrix_trace::EncodedTraceCard dropped;
@@ -73,6 +64,19 @@ void CaptureSink::append(const char* card, size_t size) {
   if (!file.append(bytes, static_cast<uint32_t>(size), &warning)) stop_capturing();
 }
 
-void CaptureSink::close() { file.close(); }
+void close_file() { file.close(); }
+
+}  // namespace
+
+const vx_loc_fw::output::CardSink kCaptureSink = {open_file, append_to_file, close_file};
+
+CaptureSettings* capture_settings() { return &to; }
+
+size_t note_dropped_cards(unsigned dropped, char* out, size_t capacity) {
+  const DroppedNote note = {0, dropped, event_time_ns()};
+  if (capacity < sizeof note) return 0;
+  memcpy(out, &note, sizeof note);
+  return sizeof note;
+}
 
 }  // namespace exchange_trace

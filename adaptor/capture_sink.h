@@ -1,9 +1,9 @@
 // Capture's card output on the library's background writer
 // (output_internal.h). The writer's thread opens the trace file (continuing
-// an existing one after the walk of its cards and the cut of a torn tail)
-// and writes the session's header card, appends each card handed over (the
-// cap, rotation, the cut-back after a failed write) and closes the file: a
-// slow or stalled disk never holds up a caller or a modem callback. What the
+// an existing one after the walk of its cards and the cut of a torn tail),
+// appends each card handed over, the session's header first (the cap,
+// rotation, the cut-back after a failed write), and closes the file: a slow
+// or stalled disk never holds up a caller or a modem callback. What the
 // file rules find (a refusal, a torn tail cut) is a log line like any
 // other, handed over from the writer's thread; a refusal or a failure stops
 // capture.
@@ -16,30 +16,18 @@
 
 #include <stddef.h>
 
-#include "capture_file.h"
 #include "capture_settings.h"
 #include "output/output_internal.h"
-#include "trace_card_encoder.h"
 
 namespace exchange_trace {
 
-class CaptureSink final : public vx_loc_fw::output::CardSink {
- public:
-  // On the thread that starts capture, before start_cards: the file to open
-  // and the session's header card, whose time and clocks are now, the
-  // session's start. False when memory for the header is exhausted.
-  bool prepare(const CaptureSettings& to);
+// The sink, whose functions the writer's thread calls. It and the file it
+// writes are the process's, never destroyed: the writer may call it until
+// the process ends.
+extern const vx_loc_fw::output::CardSink kCaptureSink;
 
-  // On the writer's thread.
-  void open() override;
-  void append(const char* card, size_t size) override;
-  void close() override;
-
- private:
-  CaptureSettings settings;
-  ombrix_trace::EncodedTraceCard header;
-  CaptureFile file;
-};
+// Where the sink captures to: filled in before start_cards.
+CaptureSettings* capture_settings();
 
 // The writer's notice of dropped cards: a note of how many and when, which
 // the sink turns into a dropped card. It runs under the writer's lock, so

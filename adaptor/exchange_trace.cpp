@@ -8,13 +8,13 @@
 
 #include <atomic>
 
-#include "base/nothrow_new.h"
 #include "capture_cards.h"
 #include "capture_output.h"
 #include "capture_settings.h"
 #include "capture_sink.h"
 #include "loc_api_channel.h"
 #include "loc_service_messages.h"
+#include "trace_format.h"
 #include "output/output_internal.h"
 #include "vx_loc_fw/log.h"
 
@@ -55,38 +55,34 @@ uint32_t answer_size(uint32_t id) {
 }
 
 void start() {
-  if (state.load(std::memory_order_acquire) != kIdle) return;
-  CaptureSettings settings;
-  const SettingsOutcome configured = read_capture_settings(&settings);
-  if (configured == kNoCapture) return;
   int idle = kIdle;
-  // One connect sets capture up; the others find it started.
+  // One connect looks for the settings and sets capture up; while it does,
+  // the others go on without it.
   if (!state.compare_exchange_strong(idle, kStarting, std::memory_order_acq_rel)) return;
-  // Said once: later connects do not try again.
-  if (configured == kUnusablePath) {
-    stop_capturing();
+  const SettingsOutcome configured = read_capture_settings(capture_settings());
+  if (configured == kNoCapture) {
+    // A later connect looks again.
+    state.store(kIdle, std::memory_order_release);
     return;
   }
-  // The sink lives as long as the process: the writer may call it until the
-  // end.
-  static CaptureSink* sink = nullptr;
-  sink = vx_loc_fw::nothrow_new<CaptureSink>();
-  if (sink == nullptr || !sink->prepare(settings)) {
-    vx_loc_fw::log_warning(LocAPIChannel::TAG, "exchange trace: no memory to start capturing, no capture");
-    stop_capturing();
-    return;
+  // The session's header, at this time, then the cards of the exchange: the
+  // file is opened (walked, a torn tail cut) on the writer's thread while
+  // they wait in its queue.
+  ombrix_trace::EncodedTraceCard header;
+  if (configured == kCaptureTo &&
+      header_card(kTraceStartFirstConnect, capture_settings()->cap, event_time_ns(), &header)) {
+    if (vx_loc_fw::output::start_cards(&kCaptureSink, note_dropped_cards) && append_card(header)) {
+      int starting = kStarting;
+      // Unless the writer has refused the file already.
+      state.compare_exchange_strong(starting, kCapturing, std::memory_order_acq_rel);
+      return;
+    }
+    // A forked child has no writer thread; a process may fail to start one.
+    vx_loc_fw::log_warning(LocAPIChannel::TAG, "exchange trace: no writer thread for its cards, no capture");
   }
-  // The file is opened (walked, a torn tail cut) on the writer's thread;
-  // cards of the exchange wait for it in the writer's queue.
-  if (!vx_loc_fw::output::start_cards(sink, note_dropped_cards)) {
-    vx_loc_fw::log_warning(LocAPIChannel::TAG,
-                           "exchange trace: no writer thread for its cards (a forked child, or none could be "
-                           "started), no capture");
-    stop_capturing();
-    return;
-  }
-  int starting = kStarting;
-  state.compare_exchange_strong(starting, kCapturing, std::memory_order_acq_rel);
+  // Said once (a path too long, or no memory for the header): later connects
+  // do not try again.
+  stop_capturing();
 }
 
 bool capturing() { return state.load(std::memory_order_acquire) == kCapturing; }

@@ -64,13 +64,7 @@ BENCHMARK(BM_LineWrite_DevNull);
 void BM_LineWrite_File(benchmark::State& state) { write_to(state, scratch_file(), line_with_newline(), true); }
 BENCHMARK(BM_LineWrite_File);
 
-class NullSink : public vx_loc_fw::output::CardSink {
- public:
-  void open() override {}
-  void append(const char*, size_t) override {}
-  void close() override {}
-};
-NullSink null_sink;
+const vx_loc_fw::output::CardSink null_sink = {[] {}, [](const char*, size_t) {}, [] {}};
 
 size_t no_notice(unsigned, char*, size_t) { return 0; }
 

@@ -64,27 +64,23 @@ void wait_until_lines_written();
 
 // --- Cards ---------------------------------------------------------------------
 
-// Where the cards go. The writer thread calls it, in hand-over order: open()
-// before the first card after start_cards, append() with each card's bytes,
-// close() after the last one before stop_cards; so the file work (opening,
-// rotation, cutting back, warnings) runs on the writer thread, never on a
-// caller's. It may log: its lines are handed over like any other. The sink
-// must stay valid until the process ends.
-class CardSink {
- public:
-  virtual void open() = 0;
-  virtual void append(const char* card, size_t size) = 0;
-  virtual void close() = 0;
-
- protected:
-  ~CardSink() = default;
+// Where the cards go: three functions the writer thread calls, in hand-over
+// order: open() before the first card after start_cards, append() with each
+// card's bytes, close() after the last one before stop_cards; so the file
+// work (opening, rotation, cutting back, warnings) runs on the writer
+// thread, never on a caller's. They may log: their lines are handed over
+// like any other. The sink must stay valid until the process ends.
+struct CardSink {
+  void (*open)();
+  void (*append)(const char* card, size_t size);
+  void (*close)();
 };
 
 // Cards handed over from now on go to sink, and a drop of cards is noted by
 // the card build_notice writes. False when a card output is open, when the
 // writer has yet to carry out several earlier starts and stops, or in a
 // forked child.
-bool start_cards(CardSink* sink, NoticeBuilder build_notice);
+bool start_cards(const CardSink* sink, NoticeBuilder build_notice);
 // Hands one card over; false when it was dropped (counted), or when no card
 // output is open (not counted). Never waits.
 bool hand_over_card(const void* card, size_t size);

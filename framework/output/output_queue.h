@@ -27,7 +27,7 @@ enum Output { kLines = 0, kCards = 1, kOutputCount = 2 };
 enum ItemKind : uint32_t {
   kLineItem,    // bytes for standard output, the newline included
   kCardItem,    // one card for the card sink
-  kOpenCards,   // payload: the CardSink* to open
+  kOpenCards,   // payload: the const CardSink* to open
   kCloseCards,  // close the open card sink
 };
 

@@ -85,7 +85,7 @@ pthread_cond_t work = PTHREAD_COND_INITIALIZER;
 pthread_cond_t progress = PTHREAD_COND_INITIALIZER;
 
 // Only the writer thread touches these.
-CardSink* open_sink = nullptr;
+const CardSink* open_sink = nullptr;
 Item batch_items[kMaxBatch];
 iovec batch_lines[kMaxBatch];
 
@@ -417,7 +417,7 @@ void wait_until_lines_written() {
   if (!wait_written(target, deadline_after(kWaitBoundMs))) writer.stalled = true;
 }
 
-bool start_cards(CardSink* sink, NoticeBuilder build_notice) {
+bool start_cards(const CardSink* sink, NoticeBuilder build_notice) {
   bool wake;
   {
     PlainLock lock(&writer.mutex);

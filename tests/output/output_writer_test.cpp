@@ -30,10 +30,10 @@ const std::chrono::seconds kBound(30);
 // Records every call the writer thread makes, with the number of lines of
 // standard output (captured by lines) written before each card; while held,
 // append waits, as on a disk that stalls.
-class RecordingSink : public CardSink {
+class RecordingSink {
  public:
-  void open() override { note("open"); }
-  void append(const char* card, size_t size) override {
+  void open() { note("open"); }
+  void append(const char* card, size_t size) {
     std::string event(card, size);
     if (lines != nullptr) {
       const std::string text = lines->text();
@@ -48,7 +48,7 @@ class RecordingSink : public CardSink {
     events.push_back(event);
     changed.notify_all();
   }
-  void close() override { note("close"); }
+  void close() { note("close"); }
 
   void hold() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -89,6 +89,11 @@ class RecordingSink : public CardSink {
 // The writer may call a sink until the process ends.
 RecordingSink in_order_sink, second_sink, held_sink;
 
+// The functions the writer calls for a sink.
+template <RecordingSink* sink>
+const CardSink card_sink = {[] { sink->open(); }, [](const char* card, size_t size) { sink->append(card, size); },
+                            [] { sink->close(); }};
+
 size_t notice_of_dropped(unsigned dropped, char* out, size_t capacity) {
   return static_cast<size_t>(snprintf(out, capacity, "dropped %u", dropped));
 }
@@ -107,8 +112,8 @@ TEST(OutputWriterTest, CardsReachTheSinkInOrderBehindTheLinesBeforeThem) {
   {
     test_support::CapturedStdout out;
     in_order_sink.lines = &out;
-    started = start_cards(&in_order_sink, notice_of_dropped);
-    second_refused = !start_cards(&second_sink, notice_of_dropped);
+    started = start_cards(&card_sink<&in_order_sink>, notice_of_dropped);
+    second_refused = !start_cards(&card_sink<&second_sink>, notice_of_dropped);
     for (int i = 0; i < kCards; ++i) {
       const std::string line = "line " + std::to_string(i);
       hand_over_line(line.data(), line.size());
@@ -126,7 +131,7 @@ TEST(OutputWriterTest, CardsReachTheSinkInOrderBehindTheLinesBeforeThem) {
   EXPECT_EQ(expected, events);
 
   // Once closed, a card output may start again.
-  ASSERT_TRUE(start_cards(&second_sink, notice_of_dropped));
+  ASSERT_TRUE(start_cards(&card_sink<&second_sink>, notice_of_dropped));
   ASSERT_TRUE(put_card("again"));
   ASSERT_TRUE(stop_cards());
   EXPECT_EQ((std::vector<std::string>{"open", "again", "close"}), second_sink.wait_for(3));
@@ -137,7 +142,7 @@ TEST(OutputWriterTest, CardsReachTheSinkInOrderBehindTheLinesBeforeThem) {
 // notice card counting exactly the dropped ones, before any later card.
 TEST(OutputWriterTest, AFullCardOutputDropsAtOnceAndCountsInANoticeCard) {
   held_sink.hold();
-  ASSERT_TRUE(start_cards(&held_sink, notice_of_dropped));
+  ASSERT_TRUE(start_cards(&card_sink<&held_sink>, notice_of_dropped));
   ASSERT_TRUE(put_card("first"));
   ASSERT_TRUE(held_sink.wait_until_held());
   std::vector<std::string> expected = {"open", "first"};
