@@ -73,6 +73,18 @@ inline std::vector<uint8_t> card2(const Card2& c) {
   return ombrix_trace::encode_trace_card(f, &out) ? bytes_of(out) : std::vector<uint8_t>();
 }
 
+// The card of count cards the capture dropped, at time_ms.
+inline std::vector<uint8_t> dropped_card(int64_t time_ms, uint32_t count, uint32_t reason = kTraceDropQueueFull) {
+  ombrix_trace::TraceCardFields f;
+  f.kind = kTraceDropped;
+  f.time_ns = time_ms * 1000000;
+  f.has_dropped = true;
+  f.dropped = count;
+  f.drop_reason = reason;
+  ombrix_trace::EncodedTraceCard out;
+  return ombrix_trace::encode_trace_card(f, &out) ? bytes_of(out) : std::vector<uint8_t>();
+}
+
 inline void append(std::vector<uint8_t>* trace, const std::vector<uint8_t>& card) {
   trace->insert(trace->end(), card.begin(), card.end());
 }

@@ -187,6 +187,41 @@ TEST(TraceDump, ExportsHaveOneRecordPerExchange) {
   }
 }
 
+// Cards the capture dropped: a line where they were lost in the text modes,
+// their sum at the end, a "drop" line in the JSON export, and the card is
+// one of the trace's in --modem.
+TEST(TraceDump, DroppedCardsAreShownAndCounted) {
+  std::vector<uint8_t> t = trace_test::field_trace();
+  trace_test::append(&t, trace_test::dropped_card(13100, 40));
+  trace_test::append(&t, trace_test::dropped_card(13200, 2));
+  struct Case {
+    const char* mode;
+    std::vector<const char*> has;
+  } cases[] = {
+      {"--summary",
+       {"     3.100 s  capture dropped 40 cards: its queue of cards was full\n",
+        "     3.200 s  capture dropped 2 cards: its queue of cards was full\n",
+        "cards the capture dropped: 42 (the calls around them may lack their request, answer or outcome card)\n"}},
+      {"--explain",
+       {"40 cards dropped by the capture before 13.100 s boot time (2026-12-30T12:00:03.100Z), card at offset ",
+        ": its queue of cards was full, so the calls around this point may lack their request, answer or outcome "
+        "card.\n\n",
+        "cards the capture dropped: 42 ("}},
+      {"--json",
+       {"{\"type\":\"drop\",\"cards\":40,\"reason\":\"queue full\",\"time_ns\":13100000000,"
+        "\"wall_time\":\"2026-12-30T12:00:03.100Z\",\"offset\":",
+        "{\"type\":\"end\",\"cards\":25,"}},
+      {"--modem", {"card 24 at offset "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ToolRun run = dump(c.mode, t);
+    EXPECT_EQ(0, run.status) << run.out;
+    for (const char* text : c.has) EXPECT_NE(std::string::npos, run.out.find(text)) << text << "\n" << run.out;
+    EXPECT_EQ(std::string::npos, run.out.find("not a card of a modem trace")) << run.out;
+  }
+}
+
 TEST(TraceDump, ModemDecodesTheRecordsBelowEachCard) {
   ToolRun run = dump("--modem", sample_trace());
   EXPECT_EQ(0, run.status) << run.out;

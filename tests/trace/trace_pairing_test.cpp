@@ -46,6 +46,7 @@ struct Collected : ombrix_trace::ExchangeSink {
   uint64_t offset = 0;
   bool torn = false;
   std::vector<uint32_t> pids;  // of the session each exchange belongs to
+  std::vector<std::pair<uint32_t, uint32_t>> drops;  // count and reason of each dropped card
   void exchange(const ombrix_trace::Exchange& e) override {
     Exchange kept;
     static_cast<ombrix_trace::Exchange&>(kept) = e;
@@ -57,6 +58,9 @@ struct Collected : ombrix_trace::ExchangeSink {
     pids.push_back(e.session != nullptr ? e.session->pid : 0);
   }
   void header(const ombrix_trace::TraceSession& s) override { headers.push_back(s.offset); }
+  void dropped(const ombrix_trace::TraceCard& c, const ombrix_trace::TraceSession&) override {
+    drops.push_back({c.dropped, c.reason});
+  }
   void lateAnswer(const ombrix_trace::LateAnswer& l) override {
     late.push_back(Late{l.card->id, l.for_call, l.doubt, l.card->has_seq});
   }
@@ -187,6 +191,69 @@ TEST(TracePairing, OutcomeRecordBeatsAnAnswerNamedAfterAnotherWaiter) {
   ASSERT_EQ(0, pair(same, &kept));
   ASSERT_EQ(1u, kept.exchanges.size());
   EXPECT_EQ(10 * 1000000, kept.exchanges[0].answer_ns - kept.exchanges[0].request_ns);
+}
+
+// The answer card goes to the writer once its waiter has the record, so it
+// may come after its request's outcome: when it holds the outcome's record
+// it still tells when the answer came, and it is nobody's late answer. One
+// that never comes leaves the outcome's time, once the cards have moved on
+// or the trace has ended; one that comes too late is said to name a request
+// not open.
+TEST(TracePairing, AnswerCardAfterItsOutcome) {
+  using trace_test::Card2;
+  const std::vector<uint8_t> record = trace_test::fix_bytes(131, 48.1, 11.5, 20.0f);
+  const std::vector<uint8_t> other = trace_test::fix_bytes(131, 0, 0, 0, 0, 4);
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>* answer;  // null: no answer card
+    int64_t answer_after_ms;             // the answer card's place: this long after the outcome's
+    int64_t round_trip_ms;
+    size_t late;
+  } cases[] = {
+      {"the same record", &record, 0, 10, 0},
+      {"another waiter's record", &other, 0, 11, 0},
+      {"no answer card", nullptr, 0, 11, 0},
+      {"an answer card long after", &record, 1500, 11, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> t = trace_test::header_card(900, 0, 1, 0);
+    trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 1000, 11, 1, word()}));
+    trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, 1011, 11, 1, record, 0, kTraceResultAnswered}));
+    if (c.answer_after_ms > 0) {
+      trace_test::append(&t, trace_test::card2(Card2{kTraceEvent, 9, 1011 + c.answer_after_ms, 11}));
+    }
+    if (c.answer != nullptr) {
+      trace_test::append(&t, trace_test::card2(Card2{kTraceAnswer, 131, 1010, 20, 1, *c.answer, 0}));
+    }
+    Collected got;
+    ASSERT_EQ(0, pair(t, &got));
+    ASSERT_EQ(1u, got.exchanges.size());
+    const Exchange& e = got.exchanges[0];
+    EXPECT_TRUE(e.answered && e.has_outcome);
+    EXPECT_FALSE(e.timed_out || e.outcome_missing);
+    EXPECT_EQ(static_cast<uint32_t>(ombrix_trace::kGiveUpNone), e.given_up);
+    EXPECT_EQ(record, e.answer);
+    EXPECT_EQ(c.round_trip_ms * 1000000, e.answer_ns - e.request_ns);
+    EXPECT_EQ(c.late, got.late.size());
+  }
+}
+
+// A dropped card reaches the sink with its count and reason, where it lies
+// among the cards; a card of a kind the reader does not know is passed over.
+TEST(TracePairing, DroppedCardsAndUnknownKinds) {
+  using trace_test::Card2;
+  std::vector<uint8_t> t = trace_test::header_card(900, 0, 1, 0);
+  trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 1000, 11, 1, word()}));
+  trace_test::append(&t, trace_test::dropped_card(1005, 42));
+  trace_test::append(&t, trace_test::card({99, 1, 1006, {}}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, 1011, 11, 1, {}, 2, kTraceResultTimedOut}));
+  Collected got;
+  ASSERT_EQ(0, pair(t, &got));
+  EXPECT_EQ((std::vector<std::pair<uint32_t, uint32_t>>{{42, kTraceDropQueueFull}}), got.drops);
+  ASSERT_EQ(1u, got.exchanges.size());
+  EXPECT_EQ(2, got.exchanges[0].code);
+  EXPECT_EQ(5u, got.cards);
 }
 
 // Whole cards before damage are used; the damage is placed by its offset in
