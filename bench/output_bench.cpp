@@ -1,34 +1,49 @@
 // The hand-over to the background writer against writing the same bytes
 // with one write(2) on the same thread: a line (standard output is
-// /dev/null, bench_main.cpp), and a card-sized item to the card output with
-// a sink that does nothing. The peers write the same bytes to /dev/null and
-// at the start of a regular file (pwrite at offset 0, so the file stays one
-// page). The writer thread's own work runs on another CPU and is not counted;
-// the hand-over's cost includes the wait for room when the queue is full (a
-// line waits in the hand-over; a card is handed over again).
+// /dev/null, bench_main.cpp), and a card of capture's through capture's own
+// hand-over point, with capture on, its writer appending to a trace file.
+// The peers write the same bytes to /dev/null and at the start of a regular
+// file (pwrite at offset 0, so the file stays one page). The writer thread's
+// own work runs on another CPU and is not counted; the hand-over's cost
+// includes the wait for room when the queue is full (a line waits in the
+// hand-over; a card is handed over again).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
+#include "capture_cards.h"
+#include "capture_output.h"
+#include "exchange_trace.h"
 #include "output/output_internal.h"
+#include "output_for_tests.h"
+#include "trace_card_encoder.h"
+#include "trace_format.h"
 
 namespace {
 
 // A typical passing line, as the log builds it (without its newline).
 const char kLine[] = "[OmbrixLP-KEL-LocAPIChannel] request 131 answered with status 0 by modem";
-// A request card of a fix: a little more than its indication record.
-const size_t kCardSize = 480;
+// The answer card of a fix of request 131, with its 160-byte record.
+const uint32_t kFixRequest = 131;
+const uint32_t kFixRecordSize = 160;
 
 std::string line_with_newline() { return std::string(kLine) + "\n"; }
 
+bool fix_answer_card(ombrix_trace::EncodedTraceCard* card) {
+  const std::string record(kFixRecordSize, '\x11');
+  return exchange_trace::answer_card(kFixRequest, 1, exchange_trace::event_time_ns(), record.data(), kFixRecordSize,
+                                     card);
+}
+
 std::string card_bytes() {
-  std::string card(kCardSize, '\0');
-  for (size_t i = 0; i < card.size(); ++i) card[i] = static_cast<char>(i * 31);
-  return card;
+  ombrix_trace::EncodedTraceCard card;
+  if (!fix_answer_card(&card)) return std::string();
+  return std::string(reinterpret_cast<const char*>(card.bytes()), card.size());
 }
 
 void BM_LineHandOver_Ours(benchmark::State& state) {
@@ -64,29 +79,43 @@ BENCHMARK(BM_LineWrite_DevNull);
 void BM_LineWrite_File(benchmark::State& state) { write_to(state, scratch_file(), line_with_newline(), true); }
 BENCHMARK(BM_LineWrite_File);
 
-const vx_loc_fw::output::CardSink null_sink = {[] {}, [](const char*, size_t) {}, [] {}};
+// Capture on for the rest of the program, into a scratch trace at the
+// default cap, as a process that captures has it: started as connect starts
+// it, with the file opened on the writer's thread.
+bool capture_started() {
+  static const bool started = [] {
+    char dir[] = "/tmp/ombrix_bench_capture_XXXXXX";
+    if (mkdtemp(dir) == nullptr) return false;
+    const std::string path = std::string(dir) + "/bench.trace";
+    setenv(kTraceFileVariable, path.c_str(), 1);
+    exchange_trace::start();
+    return exchange_trace::capturing();
+  }();
+  return started;
+}
 
-size_t no_notice(unsigned, char*, size_t) { return 0; }
-
-// Each iteration delivers its card, as the peer's write(2) does: a card that
-// finds the card output full (the writer, on another CPU, has not caught up
-// yet) is handed over again until it is taken, and the counter "refused"
-// says how often that happened per card.
+// One card handed over to a writer that has written every card before it,
+// as capture hands its few cards a second to a writer that waits for them:
+// the caller's cost is the copy into the queue and the waking of the writer.
+// Each iteration first lets the writer finish (outside the time measured),
+// then times the hand-over alone; a card the queue refused would be handed
+// over again within the time, and the counter "refused" says how often.
 void BM_CardHandOver_Ours(benchmark::State& state) {
-  // Open for the rest of the program, as capture is once started.
-  static const bool started = vx_loc_fw::output::start_cards(&null_sink, no_notice);
-  if (!started) {
-    state.SkipWithError("the card output did not start");
+  ombrix_trace::EncodedTraceCard card;
+  if (!capture_started() || !fix_answer_card(&card)) {
+    state.SkipWithError("capture did not start");
     return;
   }
-  const std::string card = card_bytes();
   int64_t refused = 0;
   for (auto _ : state) {
-    while (!vx_loc_fw::output::hand_over_card(card.data(), card.size())) ++refused;
+    vx_loc_fw::output::wait_until_written_for_tests();
+    const auto start = std::chrono::steady_clock::now();
+    while (!exchange_trace::append_card(card)) ++refused;
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.counters["refused"] = benchmark::Counter(static_cast<double>(refused), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_CardHandOver_Ours);
+BENCHMARK(BM_CardHandOver_Ours)->UseManualTime();
 
 void BM_CardWrite_DevNull(benchmark::State& state) {
   write_to(state, open("/dev/null", O_WRONLY | O_CLOEXEC), card_bytes(), false);

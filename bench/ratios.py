@@ -82,7 +82,7 @@ PAIRS = [
     ("config get of the first line, 100,000 lines vs 10", "BM_ConfigGetFirstLine_Lines100000_Ours",
      "BM_ConfigGetFirstLine_Lines10_Ours", 1.5, "time"),
     ("getKelFix vs bare loc_sync_send_req", "BM_KelFix_GetKelFix_CaptureOff", "BM_KelFix_BareRequest", 1.05, "time"),
-    ("getKelFix, capture on vs off", "BM_KelFix_GetKelFix_CaptureOn", "BM_KelFix_GetKelFix_CaptureOff", None, "time"),
+    ("getKelFix, capture on vs off", "BM_KelFix_GetKelFix_CaptureOn", "BM_KelFix_GetKelFix_CaptureOff", 1.1, "time"),
     ("line hand-over to the writer, vs write(2) to /dev/null", "BM_LineHandOver_Ours", "BM_LineWrite_DevNull", 2.0,
      "time"),
     ("line hand-over to the writer, vs write(2) to a file", "BM_LineHandOver_Ours", "BM_LineWrite_File", 2.0, "time"),

@@ -23,6 +23,9 @@ bool wait_until_written_for_tests();
 // written by the threads that log them.
 void run_as_new_process_for_tests();
 
+// Whether the writer thread sleeps now, waiting for something to wake it.
+bool writer_asleep_for_tests();
+
 // Whether a bounded wait for the writer ran out and the writer has not
 // finished a write since: only a thread that waits can find that out.
 bool output_stalled_for_tests();

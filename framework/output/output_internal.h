@@ -11,7 +11,11 @@
 // output's NoticeBuilder. A full budget is the only reason to drop: a thread
 // that may wait (not a HandOverOnly one) waits for room for a line, at most
 // kWaitBoundMs, while the output is taking bytes, so that lines are not lost
-// merely because the writer has not had the CPU yet. Cards never wait.
+// merely because the writer has not had the CPU yet. Cards never wait, and
+// a card handed over within a second of the writer's last write does not
+// wake it (waking another thread costs the caller more than writing a card):
+// it is written at most a second later, or as soon as a line, a wait for the
+// writer or 64 KiB of cards wake the writer.
 //
 // Built on PlainMutex, pthreads and libc only, not on the framework's
 // BlockingQueue and Thread: those report their own failures through the log,

@@ -47,6 +47,15 @@ enum Mode {
 // The most lines one write takes, or cards one batch.
 const int kMaxBatch = 256;
 
+// Done writing while a card output is open, the writer sleeps this long
+// before it takes no more cards to be coming. Meanwhile a card handed over
+// does not wake it, which spares the caller the waking of another thread
+// (several microseconds, more than the write of the card): the card waits
+// at most this long, or until a line, a control item, cards of
+// kCardWakeBytes or a wait for the writer wake it.
+const int kCardLingerMs = 1000;
+const size_t kCardWakeBytes = 64 * 1024;
+
 struct Writer {
   PlainMutex mutex;
   OutputQueue queue VX_GUARDED_BY(mutex);
@@ -54,7 +63,9 @@ struct Writer {
   pthread_t thread VX_GUARDED_BY(mutex) = {};
   // The writer sleeps on work; the first push after clears this and asks,
   // through wake, for the writer to be woken once the lock is released.
+  // While lingering (kCardLingerMs), a card does not.
   bool asleep VX_GUARDED_BY(mutex) = false;
+  bool lingering VX_GUARDED_BY(mutex) = false;
   bool wake VX_GUARDED_BY(mutex) = false;
   // A bounded wait ran out: nobody waits for the writer until it finishes
   // its next write.
@@ -153,7 +164,8 @@ bool push_item(Output output, ItemKind kind, const void* first, size_t first_siz
   const uint64_t handed = writer.handed.load(std::memory_order_relaxed) + 1;
   writer.handed.store(handed, std::memory_order_release);
   if (kind == kLineItem) writer.last_line.store(handed, std::memory_order_release);
-  if (writer.asleep) {
+  const bool card_can_wait = kind == kCardItem && writer.lingering && writer.queue.used(kCards) < kCardWakeBytes;
+  if (writer.asleep && !card_can_wait) {
     writer.asleep = false;
     writer.wake = true;
   }
@@ -169,9 +181,10 @@ bool take_wake() VX_REQUIRES(writer.mutex) {
 }
 
 // Waits on progress until deadline; first wakes the writer if a push asked
-// for it, as it is to make the progress.
+// for it, or if cards wait for it to finish lingering, as it is to make the
+// progress.
 bool wait_for_progress(const timespec& deadline) VX_REQUIRES(writer.mutex) {
-  if (take_wake()) pthread_cond_signal(&work);
+  if (take_wake() || (writer.asleep && !writer.queue.empty())) pthread_cond_signal(&work);
   return writer.mutex.wait_until(&progress, deadline);
 }
 
@@ -254,6 +267,9 @@ bool next_batch(Batch* batch, bool written_before) VX_EXCLUDES(writer.mutex) {
   {
     PlainLock lock(&writer.mutex);
     if (written_before) finish_batch(*batch);
+    bool linger = writer.cards_open;
+    timespec until = {};
+    if (linger && writer.queue.empty()) until = deadline_after(kCardLingerMs);
     while (writer.queue.empty()) {
       if (writer.stopping) {
         writer.stopping = false;
@@ -262,9 +278,17 @@ bool next_batch(Batch* batch, bool written_before) VX_EXCLUDES(writer.mutex) {
         return false;
       }
       writer.asleep = true;
-      writer.mutex.wait(&work);
+      writer.lingering = linger;
+      if (!linger) {
+        writer.mutex.wait(&work);
+      } else if (!writer.mutex.wait_until(&work, until)) {
+        // No card came, or one came that did not wake it: from now on the
+        // next one does.
+        linger = false;
+      }
     }
     writer.asleep = false;
+    writer.lingering = false;
     walk = writer.queue.walk();
   }
   batch->items = 0;
@@ -360,6 +384,7 @@ void after_fork_in_child() VX_RELEASE(writer.mutex) {
   writer.queue.clear();
   writer.mode = kDirect;
   writer.asleep = false;
+  writer.lingering = false;
   writer.wake = false;
   writer.stalled = false;
   writer.stopping = false;
@@ -511,6 +536,11 @@ bool wait_until_written_for_tests() {
 void run_as_new_process_for_tests() {
   PlainLock lock(&writer.mutex);
   if (writer.mode == kDirect) writer.mode = kNotStarted;
+}
+
+bool writer_asleep_for_tests() {
+  PlainLock lock(&writer.mutex);
+  return writer.asleep;
 }
 
 bool output_stalled_for_tests() {

@@ -87,7 +87,7 @@ class RecordingSink {
 };
 
 // The writer may call a sink until the process ends.
-RecordingSink in_order_sink, second_sink, held_sink;
+RecordingSink in_order_sink, second_sink, held_sink, lingering_sink;
 
 // The functions the writer calls for a sink.
 template <RecordingSink* sink>
@@ -166,6 +166,37 @@ TEST(OutputWriterTest, AFullCardOutputDropsAtOnceAndCountsInANoticeCard) {
   ASSERT_TRUE(stop_cards());
   expected.push_back("close");
   EXPECT_EQ(expected, held_sink.wait_for(expected.size()));
+}
+
+// Waits, at most ten seconds, until the writer sleeps.
+bool writer_sleeps() {
+  for (int i = 0; i < 10000 && !writer_asleep_for_tests(); ++i) usleep(1000);
+  return writer_asleep_for_tests();
+}
+
+// Right after a write, a card does not wake the writer, which spares the
+// caller waking another thread; cards that reach 64 KiB do. Left alone, a
+// card that did not wake it is written all the same, within a second.
+TEST(OutputWriterTest, CardsWakeTheWriterOnlyPastABoundAndAreWrittenAnyway) {
+  ASSERT_TRUE(start_cards(&card_sink<&lingering_sink>, notice_of_dropped));
+  ASSERT_EQ(std::vector<std::string>{"open"}, lingering_sink.wait_for(1));
+  ASSERT_TRUE(writer_sleeps());
+  ASSERT_TRUE(put_card("alone"));
+  EXPECT_TRUE(writer_asleep_for_tests());
+  EXPECT_EQ((std::vector<std::string>{"open", "alone"}), lingering_sink.wait_for(2));
+  ASSERT_TRUE(writer_sleeps());
+  const std::string card(1000, 'k');
+  std::vector<std::string> expected = {"open", "alone"};
+  size_t bytes = 0;
+  for (; bytes < 64 * 1024 && writer_asleep_for_tests(); bytes += card.size()) {
+    ASSERT_TRUE(put_card(card));
+    expected.push_back(card);
+  }
+  EXPECT_FALSE(writer_asleep_for_tests());
+  EXPECT_GE(bytes, 60u * 1024);
+  ASSERT_TRUE(stop_cards());
+  expected.push_back("close");
+  EXPECT_EQ(expected, lingering_sink.wait_for(expected.size()));
 }
 
 // A thread that never waits for the writer (a modem callback) loses lines
