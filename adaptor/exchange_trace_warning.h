@@ -1,5 +1,6 @@
-// A warning capture finds while it holds one of its locks, written once the
-// lock is released, so that no lock ever waits on the log's output.
+// A warning capture's file work finds, written when the step that found it
+// is done (on the writer's thread, a line handed over like any other): a
+// step says at most one thing, its last.
 #ifndef OMBRIX_ADAPTOR_EXCHANGE_TRACE_WARNING_H
 #define OMBRIX_ADAPTOR_EXCHANGE_TRACE_WARNING_H
 
@@ -17,7 +18,7 @@ class Warning {
   Warning() { text[0] = '\0'; }
   Warning(const Warning&) = delete;
   Warning& operator=(const Warning&) = delete;
-  // Written by the destructor: declare the warning before taking the lock.
+  // Written by the destructor.
   ~Warning() {
     if (text[0] != '\0') vx_loc_fw::log_warning(LocAPIChannel::TAG, "exchange trace: %s", text);
   }
