@@ -50,24 +50,20 @@ void BlockingQueueImpl::spin_while_empty() const {
 }
 
 int BlockingQueueImpl::push(void* element) {
-  // Made before the lock is taken, so that the lock is held only to link it.
-  Queue<void*>::Node* node = Queue<void*>::make_node(element);
   int code = 0;
   if (lock() != 0) {
     code = kPushLockFailed;
   } else {
     if (closed) {
       code = kPushClosed;
-    } else if (queue.push_node(node) != 0) {
+    } else if (queue.push(element) != 0) {
       code = kPushNoMemory;
     } else {
-      node = nullptr;  // the queue owns it now
       publish_state_locked();
     }
     // Signalled even when nothing was added: a waiter merely checks again.
     if (signal_one_and_then_unlock() != 0) code = kPushSignalFailed;
   }
-  Queue<void*>::free_node(node);  // not linked: no lock, or the queue is closed
   if (code == 0) return 0;
   log_error(name, "push: error: %d", code);
   return code;
@@ -104,13 +100,13 @@ int BlockingQueueImpl::pop(void** element, const TimeDiff& timeout, bool* closed
       } else if (closed) {
         log_warning(name, "pop: queue is already closed");
       }
-      Queue<void*>::Node* spent = nullptr;
+      Queue<void*>::Block* spent = nullptr;
       if (queue.size() > 0) {
-        queue.pop_node(element, &spent);
+        queue.pop(element, &spent);
         publish_state_locked();
       }
       if (unlock() != 0) code = kPopUnlockFailed;
-      Queue<void*>::free_node(spent);
+      Queue<void*>::free_block(spent);
     }
   }
   if (code == 0) return 0;
