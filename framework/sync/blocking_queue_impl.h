@@ -12,7 +12,9 @@
 
 namespace vx_loc_fw {
 
-class BlockingQueueImpl : public BlockingQueue, public WaitableBase {
+// Final: it takes the waitable's steps inline (waitable_inline.h), which
+// calls its own unlock and predicate without the virtual calls.
+class BlockingQueueImpl final : public BlockingQueue, public WaitableBase {
  public:
   BlockingQueueImpl(const char* tag, bool trace);
   ~BlockingQueueImpl() override;
@@ -32,12 +34,14 @@ class BlockingQueueImpl : public BlockingQueue, public WaitableBase {
   void spin_while_empty() const;
   void publish_state_locked() VX_REQUIRES(this);
 
+  // What a push or a pop writes under the lock, side by side, so that a
+  // hand-over moves as few cache lines as it can.
   Queue<void*> queue VX_GUARDED_BY(this);
-  const char* const name;
   bool closed VX_GUARDED_BY(this);
   // The predicate's value as of the last change under the lock; read without
   // the lock only as a hint.
   std::atomic<int> published_state;
+  const char* const name;
 };
 
 }  // namespace vx_loc_fw

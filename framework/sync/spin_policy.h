@@ -18,14 +18,19 @@ const int kSpinPolicyRefresh = 256;
 // between: a thread whose affinity changes is seen right within that many
 // calls. When the affinity cannot be read the answer is yes.
 inline bool spinning_may_pay() {
-  thread_local int calls = 0;
-  thread_local bool several = true;
-  if (calls == 0) {
+  // One thread-local object: in a shared library each thread-local variable
+  // is found through a call of the dynamic linker's.
+  struct Answer {
+    int calls;
+    bool several;
+  };
+  thread_local Answer answer = {0, true};
+  if (answer.calls == 0) {
     cpu_set_t allowed;
-    several = sched_getaffinity(0, sizeof(allowed), &allowed) != 0 || CPU_COUNT(&allowed) > 1;
+    answer.several = sched_getaffinity(0, sizeof(allowed), &allowed) != 0 || CPU_COUNT(&allowed) > 1;
   }
-  calls = calls + 1 < kSpinPolicyRefresh ? calls + 1 : 0;
-  return several;
+  answer.calls = answer.calls + 1 < kSpinPolicyRefresh ? answer.calls + 1 : 0;
+  return answer.several;
 }
 
 // A few hundred pauses, one to a few microseconds depending on the CPU: long
@@ -42,11 +47,15 @@ inline void pause_cpu() {
 }
 
 // Pauses while still_empty() says so, up to kWatchPauses times, when
-// spinning_may_pay(); still_empty reads a hint without taking a lock.
+// spinning_may_pay(); still_empty reads a hint without taking a lock. A
+// watch that would end at once does not ask the policy.
 template <typename StillEmpty>
 inline void watch_while(StillEmpty still_empty) {
-  if (!spinning_may_pay()) return;
-  for (int i = 0; i < kWatchPauses && still_empty(); ++i) pause_cpu();
+  if (!still_empty() || !spinning_may_pay()) return;
+  int pauses = 0;
+  do {
+    pause_cpu();
+  } while (++pauses < kWatchPauses && still_empty());
 }
 
 }  // namespace vx_loc_fw

@@ -1,0 +1,128 @@
+// The bodies of MutexImpl's lock and unlock and of WaitableBase's operations,
+// as inline functions. The exported operations are these bodies reached
+// through a virtual call or the dynamic linker's table, one layer calling
+// the next; the blocking queue, whose class is final, takes the same steps
+// inline, so that its lock is held for the queue's own work and little else.
+// Same steps, same codes, same lines, in the same order.
+#ifndef VX_LOC_FW_SYNC_WAITABLE_INLINE_H
+#define VX_LOC_FW_SYNC_WAITABLE_INLINE_H
+
+#include <errno.h>
+#include <pthread.h>
+#include <string.h>
+
+#include "base/mutex_texts.h"
+#include "base/posix_failure.h"
+#include "time/time_internal.h"
+#include "vx_loc_fw/log.h"
+#include "vx_loc_fw/sync.h"
+#include "vx_loc_fw/timestamp.h"
+
+namespace vx_loc_fw {
+
+inline int MutexImpl::lock_inline() {
+  if (verbose) log_verbose(name, "lock: about to lock");
+  int rc = ready ? pthread_mutex_lock(&mutex) : EINVAL;
+  if (rc != 0) {
+    log_error_no_lock(name, kMutexLockFailed, rc, strerror(rc));
+    return MUTEX_FAILED;
+  }
+  if (verbose) log_verbose(name, "lock: just acquired");
+  return MUTEX_OK;
+}
+
+inline int MutexImpl::unlock_inline() {
+  // Read before the release: afterwards the next holder is writing the
+  // cache line these fields share with the lock.
+  const bool trace = verbose;
+  const char* const tag = name;
+  int rc = ready ? pthread_mutex_unlock(&mutex) : EINVAL;
+  if (rc != 0) {
+    report_posix_failure(log_error_no_lock, tag, rc, kMutexUnlockFailed);
+    return MUTEX_FAILED;
+  }
+  if (trace) log_verbose(tag, "lock: just released");
+  return MUTEX_OK;
+}
+
+inline int WaitableBase::lock_inline() {
+  if (verbose) log_verbose(name, "about to lock for state modification");
+  if (mutex.lock_inline() != 0) {
+    log_error(name, "lock : result %d", WAITABLE_LOCK_FAILED);
+    return WAITABLE_LOCK_FAILED;
+  }
+  if (verbose) log_verbose(name, "just acquired lock for state modification");
+  return WAITABLE_OK;
+}
+
+inline int WaitableBase::unlock_inline() {
+  // Read before the release, as the next holder may be writing the state
+  // beside these fields.
+  const bool trace = verbose;
+  const char* const tag = name;
+  if (trace) log_verbose(tag, "about to unlock");
+  if (mutex.unlock_inline() != 0) {
+    log_error(tag, "unlock : result %d", WAITABLE_UNLOCK_FAILED);
+    return WAITABLE_UNLOCK_FAILED;
+  }
+  if (trace) log_verbose(tag, "unlocked");
+  return WAITABLE_OK;
+}
+
+inline int WaitableBase::lock_and_wait_inline(const TimeDiff& timeout) {
+  if (verbose) log_verbose(name, "about to lock for wait");
+  int code = WAITABLE_OK;
+  if (mutex.lock_inline() != 0) {
+    code = WAITABLE_WAIT_LOCK_FAILED;
+  } else {
+    for (;;) {
+      if (ZeroIfShouldWaitAgain_locked() != 0) return WAITABLE_OK;
+      if (verbose) log_verbose(name, "about to wait");
+      int rc;
+      if (!timeout.is_valid()) {
+        rc = condition_ready ? pthread_cond_wait(&condition, &mutex.mutex) : EINVAL;
+      } else {
+        // Every wait gets a fresh deadline, so the full time-out starts
+        // again after a wake-up that leaves the predicate at 0.
+        Timestamp deadline = deadline_after(Timestamp(Timestamp::kClockRealtime), timeout);
+        if (!deadline.is_valid()) {
+          code = WAITABLE_WAIT_NO_DEADLINE;
+          break;
+        }
+        rc = condition_ready ? pthread_cond_timedwait(&condition, &mutex.mutex, deadline.getTimestampPtr())
+                             : EINVAL;
+      }
+      if (verbose) log_verbose(name, "just waken up from wait");
+      if (rc == 0) continue;
+      if (rc == ETIMEDOUT) return WAITABLE_OK;
+      report_posix_failure(log_error, name, rc, "lock_and_wait: pthread_cond_wait error: %d, [%s]");
+      code = WAITABLE_WAIT_FAILED;
+      break;
+    }
+    // Callers treat every failure as "lock not held": hand it back here.
+    mutex.unlock_inline();
+  }
+  log_error(name, "WaitableBase: lock_and_wait error: %d", code);
+  return code;
+}
+
+// Writes the signal's failure line, with errno set to err; returns code.
+int report_signal_failure(const char* tag, bool all, int code, int err);
+
+// Forced inline: a call of its own would cost the queue's push as much as
+// the signal itself when nobody waits.
+inline __attribute__((always_inline)) int WaitableBase::signal_and_then_unlock_inline(bool all, bool virtual_unlock) {
+  if (verbose) log_verbose(name, "about to signal");
+  int signal_rc = EINVAL;
+  if (condition_ready) signal_rc = all ? pthread_cond_broadcast(&condition) : pthread_cond_signal(&condition);
+  if ((virtual_unlock ? unlock() : unlock_inline()) != 0) {
+    // The failed unlock has already put its error in errno.
+    return report_signal_failure(name, all, WAITABLE_SIGNAL_UNLOCK_FAILED, errno);
+  }
+  if (signal_rc != 0) return report_signal_failure(name, all, WAITABLE_SIGNAL_FAILED, signal_rc);
+  return WAITABLE_OK;
+}
+
+}  // namespace vx_loc_fw
+
+#endif  // VX_LOC_FW_SYNC_WAITABLE_INLINE_H
