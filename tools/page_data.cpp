@@ -114,9 +114,9 @@ void add_seven(std::string* to, double degrees) {
 
 }  // namespace
 
-const std::string PageData::Chunk::* const PageData::kChunkLists[11] = {
-    &Chunk::words,   &Chunk::classes, &Chunk::calls,      &Chunk::kinds, &Chunk::times,    &Chunk::answers,
-    &Chunk::offsets, &Chunk::fixes,   &Chunk::injections, &Chunk::lates, &Chunk::callbacks};
+const std::string PageData::Chunk::* const PageData::kChunkLists[12] = {
+    &Chunk::words,   &Chunk::classes, &Chunk::calls,      &Chunk::kinds, &Chunk::times,     &Chunk::answers,
+    &Chunk::offsets, &Chunk::fixes,   &Chunk::injections, &Chunk::lates, &Chunk::callbacks, &Chunk::references};
 
 int64_t PageData::place(int64_t ns) {
   int64_t offset = 0;
@@ -266,7 +266,46 @@ void PageData::call(const ombrix_trace::Exchange& e) {
     }
     add(&chunk.injections, ",%" PRIu32 ",%d],", injected.hepe, injected.ap_count);
   }
+  if (e.extra != nullptr) comparison(e.extra->reference);
   entry();
+}
+
+void PageData::comparison(const ReferenceMatch& m) {
+  if (m.result != kReferenceCompared) {
+    add(&chunk.references, "%d,", static_cast<int>(m.result));
+    return;
+  }
+  add(&chunk.references, "%" PRIu32 ",",
+      kPageCompared | (m.has_uncertainty ? kPageHasUncertainty : 0) | (m.within ? kPageWithin : 0));
+  add_printed(&chunk.references, m.error_m, 1);
+  chunk.references += ",";
+  add_degrees(&chunk.references, m.reference_latitude, &last_reference_latitude);
+  add_degrees(&chunk.references, m.reference_longitude, &last_reference_longitude);
+}
+
+void PageData::reference(const std::string& report, size_t track_points, const TrackOutline& outline) {
+  flush();
+  std::string text = "<script>R({report:";
+  add_string(&text, report);
+  text += ",names:[";
+  for (int r = kReferenceCompared; r <= kReferenceInGap; ++r) {
+    if (r != kReferenceCompared) text += ",";
+    add_string(&text, reference_result_name(static_cast<ReferenceResult>(r)));
+  }
+  add(&text, "],points:%zu,cell:%.9g,base:%.9g,most:%zu,p:[", track_points, outline.cell_degrees, kOutlineCellDegrees,
+      kOutlineMaxPoints);
+  int64_t latitude = 0, longitude = 0;
+  std::string lines;
+  for (size_t n = 0; n < outline.points.size(); ++n) {
+    const OutlinePoint& point = outline.points[n];
+    const int64_t a = llround(point.latitude * 1e7), o = llround(point.longitude * 1e7);
+    add(&text, "%s%" PRId64 ",%" PRId64, n == 0 ? "" : ",", a - latitude, o - longitude);
+    latitude = a;
+    longitude = o;
+    if (point.begins_line) add(&lines, "%s%zu", lines.empty() ? "" : ",", n);
+  }
+  text += "],g:[" + lines + "]})</script>\n";
+  fputs(text.c_str(), out);
 }
 
 void PageData::late(const ombrix_trace::LateAnswer& late) {
@@ -293,8 +332,9 @@ void PageData::callback(const ombrix_trace::TraceCard& c) {
 void PageData::flush() {
   if (chunk.entries > 0) {
     fprintf(out, "<script>X({s:%d,b:\"%" PRId64 "\",", session_index, chunk.base);
-    static const char* const kNames[] = {"w", "k", "c", "t", "q", "a", "o", "f", "i", "l", "e"};
-    for (size_t n = 0; n < 11; ++n) {
+    static const char* const kNames[] = {"w", "k", "c", "t", "q", "a", "o", "f", "i", "l", "e", "r"};
+    static_assert(sizeof kNames / sizeof kNames[0] == sizeof kChunkLists / sizeof kChunkLists[0], "a name a list");
+    for (size_t n = 0; n < sizeof kNames / sizeof kNames[0]; ++n) {
       const std::string& list = chunk.*kChunkLists[n];
       fprintf(out, "%s%s:[", n == 0 ? "" : "],", kNames[n]);
       // Every element is written with its comma; the last one goes.

@@ -2,10 +2,13 @@
 // argument, for checks that run the tools as programs; with --threads N, a
 // capture of N overlapping callers making M calls each (5 by default) instead,
 // written round by round so that a capture of any size can be made; with
-// --edges or --first-version, edge_trace() or first_version_trace().
+// --edges or --first-version, edge_trace() or first_version_trace(); with
+// --reference, reference_trace() and its track in FILE.gpx.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <string>
 
 #include "field_trace.h"
 
@@ -22,8 +25,9 @@ int main(int argc, char** argv) {
                         (argc == 4 || strcmp(argv[3], "--calls") == 0);
   const bool edges = argc == 3 && strcmp(argv[1], "--edges") == 0;
   const bool first_version = argc == 3 && strcmp(argv[1], "--first-version") == 0;
-  if (argc != 2 && !threaded && !edges && !first_version) {
-    fprintf(stderr, "usage: %s [--threads N [--calls M] | --edges | --first-version] FILE\n", argv[0]);
+  const bool reference = argc == 3 && strcmp(argv[1], "--reference") == 0;
+  if (argc != 2 && !threaded && !edges && !first_version && !reference) {
+    fprintf(stderr, "usage: %s [--threads N [--calls M] | --edges | --first-version | --reference] FILE\n", argv[0]);
     return 2;
   }
   const char* path = argv[argc - 1];
@@ -35,6 +39,11 @@ int main(int argc, char** argv) {
     uint64_t seq = 0;
     ok = put(out, trace_test::threaded_header());
     for (uint32_t call = 0; ok && call < calls; ++call) ok = put(out, trace_test::threaded_round(threads, call, &seq));
+  } else if (ok && reference) {
+    const std::string track_path = std::string(path) + ".gpx";
+    FILE* track = fopen(track_path.c_str(), "wb");
+    ok = track != nullptr && fputs(trace_test::reference_track_gpx(), track) >= 0;
+    ok = track != nullptr && fclose(track) == 0 && ok && put(out, trace_test::reference_trace());
   } else if (ok) {
     ok = put(out, edges ? trace_test::edge_trace()
                         : first_version ? trace_test::first_version_trace() : trace_test::field_trace());

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""page_check.py MODE POSTCARD_DUMP INPUT SCRATCH_DIR
+"""page_check.py MODE POSTCARD_DUMP INPUT SCRATCH_DIR [MORE]
 
 The page of postcard_dump --html in headless Chromium, through the browser's
 DevTools protocol on a pipe (chromium_pipe.py). Every mode checks that the
@@ -21,6 +21,16 @@ console, and that it drew as many marks of each sort as --json counts.
                             printf rounds half to even, NaN, huge and
                             negative-zero values, a method that tries to end
                             the script, times 300 days apart)
+  drive TRACE TRACK FIELD_TRACE_WRITER  the demo's drive along the test track,
+                            drawn with --reference TRACK: the track's points,
+                            the compared fixes, the points of the error's
+                            distribution and of the error over uncertainty as
+                            --json --reference counts them, the percentiles
+                            and the report as --reference prints them; every
+                            hover as --explain --reference says it, on the
+                            timeline and, zoomed in, on the map; and the
+                            writer's trace of every way a fix compares, with
+                            its track (two segments), hovered the same way
   million FIELD_TRACE_WRITER  a capture of 1,000,000 calls on 8 threads, piped
                             from the writer into the tool: drawn within the
                             bounds below, every mark counted, and a zoomed
@@ -197,11 +207,11 @@ def check_filters(page_obj, lines):
     page_obj.click(*center(page_obj, '#filters button[data-filter="All"]'))
 
 
-def compare_hovers(p, dump, trace):
+def compare_hovers(p, dump, trace, reference=()):
     """Hovering the mark of every call and late answer shows its paragraph of --explain."""
-    call_texts, late_texts = paragraphs(run(dump, "--explain", trace))
+    call_texts, late_texts = paragraphs(run(dump, "--explain", *reference, trace))
     entries = [(n, text) for n, text in enumerate(call_texts)] + [(-1 - n, text) for n, text in enumerate(late_texts)]
-    if not call_texts or not late_texts:
+    if not call_texts or (not late_texts and not reference):
         fail("%s has no call or no late answer to hover" % trace)
     for entry, want in entries:
         got = hover_entry(p, entry)
@@ -294,6 +304,97 @@ def check_field(dump, writer, scratch, browser):
     return p
 
 
+def map_view(p):
+    """The map's view (its centre, pixels per degree, the longitude factor) and the canvas's corner."""
+    return p.evaluate("(function(){var e=document.getElementById('map'),r=e.getBoundingClientRect();"
+                      "return [r.left,r.top,JSON.parse(e.dataset.view)];})()")
+
+
+def map_point(p, latitude, longitude):
+    left, top, v = map_view(p)
+    return (left + v["w"] / 2 + (longitude - v["lon"]) * v["kx"] * v["s"],
+            top + v["h"] / 2 - (latitude - v["lat"]) * v["s"])
+
+
+def open_reference(dump, trace, track, page, browser):
+    """The page of trace drawn with track: every count as --json --reference gives it, and the
+    drive test's figures as --reference prints them."""
+    reference = ("--reference", track)
+    run(dump, "--html", page, *reference, trace)
+    self_contained(page)
+    lines = [json.loads(l) for l in run(dump, "--json", *reference, trace).splitlines()]
+    p = browser.open_page(1200, 1000)
+    data, _ = load(p, page, 60)
+    compare_counts(data, expected_counts(lines), trace)
+    ref = next(l for l in lines if l["type"] == "reference")
+    compare_counts(data, {"compared": ref["compared"], "trackPoints": ref["points_drawn"], "cdfPoints": ref["compared"],
+                          "ratioFixes": ref["with_uncertainty"], "within": ref["within_uncertainty"]}, "--json")
+    report = run(dump, *reference, trace)
+    shown = p.evaluate("document.getElementById('refreport').textContent")
+    if shown + "\n" != report:
+        fail("the page shows the report\n%s\n--reference prints\n%s" % (shown, report))
+    figures = re.search(r"^horizontal error: 50 % (\S+) m, 68 % (\S+) m, 95 % (\S+) m, max (\S+) m$", report, re.M)
+    if ref["compared"] and figures:
+        drawn = json.loads(data.get("percentiles", "{}"))
+        want = dict(zip(("p50", "p68", "p95", "max"), figures.groups()))
+        if drawn != want:
+            fail("the distribution drawn has the percentiles %r, the report %r" % (drawn, want))
+    elif ref["compared"]:
+        fail("the report has no percentiles")
+    return p, lines, ref
+
+
+def check_drive(dump, trace, scratch, browser, track, writer):
+    p, lines, ref = open_reference(dump, trace, track, os.path.join(scratch, "drive.html"), browser)
+    compare_hovers(p, dump, trace, ("--reference", track))
+    # The largest error, zoomed in on the map until its fix stands alone:
+    # its hover says that call's paragraph.
+    worst = ref["largest"][0]["call"]
+    fix = next(l for l in lines if l["type"] == "exchange" and l["call"] == worst)["fix"]
+    want = paragraphs(run(dump, "--explain", str(worst), "--reference", track, trace))[0][0]
+    p.evaluate("document.getElementById('map').scrollIntoView({block:'center'})")
+    whole = map_view(p)[2]["s"]
+    for _ in range(4):
+        p.mouse("mouseWheel", *map_point(p, fix["latitude"], fix["longitude"]), deltaX=0, deltaY=-300)
+    zoomed = p.wait_for("(function(v){return v.s>%r&&JSON.stringify(v);})"
+                        "(JSON.parse(document.getElementById('map').dataset.view))" % (whole * 4), 10)
+    if not zoomed:
+        fail("the wheel did not zoom into the map")
+    p.mouse("mouseMoved", *map_point(p, fix["latitude"], fix["longitude"]))
+    got = p.evaluate("document.getElementById('tip').style.display==='block'?document.getElementById('tip').textContent:null")
+    if got != want:
+        fail("hovering call %d's fix on the zoomed map shows\n%s\n--explain says\n%s" % (worst, got, want))
+    # The README's picture (docs/drive_page.png): the map zoomed to the
+    # drive, the distribution and the ratio.
+    p.evaluate("document.getElementById('mapreset').click()")
+    if map_view(p)[2]["s"] != whole:
+        fail("the map's reset did not bring back the whole view")
+    first = next(l for l in lines if l["type"] == "exchange" and l["fix"])["fix"]
+    for _ in range(3):
+        p.mouse("mouseWheel", *map_point(p, first["latitude"], first["longitude"] + 0.0022), deltaX=0, deltaY=-300)
+    p.wait_for("(function(v){return v.s>%r;})(JSON.parse(document.getElementById('map').dataset.view))" % whole, 10)
+    p.evaluate("new Promise(function(done){requestAnimationFrame(function(){requestAnimationFrame(done);});})")
+    top, bottom = p.evaluate("(function(){var a=document.getElementById('map').getBoundingClientRect(),"
+                             "b=document.getElementById('ratio').getBoundingClientRect();"
+                             "return [a.top+window.scrollY-30,b.bottom+window.scrollY+8];})()")
+    data = p.send("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True,
+                                             "clip": {"x": 0, "y": top, "width": 1200, "height": bottom - top,
+                                                      "scale": 0.75}})["data"]
+    with open(os.path.join(scratch, "drive_readme.png"), "wb") as f:
+        f.write(__import__("base64").b64decode(data))
+    for problem in p.console_problems():
+        fail("the page's console: " + problem)
+
+    cases = os.path.join(scratch, "reference.trace")
+    run(writer, "--reference", cases)
+    q, _, ref = open_reference(dump, cases, cases + ".gpx", os.path.join(scratch, "reference.html"), browser)
+    wanted = {"compared": 4, "before_track": 1, "after_track": 1, "in_gap": 1, "no_fix_time": 1, "with_uncertainty": 2}
+    if any(ref[k] != v for k, v in wanted.items()):
+        fail("the reference cases compare as %r, field_trace.h builds %r" % (ref, wanted))
+    compare_hovers(q, dump, cases, ("--reference", cases + ".gpx"))
+    return q
+
+
 def check_million(dump, writer, scratch, browser):
     page = os.path.join(scratch, "million.html")
     threads, per_thread = 8, MILLION_CALLS // 8
@@ -344,14 +445,16 @@ def check_million(dump, writer, scratch, browser):
 
 def main():
     mode, dump, source, scratch = sys.argv[1:5]
+    extra = sys.argv[5:]
     os.makedirs(scratch, exist_ok=True)
     if find_chromium() is None:
         print("skipped: chromium is not installed (scripts/install-deps.sh installs it)")
         return 1 if os.environ.get("CI") else 77
     try:
         with Chromium(scratch) as browser:
-            check = {"field": check_field, "demo": check_demo, "edges": check_edges, "million": check_million}[mode]
-            p = check(dump, source, scratch, browser)
+            check = {"field": check_field, "demo": check_demo, "edges": check_edges, "drive": check_drive,
+                     "million": check_million}[mode]
+            p = check(dump, source, scratch, browser, *extra)
             for problem in p.console_problems():
                 fail("the page's console: " + problem)
     except (ChromiumError, subprocess.CalledProcessError) as e:
