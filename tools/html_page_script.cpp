@@ -654,11 +654,13 @@ if(REF)(function(){
       if(c2!==col){if(k>0)d+="V"+yOf(k/n).toFixed(1);d+="H"+c2;col=c2;}cdfPoints++;}
     d+="V"+yOf(1).toFixed(1)+"H"+(L+PW2);
     sv(cdf,"path",{d:d,fill:"none",stroke:"#0072B2","stroke-width":2});
-    [50,68,95].forEach(function(pc,q){var e=at(pc),mx=xOf(e),my=yOf(pc/100),label=pc+" %: "+cfix(e,1)+" m";
+    // The labels right of the 95 % mark, where the curve runs above them.
+    var lx=xOf(at(95))+16;
+    [50,68,95].forEach(function(pc){var e=at(pc),mx=xOf(e),my=yOf(pc/100);
       percentiles["p"+pc]=cfix(e,1);
       sv(cdf,"path",{d:"M"+mx+" "+B+"V"+my+"H"+L,fill:"none",stroke:"#000","stroke-dasharray":"4 3"});
       sv(cdf,"circle",{cx:mx,cy:my,r:3.5,fill:"#000"});
-      sv(cdf,"text",{x:mx+6,y:my+14+12*q},"lbl",label);});
+      sv(cdf,"text",{x:lx,y:my+(pc===95?16:4)},"lbl",pc+" %: "+cfix(e,1)+" m");});
     percentiles.max=cfix(E[n-1],1);
     sv(cdf,"text",{x:L,y:14},"lbl",(reportLine("horizontal error:")||"")+" ("+n+" compared fixes)");
   }

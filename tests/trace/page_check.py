@@ -370,7 +370,7 @@ def check_drive(dump, trace, scratch, browser, track, writer):
     if map_view(p)[2]["s"] != whole:
         fail("the map's reset did not bring back the whole view")
     first = next(l for l in lines if l["type"] == "exchange" and l["fix"])["fix"]
-    for _ in range(3):
+    for _ in range(4):
         p.mouse("mouseWheel", *map_point(p, first["latitude"], first["longitude"] + 0.0022), deltaX=0, deltaY=-300)
     p.wait_for("(function(v){return v.s>%r;})(JSON.parse(document.getElementById('map').dataset.view))" % whole, 10)
     p.evaluate("new Promise(function(done){requestAnimationFrame(function(){requestAnimationFrame(done);});})")
