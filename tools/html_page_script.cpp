@@ -617,7 +617,7 @@ var fixesDrawn=0,injectionsDrawn=0;
 // ---- The drive test: the report of --reference as the tool prints it, the
 // error's cumulative distribution with its 50, 68 and 95 % marks, and the
 // error over the reported uncertainty with the line at 1.
-var cdfPoints=0,ratioFixes=0,ratioWithin=0,percentiles={};
+var cdfPoints=0,ratioFixes=0,ratioWithin=0,ratioLeft=0,percentiles={};
 if(REF)(function(){
   var NS="http://www.w3.org/2000/svg",W=Math.max(640,Math.min(1100,wrap.clientWidth)),H=262,L=56,B=224,T=44;
   function sv(p,n,a,c,t){var e=doc.createElementNS(NS,n);for(var q in a)e.setAttribute(q,a[q]);if(c)e.setAttribute("class",c);
@@ -675,7 +675,7 @@ if(REF)(function(){
     ratios.forEach(function(r){var b=r[0]>0?Math.ceil(r[0]*10)-1:0;
       if(r[1]){if(!(b<=9))b=9;if(b<0)b=0;ratioWithin++;}else if(!(r[0]>=0)||!(b<NB-1))b=NB-1;else if(b<10)b=10;
       counts[b]++;ratioFixes++;});
-    for(var b=0;b<NB;b++)if(counts[b]>most)most=counts[b];
+    for(var b=0;b<NB;b++){if(counts[b]>most)most=counts[b];if(b<10)ratioLeft+=counts[b];}
     for(b=0;b<NB;b++){if(!counts[b])continue;var hgt=Math.max(1,(B-T-8)*counts[b]/most);
       var rc=sv(rs,"rect",{x:L+b*bw+1,y:B-hgt,width:Math.max(1,bw-2),height:hgt,fill:"#0072B2"});
       sv(rc,"title",{},"",counts[b]+(b<NB-1?" fixes with an error of "+(b/10).toFixed(1)+" to "+((b+1)/10).toFixed(1):
@@ -706,7 +706,8 @@ ds.requests=String(drawnCount[0]);ds.answers=String(drawnCount[1]+drawnCount[2])
 ds.late=String(drawnCount[4]);ds.callbacks=String(drawnCount[5]);ds.fixes=String(fixesDrawn);ds.injections=String(injectionsDrawn);
 ds.bars=String(bars);ds.failures=String(failures);ds.rows=String(THREADROWS);
 if(REF){ds.trackPoints=String(trackDrawn);ds.compared=String(joinsDrawn);ds.cdfPoints=String(cdfPoints);
-  ds.ratioFixes=String(ratioFixes);ds.within=String(ratioWithin);ds.percentiles=JSON.stringify(percentiles);}
+  ds.ratioFixes=String(ratioFixes);ds.within=String(ratioWithin);ds.ratioLeft=String(ratioLeft);
+  ds.percentiles=JSON.stringify(percentiles);}
 ds.renderMs=performance.now().toFixed(0);ds.drawn="yes";
 })();
 </script>

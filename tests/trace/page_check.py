@@ -328,7 +328,8 @@ def open_reference(dump, trace, track, page, browser):
     compare_counts(data, expected_counts(lines), trace)
     ref = next(l for l in lines if l["type"] == "reference")
     compare_counts(data, {"compared": ref["compared"], "trackPoints": ref["points_drawn"], "cdfPoints": ref["compared"],
-                          "ratioFixes": ref["with_uncertainty"], "within": ref["within_uncertainty"]}, "--json")
+                          "ratioFixes": ref["with_uncertainty"], "within": ref["within_uncertainty"],
+                          "ratioLeft": ref["within_uncertainty"]}, "--json")
     report = run(dump, *reference, trace)
     shown = p.evaluate("document.getElementById('refreport').textContent")
     if shown + "\n" != report:
@@ -388,7 +389,7 @@ def check_drive(dump, trace, scratch, browser, track, writer):
     cases = os.path.join(scratch, "reference.trace")
     run(writer, "--reference", cases)
     q, _, ref = open_reference(dump, cases, cases + ".gpx", os.path.join(scratch, "reference.html"), browser)
-    wanted = {"compared": 4, "before_track": 1, "after_track": 1, "in_gap": 1, "no_fix_time": 1, "with_uncertainty": 2}
+    wanted = {"compared": 5, "before_track": 1, "after_track": 1, "in_gap": 1, "no_fix_time": 1, "with_uncertainty": 3}
     if any(ref[k] != v for k, v in wanted.items()):
         fail("the reference cases compare as %r, field_trace.h builds %r" % (ref, wanted))
     compare_hovers(q, dump, cases, ("--reference", cases + ".gpx"))
