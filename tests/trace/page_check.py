@@ -316,6 +316,12 @@ def map_point(p, latitude, longitude):
             top + v["h"] / 2 - (latitude - v["lat"]) * v["s"])
 
 
+def map_place(p, x, y):
+    """The latitude and longitude at a point of the window on the map."""
+    left, top, v = map_view(p)
+    return v["lat"] - (y - top - v["h"] / 2) / v["s"], v["lon"] + (x - left - v["w"] / 2) / (v["kx"] * v["s"])
+
+
 def open_reference(dump, trace, track, page, browser):
     """The page of trace drawn with track: every count as --json --reference gives it, and the
     drive test's figures as --reference prints them."""
@@ -355,16 +361,33 @@ def check_drive(dump, trace, scratch, browser, track, writer):
     want = paragraphs(run(dump, "--explain", str(worst), "--reference", track, trace))[0][0]
     p.evaluate("document.getElementById('map').scrollIntoView({block:'center'})")
     whole = map_view(p)[2]["s"]
+    # Mouse events carry whole pixels: the place under the pointer is where
+    # the fix's pixel begins.
+    pointer = tuple(round(v) for v in map_point(p, fix["latitude"], fix["longitude"]))
+    under = map_place(p, *pointer)
     for _ in range(4):
-        p.mouse("mouseWheel", *map_point(p, fix["latitude"], fix["longitude"]), deltaX=0, deltaY=-300)
+        p.mouse("mouseWheel", *pointer, deltaX=0, deltaY=-300)
     zoomed = p.wait_for("(function(v){return v.s>%r&&JSON.stringify(v);})"
                         "(JSON.parse(document.getElementById('map').dataset.view))" % (whole * 4), 10)
     if not zoomed:
         fail("the wheel did not zoom into the map")
+    spot = map_point(p, *under)
+    if abs(spot[0] - pointer[0]) > 0.5 or abs(spot[1] - pointer[1]) > 0.5:
+        fail("zooming moved the place under the pointer from %r to %r" % (pointer, spot))
     p.mouse("mouseMoved", *map_point(p, fix["latitude"], fix["longitude"]))
     got = p.evaluate("document.getElementById('tip').style.display==='block'?document.getElementById('tip').textContent:null")
     if got != want:
         fail("hovering call %d's fix on the zoomed map shows\n%s\n--explain says\n%s" % (worst, got, want))
+    # A drag carries the map with the pointer.
+    start = (pointer[0], pointer[1] - 60)
+    held = map_place(p, *start)
+    p.mouse("mousePressed", *start, button="left", buttons=1, clickCount=1)
+    p.mouse("mouseMoved", start[0] + 100, start[1] + 30, button="left", buttons=1)
+    p.mouse("mouseReleased", start[0] + 100, start[1] + 30, button="left", buttons=0, clickCount=1)
+    p.wait_for("new Promise(function(done){requestAnimationFrame(function(){done(true);});})", 10)
+    spot = map_point(p, *held)
+    if abs(spot[0] - start[0] - 100) > 0.5 or abs(spot[1] - start[1] - 30) > 0.5:
+        fail("a drag from %r by (100, 30) carried the map to %r" % (start, spot))
     # The README's picture (docs/drive_page.png): the map zoomed to the
     # drive, the distribution and the ratio.
     p.evaluate("document.getElementById('mapreset').click()")
