@@ -195,17 +195,33 @@ function referenceBounds(see,ol){
   for(var i=0;i<RC.length;i++)if(RC[i]>=R_COMPARED){any=true;see(RLAT[RX[i]]/1e7,RLON[RX[i]]/1e7,0);}
   if(!any)for(var q=0;q<ol.n;q++)see(ol.lat[q],ol.lon[q],0);
 }
-var trackDrawn=0,joinsDrawn=0;
+var trackDrawn=0,joinsDrawn=0,joinLines=0,joinEnds=new Int32Array(0),cut=new Float64Array(4);
+// The part of the segment from (x1,y1) to (x2,y2) inside the map of w by h
+// pixels, into cut (Liang and Barsky's clipping); false when none is.
+function clip(x1,y1,x2,y2,w,h){
+  var t0=0,t1=1,dx=x2-x1,dy=y2-y1,ps=[-dx,dx,-dy,dy],qs=[x1,w-x1,y1,h-y1];
+  for(var k=0;k<4;k++){var p=ps[k],q=qs[k];
+    if(p===0){if(q<0)return false;continue;}
+    var t=q/p;if(p<0){if(t>t1)return false;if(t>t0)t0=t;}else{if(t<t0)return false;if(t<t1)t1=t;}}
+  cut[0]=x1+t0*dx;cut[1]=y1+t0*dy;cut[2]=x1+t1*dx;cut[3]=y1+t1*dy;return true;
+}
 // The track as a grey line, and each compared fix joined to its reference
-// position by a thin dark one.
-function drawReference(m,px,py,ol){
-  trackDrawn=0;joinsDrawn=0;
+// position by a thin dark one. Joins are clipped to the map, and of those
+// that begin and end in the same two pixels one is drawn, so that a million
+// fixes cost what their pixels do.
+function drawReference(m,px,py,ol,w,h){
+  trackDrawn=0;joinsDrawn=0;joinLines=0;
   m.strokeStyle="#9a9a9a";m.lineWidth=3;m.lineJoin="round";m.beginPath();
   for(var q=0;q<ol.n;q++){var x=px(ol.lon[q]),y=py(ol.lat[q]);if(ol.starts[q])m.moveTo(x,y);else m.lineTo(x,y);trackDrawn++;}
   m.stroke();
+  if(joinEnds.length!==w*h)joinEnds=new Int32Array(w*h);else joinEnds.fill(0);
   m.strokeStyle="#333";m.lineWidth=1;m.beginPath();
-  for(var i=0;i<RC.length;i++){if(RC[i]<R_COMPARED)continue;var f=FIX[i],r=RX[i];
-    m.moveTo(px(FLON[f]/1e7),py(FLAT[f]/1e7));m.lineTo(px(RLON[r]/1e7),py(RLAT[r]/1e7));joinsDrawn++;}
+  for(var i=0;i<RC.length;i++){if(RC[i]<R_COMPARED)continue;var f=FIX[i],r=RX[i];joinsDrawn++;
+    if(!clip(px(FLON[f]/1e7),py(FLAT[f]/1e7),px(RLON[r]/1e7),py(RLAT[r]/1e7),w,h))continue;
+    var from=Math.min(w-1,Math.round(cut[0]))+Math.min(h-1,Math.round(cut[1]))*w,
+        to=1+Math.min(w-1,Math.round(cut[2]))+Math.min(h-1,Math.round(cut[3]))*w;
+    if(joinEnds[from]===to)continue;
+    joinEnds[from]=to;m.moveTo(cut[0],cut[1]);m.lineTo(cut[2],cut[3]);joinLines++;}
   m.stroke();
 }
 function referenceNote(ol){
@@ -567,7 +583,7 @@ var fixesDrawn=0,injectionsDrawn=0;
       m.beginPath();m.moveTo(0,y);m.lineTo(MW,y);m.stroke();m.fillText(Math.abs(la).toFixed(dl)+"° "+(la<0?"S":"N"),4,y-7);}
     for(var lo=Math.ceil((lon1-MW/2/(s*kx))/so)*so;lo<=lon1+MW/2/(s*kx);lo+=so){var x=Math.round(px(lo))+0.5;
       m.beginPath();m.moveTo(x,0);m.lineTo(x,MH);m.stroke();m.fillText(Math.abs(lo).toFixed(dn)+"° "+(lo<0?"W":"E"),x+3,MH-10);}
-    if(REF)drawReference(m,px,py,outline);
+    if(REF)drawReference(m,px,py,outline,MW,MH);
     m.lineWidth=1;
     for(i=0;i<N;i++){var x0=FIX[i];if(x0<0)continue;
       var fx=px(FLON[x0]/1e7),fy=py(FLAT[x0]/1e7),u=FUNC[x0];fixesDrawn++;
@@ -587,6 +603,7 @@ var fixesDrawn=0,injectionsDrawn=0;
       (ringsSkipped?"; uncertainty circles drawn for the first "+MAXRINGS+" distinct ones":"")+"."+
       (REF?referenceNote(outline):"")+" Hover a mark for its call.";
     mp.dataset.view=JSON.stringify({lat:view.lat,lon:view.lon,s:s,kx:kx,w:MW,h:MH});
+    if(REF)mp.dataset.joinLines=String(joinLines);
   }
   drawMap();
   var mapPending=false,mapDrag=null;
@@ -628,10 +645,10 @@ if(REF)(function(){
   var box=el(doc.body,"div");box.id="reference";
   el(box,"h2","","Against the reference track");
   el(box,"pre","",REF.report.replace(/\n$/,"")).id="refreport";
-  var errs=[],ratios=[];
-  for(var i=0;i<RC.length;i++){if(RC[i]<R_COMPARED)continue;var x=RX[i];errs.push(RERR[x]);
-    if(RC[i]&R_UNC)ratios.push([RERR[x]/FUNC[FIX[i]],(RC[i]&R_WITHIN)!==0]);}
-  var E=Float64Array.from(errs).sort(),n=E.length;
+  var n=RERR.length,E=new Float64Array(n),NR2=0,RATIO=new Float64Array(n),WITHIN=new Uint8Array(n);
+  for(var i=0,e0=0;i<RC.length;i++){if(RC[i]<R_COMPARED)continue;var x=RX[i];E[e0++]=RERR[x];
+    if(RC[i]&R_UNC){RATIO[NR2]=RERR[x]/FUNC[FIX[i]];WITHIN[NR2++]=RC[i]&R_WITHIN;}}
+  E.sort();
 
   el(box,"h2","","Error: cumulative distribution");
   var cdf=sv(el(box,"div"),"svg",{width:W,height:H,viewBox:"0 0 "+W+" "+H});cdf.id="cdf";
@@ -667,14 +684,14 @@ if(REF)(function(){
 
   el(box,"h2","","Error over the reported uncertainty");
   var rs=sv(el(box,"div"),"svg",{width:W,height:H,viewBox:"0 0 "+W+" "+H});rs.id="ratio";
-  if(ratios.length===0){sv(rs,"text",{x:L,y:40},"lbl",n?"no compared fix reports a valid uncertainty":"no fix was compared with the track");}
+  if(NR2===0){sv(rs,"text",{x:L,y:40},"lbl",n?"no compared fix reports a valid uncertainty":"no fix was compared with the track");}
   else{
     // Bins of a tenth up to 3, then one for the rest; a fix's own verdict
     // (the tool's error <= uncertainty) puts it on its side of the line at 1.
     var NB=31,counts=new Float64Array(NB),most=0,bw=(W-L-20)/NB;
-    ratios.forEach(function(r){var b=r[0]>0?Math.ceil(r[0]*10)-1:0;
-      if(r[1]){if(!(b<=9))b=9;if(b<0)b=0;ratioWithin++;}else if(!(r[0]>=0)||!(b<NB-1))b=NB-1;else if(b<10)b=10;
-      counts[b]++;ratioFixes++;});
+    for(var j2=0;j2<NR2;j2++){var r0=RATIO[j2],b=r0>0?Math.ceil(r0*10)-1:0;
+      if(WITHIN[j2]){if(!(b<=9))b=9;if(b<0)b=0;ratioWithin++;}else if(!(r0>=0)||!(b<NB-1))b=NB-1;else if(b<10)b=10;
+      counts[b]++;ratioFixes++;}
     for(var b=0;b<NB;b++){if(counts[b]>most)most=counts[b];if(b<10)ratioLeft+=counts[b];}
     for(b=0;b<NB;b++){if(!counts[b])continue;var hgt=Math.max(1,(B-T-8)*counts[b]/most);
       var rc=sv(rs,"rect",{x:L+b*bw+1,y:B-hgt,width:Math.max(1,bw-2),height:hgt,fill:"#0072B2"});

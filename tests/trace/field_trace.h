@@ -241,8 +241,10 @@ inline const char* reference_track_gpx() {
 // track (call 1); compared within and outside its uncertainty (2, 3),
 // without a valid uncertainty (4) and with one that is not a number (6);
 // in the gap (5); after the track (7); without a timestamp (8); compared
-// 5.03 m off, outside its 5.0 m though both print as 5.0 (9); a failure
-// status (10); and a WiFi injection, no fix at all (11).
+// 5.03 m off, outside its 5.0 m though both print as 5.0 (9); call 2 again
+// (10), and its fix half a second later, against another reference
+// position (11); a failure status (12); and a WiFi injection, no fix at all
+// (13).
 inline std::vector<uint8_t> reference_trace() {
   const uint64_t at = static_cast<uint64_t>(kFieldWallMs);
   struct Fix {
@@ -254,7 +256,8 @@ inline std::vector<uint8_t> reference_trace() {
                {0.00009, 0.00015, 5, at + 2500, 1, 1}, {0, 0.0002, 5, at + 2900, 0, 1},
                {0.0001, 0.00025, 5, at + 3500, 1, 1},  {0.0001, 0.00035, NAN, at + 4500, 1, 1},
                {0.0001, 0.0004, 5, at + 5500, 1, 1},   {0.0001, 0.0004, 5, at + 4000, 1, 0},
-               {0.0000455, 0.00005, 5, at + 1500, 1, 1}};
+               {0.0000455, 0.00005, 5, at + 1500, 1, 1}, {0.00002, 0.00005, 5, at + 1500, 1, 1},
+               {0.00002, 0.00005, 5, at + 2000, 1, 1}};
   std::vector<uint8_t> t;
   append(&t, header_card(kFieldBootMs, kFieldWallMs, 4545, 0));
   uint64_t seq = 0;

@@ -378,6 +378,17 @@ def check_drive(dump, trace, scratch, browser, track, writer):
     got = p.evaluate("document.getElementById('tip').style.display==='block'?document.getElementById('tip').textContent:null")
     if got != want:
         fail("hovering call %d's fix on the zoomed map shows\n%s\n--explain says\n%s" % (worst, got, want))
+    # Halfway to its reference position, off the track and beyond the fix's
+    # circle, the map shows the join's dark line.
+    truth = [float(v) for v in re.search(r"reference position (\S+) (\S+) at its time", want).groups()]
+    a, b = map_point(p, fix["latitude"], fix["longitude"]), map_point(p, *truth)
+    left, top, _ = map_view(p)
+    x, y = (a[0] + b[0]) / 2 - left, (a[1] + b[1]) / 2 - top
+    shade = p.evaluate("(function(){var g=document.getElementById('map').getContext('2d'),d=g.getImageData(%d,%d,3,3).data,"
+                       "low=255;for(var k=0;k<d.length;k+=4)low=Math.min(low,d[k],d[k+1],d[k+2]);return low;})()"
+                       % (round(x) - 1, round(y) - 1))
+    if shade is None or shade > 160:
+        fail("halfway along call %d's join the map is not dark (%r)" % (worst, shade))
     # A drag carries the map with the pointer.
     start = (pointer[0], pointer[1] - 60)
     held = map_place(p, *start)
@@ -412,10 +423,18 @@ def check_drive(dump, trace, scratch, browser, track, writer):
     cases = os.path.join(scratch, "reference.trace")
     run(writer, "--reference", cases)
     q, _, ref = open_reference(dump, cases, cases + ".gpx", os.path.join(scratch, "reference.html"), browser)
-    wanted = {"compared": 5, "before_track": 1, "after_track": 1, "in_gap": 1, "no_fix_time": 1, "with_uncertainty": 3}
+    wanted = {"compared": 7, "before_track": 1, "after_track": 1, "in_gap": 1, "no_fix_time": 1, "with_uncertainty": 5}
     if any(ref[k] != v for k, v in wanted.items()):
         fail("the reference cases compare as %r, field_trace.h builds %r" % (ref, wanted))
     compare_hovers(q, dump, cases, ("--reference", cases + ".gpx"))
+    # At this scale (centimetres a pixel) each pair of a fix and its
+    # reference position is one line: a repeated pair is drawn once.
+    explain = run(dump, "--explain", "--reference", cases + ".gpx", cases)
+    pairs = set(re.findall(r": fix (\S+) (\S+), uncertainty .*\n  Against the reference track: the fix lies \S+ m from "
+                           r"the reference position (\S+) (\S+) at its time", explain))
+    lines = q.evaluate("document.getElementById('map').dataset.joinLines")
+    if lines != str(len(pairs)):
+        fail("the map draws %s joins for %d pairs of a fix and its reference position" % (lines, len(pairs)))
     return q
 
 
