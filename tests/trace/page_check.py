@@ -378,17 +378,17 @@ def check_drive(dump, trace, scratch, browser, track, writer):
     got = p.evaluate("document.getElementById('tip').style.display==='block'?document.getElementById('tip').textContent:null")
     if got != want:
         fail("hovering call %d's fix on the zoomed map shows\n%s\n--explain says\n%s" % (worst, got, want))
-    # Halfway to its reference position, off the track and beyond the fix's
-    # circle, the map shows the join's dark line.
+    # Halfway to its reference position, off the track, the map shows the
+    # join's grey line (the canvas is clear elsewhere, the circles green).
     truth = [float(v) for v in re.search(r"reference position (\S+) (\S+) at its time", want).groups()]
     a, b = map_point(p, fix["latitude"], fix["longitude"]), map_point(p, *truth)
     left, top, _ = map_view(p)
     x, y = (a[0] + b[0]) / 2 - left, (a[1] + b[1]) / 2 - top
-    shade = p.evaluate("(function(){var g=document.getElementById('map').getContext('2d'),d=g.getImageData(%d,%d,3,3).data,"
-                       "low=255;for(var k=0;k<d.length;k+=4)low=Math.min(low,d[k],d[k+1],d[k+2]);return low;})()"
-                       % (round(x) - 1, round(y) - 1))
-    if shade is None or shade > 160:
-        fail("halfway along call %d's join the map is not dark (%r)" % (worst, shade))
+    grey = p.evaluate("(function(){var d=document.getElementById('map').getContext('2d').getImageData(%d,%d,5,5).data,"
+                      "n=0;for(var k=0;k<d.length;k+=4){var hi=Math.max(d[k],d[k+1],d[k+2]),lo=Math.min(d[k],d[k+1],d[k+2]);"
+                      "if(d[k+3]>100&&hi<200&&hi-lo<16)n++;}return n;})()" % (round(x) - 2, round(y) - 2))
+    if not grey:
+        fail("halfway along call %d's join the map shows no line" % worst)
     # A drag carries the map with the pointer.
     start = (pointer[0], pointer[1] - 60)
     held = map_place(p, *start)
