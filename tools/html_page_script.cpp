@@ -7,7 +7,9 @@
 // explainCall and explainLate build --explain's paragraphs: they must say
 // what explain_printer.cpp says, word for word (the test in Chromium
 // compares them on the demo's trace), and print each number as printf does
-// (cfix rounds the exact value half to even, as the C library does).
+// (cfix rounds the exact value half to even, as the C library does);
+// referenceText says what reference_match.cpp's put_reference_explain says
+// of a call's fix against the reference track of --reference.
 #include "html_page.h"
 
 namespace trace_tools {

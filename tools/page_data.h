@@ -37,9 +37,9 @@
 // R, at most once, before E: report, the text the report of --reference
 // prints; names, the words of each ReferenceResult; points, the track's;
 // cell, the thinning's cell in degrees (track_outline.h), base the cell it
-// starts from and most the outline's bound; p, the outline's
-// points as differences of their latitude and longitude in 1e-7 degrees;
-// g, the indices of the points that begin a line.
+// starts from and most the outline's bound; p, the outline's points as
+// differences of their latitude and longitude in 1e-7 degrees; g, the
+// indices of the points that begin a line.
 //
 // A class: [thread or null, flags (kPage... below), id, status, result word,
 // send_rc, code, method word, request-name word, code-meaning word, seq
