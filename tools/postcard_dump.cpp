@@ -12,20 +12,23 @@
 //   postcard_dump --calls [FILE]        the calls to re-run and what Java got
 //   postcard_dump --reference TRACK [--summary | --explain [N] | --json | --csv |
 //                 --geojson | --html PAGE] [FILE]  fixes against a reference track
+//   postcard_dump MODE FILE.1 FILE      a rotated pair, read in order as one
+//                                       capture (every exchange mode)
 //
 // The exchange modes stream the trace card by card, so a trace of any size
 // is read in one pass with memory bounded by its largest card.
 //
 // Exit status: 0 the postcard is well-formed, 1 it is damaged (the offset
 // and the reason go to standard error, after the fields read up to there),
-// 2 the input could not be read, the output could not be written or the
-// reference track was refused.
+// 2 the input could not be read or is not a trace (or not a rotated pair),
+// the output could not be written or the reference track was refused.
 #include <errno.h>
 #include <inttypes.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <vector>
@@ -91,14 +94,24 @@ struct Reference {
   const char* name = nullptr;
 };
 
-// The modes that pair the trace's exchanges, streamed from in.
-int run_exchanges(Mode mode, uint64_t only_call, const char* page, const Reference& reference, const char* path,
-                  FILE* in) {
+// The modes that pair the trace's exchanges, streamed from ins (one trace,
+// or the two files of a rotated pair, older first).
+int run_exchanges(Mode mode, uint64_t only_call, const char* page, const Reference& reference, const char* const* paths,
+                  FILE* const* ins, int count) {
   FILE* out = stdout;
   if (mode == kHtml) {
-    out = open_page_file(page, in, stderr);
+    // The newer file of a pair must not be the page either; the older one
+    // open_page_file checks itself.
+    struct stat page_info, trace_info;
+    if (count == 2 && stat(page, &page_info) == 0 && fstat(fileno(ins[1]), &trace_info) == 0 &&
+        page_info.st_dev == trace_info.st_dev && page_info.st_ino == trace_info.st_ino) {
+      fprintf(stderr, "%s: is the trace itself; the page needs a file of its own\n", page);
+      return 2;
+    }
+    out = open_page_file(page, ins[0], stderr);
     if (out == nullptr) return 2;
   }
+  const char* path = paths[count - 1];
   trace_tools::SummaryPrinter summary(out, stderr);
   trace_tools::ExplainPrinter explain(only_call, out, stderr);
   trace_tools::JsonExport json(out);
@@ -136,9 +149,30 @@ int run_exchanges(Mode mode, uint64_t only_call, const char* page, const Referen
     sink = compared.get();
     if (html != nullptr) html->drawReference(compared.get());
   }
-  ombrix_trace::TraceStreamSource source(in);
-  int rc = ombrix_trace::pair_trace(&source, sink);
-  if (rc == 2) fprintf(stderr, "%s: read error: %s\n", path, strerror(errno));
+  ombrix_trace::TraceStreamSource first(ins[0]);
+  int rc = 0;
+  if (count == 1) {
+    rc = ombrix_trace::pair_trace(&first, sink);
+  } else {
+    ombrix_trace::TraceStreamSource second(ins[1]);
+    bool newer_read = false;
+    const char* why = nullptr;
+    rc = ombrix_trace::pair_rotated(&first, &second, sink, &newer_read, &why);
+    if (rc == ombrix_trace::kPairNotRotated) {
+      fprintf(stderr, "%s: does not continue %s as its rotation: %s\n", paths[1], paths[0], why);
+    } else if (rc == ombrix_trace::kPairNotATrace) {
+      path = paths[0];
+    } else if (!newer_read && rc != ombrix_trace::kPairReadError) {
+      fprintf(stderr, "%s: not read, since %s is damaged before its end\n", paths[1], paths[0]);
+    }
+  }
+  if (rc == ombrix_trace::kPairReadError) fprintf(stderr, "%s: read error: %s\n", path, strerror(errno));
+  if (rc == ombrix_trace::kPairNotATrace) {
+    fprintf(stderr, "%s: not a trace: its first card is no card of a capture\n", path);
+  }
+  if (rc == ombrix_trace::kPairOutOfMemory) fprintf(stderr, "%s: out of memory while pairing the trace\n", path);
+  // Every way of not getting the input read is exit status 2.
+  if (rc > ombrix_trace::kPairDamaged) rc = 2;
   if (mode == kExplain && only_call != 0 && !explain.found() && rc == 0) {
     fprintf(stderr, "the trace holds no call %" PRIu64 "\n", only_call);
     rc = 1;
@@ -158,7 +192,9 @@ int main(int argc, char** argv) {
   static const char kUsage[] =
       "usage: %s [--trace | --modem | --summary | --explain [N] | --json | --csv |\n"
       "        --geojson | --html PAGE | --trace-events | --calls] [--reference TRACK]\n"
-      "        [FILE]   (no FILE or \"-\": standard input)\n"
+      "        [FILE | FILE.1 FILE]   (no FILE or \"-\": standard input; FILE.1 FILE: a\n"
+      "        rotated pair, read as one capture, in every mode but the tree, --trace\n"
+      "        and --modem)\n"
       "Prints the postcard's fields as a tree: name, type, value.\n"
       "  --trace    FILE holds postcards back to back (a captured modem exchange):\n"
       "             each is printed with its index and offset\n"
@@ -181,8 +217,8 @@ int main(int argc, char** argv) {
       "             their uncertainty, largest errors and availability; with --summary,\n"
       "             --explain, --json, --csv, --geojson or --html, each fix's error as well\n"
       "Exit status: 0 well-formed, 1 damaged (offset and reason on standard error),\n"
-      "2 the input could not be read, the output not written or the reference\n"
-      "track not used.\n";
+      "2 the input could not be read or is not a trace, the output not written or\n"
+      "the reference track not used.\n";
   Mode mode = kCard;
   uint64_t only_call = 0;
   const char* page = nullptr;
@@ -224,7 +260,14 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  if (argc - arg > 1 || (arg < argc && argv[arg][0] == '-' && argv[arg][1] != '\0')) {
+  // Two files only as a rotated pair, and only for the exchange modes.
+  const int files = argc - arg;
+  const bool exchange_mode = mode >= kSummary || (mode == kCard && track_path != nullptr);
+  bool bad_files = files > 2 || (files == 2 && !exchange_mode);
+  for (int i = arg; i < argc && !bad_files; ++i) {
+    bad_files = argv[i][0] == '-' && (argv[i][1] != '\0' || files == 2);
+  }
+  if (bad_files) {
     fprintf(stderr, kUsage, argv[0]);
     return 2;
   }
@@ -263,8 +306,20 @@ int main(int argc, char** argv) {
     return rc;
   }
   if (mode >= kSummary) {
-    int rc = run_exchanges(mode, only_call, page, reference, path, in);
+    FILE* ins[2] = {in, nullptr};
+    const char* paths[2] = {path, nullptr};
+    if (files == 2) {
+      paths[1] = argv[arg + 1];
+      ins[1] = fopen(paths[1], "rb");
+      if (ins[1] == nullptr) {
+        fprintf(stderr, "%s: cannot open: %s\n", paths[1], strerror(errno));
+        fclose(in);
+        return 2;
+      }
+    }
+    int rc = run_exchanges(mode, only_call, page, reference, paths, ins, files == 2 ? 2 : 1);
     if (!from_stdin) fclose(in);
+    if (ins[1] != nullptr) fclose(ins[1]);
     return rc;
   }
   std::vector<unsigned char> bytes;
