@@ -11,7 +11,7 @@
 //   postcard_dump --trace-events [FILE] Trace Event JSON for Perfetto and Chrome
 //   postcard_dump --calls [FILE]        the calls to re-run and what Java got
 //   postcard_dump --reference TRACK [--summary | --explain [N] | --json | --csv |
-//                 --geojson] [FILE]     fixes against a reference track
+//                 --geojson | --html PAGE] [FILE]  fixes against a reference track
 //   postcard_dump MODE FILE.1 FILE      a rotated pair, read in order as one
 //                                       capture (every exchange mode)
 //
@@ -117,6 +117,7 @@ int run_exchanges(Mode mode, uint64_t only_call, const char* page, const Referen
   trace_tools::JsonExport json(out);
   ombrix_trace::ExchangeSink* sink = &summary;
   std::unique_ptr<ombrix_trace::ExchangeSink> owned;
+  trace_tools::HtmlReport* html = nullptr;
   if (mode == kExplain) {
     sink = &explain;
   } else if (mode == kJson) {
@@ -130,21 +131,23 @@ int run_exchanges(Mode mode, uint64_t only_call, const char* page, const Referen
   } else if (mode == kTraceEvents) {
     owned.reset(new trace_tools::TraceEventsExport(out, stderr));
   } else if (mode == kHtml) {
-    owned.reset(new trace_tools::HtmlReport(out, stderr, strcmp(path, "-") == 0 ? "standard input" : path));
+    html = new trace_tools::HtmlReport(out, stderr, strcmp(path, "-") == 0 ? "standard input" : path);
+    owned.reset(html);
   } else if (mode == kReference) {
     owned.reset(new trace_tools::ReportOnlySink(stderr));
   }
   if (owned != nullptr) sink = owned.get();
   std::unique_ptr<trace_tools::ReferenceSink> compared;
   if (reference.track != nullptr) {
-    // The report closes the text modes (but a single call's paragraph) and
-    // is a line of the JSON export; the table and the map carry only each
-    // fix's error.
+    // The report closes the text modes (but a single call's paragraph), is a
+    // line of the JSON export and a part of the page; the table and the map
+    // carry only each fix's error.
     trace_tools::ReferenceReport report = trace_tools::kReportNone;
     if (mode == kSummary || mode == kReference || (mode == kExplain && only_call == 0)) report = trace_tools::kReportText;
     if (mode == kJson) report = trace_tools::kReportJson;
     compared.reset(new trace_tools::ReferenceSink(*reference.track, reference.name, sink, out, report));
     sink = compared.get();
+    if (html != nullptr) html->drawReference(compared.get());
   }
   ombrix_trace::TraceStreamSource first(ins[0]);
   int rc = 0;
@@ -212,7 +215,7 @@ int main(int argc, char** argv) {
       "  --reference TRACK  compares each fix with a reference track (GPX 1.1 or CSV\n"
       "             time,lat,lon): alone, a report of error percentiles, fixes within\n"
       "             their uncertainty, largest errors and availability; with --summary,\n"
-      "             --explain, --json, --csv or --geojson, each fix's error as well\n"
+      "             --explain, --json, --csv, --geojson or --html, each fix's error as well\n"
       "Exit status: 0 well-formed, 1 damaged (offset and reason on standard error),\n"
       "2 the input could not be read or is not a trace, the output not written or\n"
       "the reference track not used.\n";
@@ -272,10 +275,8 @@ int main(int argc, char** argv) {
   Reference reference;
   if (track_path != nullptr) {
     if (mode == kCard) mode = kReference;
-    if (mode == kTrace || mode == kModem || mode == kHtml || mode == kCalls || mode == kTraceEvents) {
-      fprintf(stderr,
-              "--reference goes alone or with --summary, --explain, --json, --csv or --geojson; the page of --html "
-              "does not draw a track yet\n");
+    if (mode == kTrace || mode == kModem || mode == kCalls || mode == kTraceEvents) {
+      fprintf(stderr, "--reference goes alone or with --summary, --explain, --json, --csv, --geojson or --html\n");
       return 2;
     }
     std::string error, warning;
