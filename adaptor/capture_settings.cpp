@@ -9,6 +9,7 @@
 #include "kel_fix_type.h"
 #include "loc_api_channel.h"
 #include "trace_format.h"
+#include "vendor_property.h"
 #include "vx_loc_fw/config.h"
 #include "vx_loc_fw/log.h"
 
@@ -19,6 +20,11 @@ namespace {
 // The settings file holds nothing longer than a line of this.
 const unsigned int kConfigMaxLineLength = 1023;
 const int kConfigFound = 0;
+
+// The vendor properties that turn capture on in the field, where a user
+// build lets nobody change the settings file or a service's environment.
+const char kTraceFileProperty[] = "persist.vendor.ombrix.trace";
+const char kTraceMaxBytesProperty[] = "persist.vendor.ombrix.trace.max_bytes";
 
 // A cap is a positive decimal number of bytes, digits only (no sign, blank
 // or prefix), at most kTraceLargestMaxBytes: the largest file every reader
@@ -39,8 +45,12 @@ bool parse_cap(const char* text, uint64_t* cap) {
 }  // namespace
 
 SettingsOutcome read_capture_settings(CaptureSettings* settings) {
+  char property_file[kVendorPropertyValueSize];
+  char property_cap[kVendorPropertyValueSize];
   const char* env_file = getenv(kTraceFileVariable);
   const char* env_cap = getenv(kTraceMaxBytesVariable);
+  if (env_file == nullptr) env_file = vendor_property(kTraceFileProperty, property_file, sizeof property_file);
+  if (env_cap == nullptr) env_cap = vendor_property(kTraceMaxBytesProperty, property_cap, sizeof property_cap);
   vx_loc_fw::ConfigFile* config = nullptr;
   const char* conf_file = nullptr;
   const char* conf_cap = nullptr;

@@ -1,6 +1,8 @@
 // Capture's settings: the trace file (OMBRIX_TRACE) and its cap
 // (OMBRIX_TRACE_MAX_BYTES), each from the process's environment when set
-// there, else from the settings file the library reads its fix setting from.
+// there, else from its vendor property (persist.vendor.ombrix.trace and
+// persist.vendor.ombrix.trace.max_bytes) when set, else from the settings
+// file the library reads its fix setting from.
 #ifndef OMBRIX_ADAPTOR_CAPTURE_SETTINGS_H
 #define OMBRIX_ADAPTOR_CAPTURE_SETTINGS_H
 

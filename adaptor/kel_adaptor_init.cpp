@@ -40,7 +40,7 @@ void publish(jclass cls, jmethodID method) {
 extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_init(JNIEnv* env, jobject thiz,
                                                                         jint logLevel) {
   using namespace vx_loc_fw;
-  StdoutBacklogAtExit write_backlog;
+  StdoutLinesOutOnReturn lines_out;
   log_set_global_tag(kLogTag);
   log_set_global_level(static_cast<ERROR_LEVEL>(logLevel));
 

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "loc_api_channel.h"
-#include "log/log_internal.h"
+#include "output/output_internal.h"
 #include "shared_attempt.h"
 #include "vx_loc_fw/config.h"
 #include "vx_loc_fw/log.h"
@@ -59,9 +59,9 @@ int32_t settle_kel_fix_type() {
       break;
   }
   {
-    // The other first callers wait for this reading: its log lines must not
-    // wait on standard output. This call writes them on its way out.
-    vx_loc_fw::StdoutHandOverOnly hand_over_only;
+    // The other first callers wait for this reading: it must never wait
+    // for the output writer.
+    vx_loc_fw::output::HandOverOnly hand_over_only;
     setting = read_kel_fix_type();
   }
   kel_fix_type.store(setting, std::memory_order_release);

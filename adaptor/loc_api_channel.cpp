@@ -6,6 +6,7 @@
 #include "exchange_trace_call.h"
 #include "loc_service_messages.h"
 #include "log/log_internal.h"
+#include "output/output_internal.h"
 #include "shared_attempt.h"
 #include "vx_loc_fw/log.h"
 
@@ -45,13 +46,13 @@ LocAPIChannel* channel_of(const void* cookie) {
 
 // The callbacks registered with the client library, run on its threads. The
 // cookie is the channel given to locClientOpen. Every pending request waits
-// for these threads, so they never wait on standard output: their log lines
-// are handed over, and the callers of the native methods write them.
+// for these threads, so they never wait for the output writer: their log
+// lines are handed over, and dropped at once when its queue is full.
 extern "C" {
 
 static void vek_resp_callback(uint32_t handle, uint32_t respId, const void* payload,
                               const void* cookie) {
-  vx_loc_fw::StdoutHandOverOnly hand_over_only;
+  vx_loc_fw::output::HandOverOnly hand_over_only;
   if (cookie == nullptr) {
     vx_loc_fw::log_error(LocAPIChannel::TAG, "vek_resp_callback: null cookie");
     return;
@@ -61,7 +62,7 @@ static void vek_resp_callback(uint32_t handle, uint32_t respId, const void* payl
 
 static void vek_event_ind_callback(uint32_t handle, uint32_t eventId, const void* payload,
                                    const void* cookie) {
-  vx_loc_fw::StdoutHandOverOnly hand_over_only;
+  vx_loc_fw::output::HandOverOnly hand_over_only;
   if (cookie == nullptr) {
     vx_loc_fw::log_error(LocAPIChannel::TAG, "vek_event_ind_callback: null cookie");
     return;
@@ -70,7 +71,7 @@ static void vek_event_ind_callback(uint32_t handle, uint32_t eventId, const void
 }
 
 static void vek_error_callback(uint32_t handle, int32_t error, const void* cookie) {
-  vx_loc_fw::StdoutHandOverOnly hand_over_only;
+  vx_loc_fw::output::HandOverOnly hand_over_only;
   if (cookie == nullptr) {
     vx_loc_fw::log_error(LocAPIChannel::TAG, "vek_error_callback: null cookie");
     return;
@@ -164,7 +165,7 @@ int open_channel(LocAPIChannel& channel) {
 extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_connect(JNIEnv* /*env*/,
                                                                            jobject /*thiz*/) {
   using namespace vx_loc_fw;
-  StdoutBacklogAtExit write_backlog;
+  StdoutLinesOutOnReturn lines_out;
   log_warning(LocAPIChannel::TAG, "connect enter");
   exchange_trace::start();
   LocAPIChannel& channel = gLocApiChannel;

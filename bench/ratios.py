@@ -44,6 +44,12 @@ PAIRS = [
      None, "time"),
     ("log passing, 100 per-tag entries vs none", "BM_LogPassing_Entries100_Ours", "BM_LogPassing_Entries0_Ours",
      1.5, "time"),
+    ("log filtered, a tag at verbose, 1000 entries vs none", "BM_LogFilteredVerboseTag_Entries1000_Ours",
+     "BM_LogFilteredVerboseTag_Entries0_Ours", 1.1, "time"),
+    ("log set + flush of a tag, 1000 entries vs none", "BM_LogSetFlush_Entries1000_Ours",
+     "BM_LogSetFlush_Entries0_Ours", 1.1, "time"),
+    ("log set + flush all, 1000 tags set before vs none", "BM_LogSetFlushAll_Tags1000_Ours",
+     "BM_LogSetFlushAll_Tags0_Ours", 1.1, "time"),
     # The std queue's consumers watch before sleeping exactly as ours do; it
     # notifies after the unlock, or, where named, under the lock as ours does.
     ("queue ping-pong, vs std queue", "BM_QueuePingPong_Ours", "BM_QueuePingPong_StdDeque", 1.0, "time"),
@@ -81,6 +87,12 @@ PAIRS = [
      "BM_ConfigGetFirstLine_Lines10_Ours", 1.5, "time"),
     ("getKelFix vs bare loc_sync_send_req", "BM_KelFix_GetKelFix_CaptureOff", "BM_KelFix_BareRequest", 1.05, "time"),
     ("getKelFix, capture on vs off", "BM_KelFix_GetKelFix_CaptureOn", "BM_KelFix_GetKelFix_CaptureOff", None, "time"),
+    ("line hand-over to the writer, vs write(2) to /dev/null", "BM_LineHandOver_Ours", "BM_LineWrite_DevNull", 2.0,
+     "time"),
+    ("line hand-over to the writer, vs write(2) to a file", "BM_LineHandOver_Ours", "BM_LineWrite_File", 2.0, "time"),
+    ("card hand-over to the writer, vs write(2) to /dev/null", "BM_CardHandOver_Ours", "BM_CardWrite_DevNull", 2.0,
+     "time"),
+    ("card hand-over to the writer, vs write(2) to a file", "BM_CardHandOver_Ours", "BM_CardWrite_File", 2.0, "time"),
 ]
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}

@@ -56,10 +56,21 @@ OMBRIX_TRACE="$trace_dir/bench.trace" "${pin[@]}" "$dir/bench/ombrix_bench" \
   --benchmark_filter='^BM_KelFix_GetKelFix_CaptureOn/' --benchmark_repetitions="${OMBRIX_BENCH_REPETITIONS:-3}" \
   --benchmark_out="$out_capture" --benchmark_out_format=json >/dev/null
 rm -rf "$trace_dir"
-python3 - "$out" "$out_capture" <<'PY'
+# The hand-over to the background writer is measured by a program of its own,
+# which holds the library's objects (the shared library hides the writer).
+out_output="$dir/bench_results_output.json"
+echo "=== bench: run the writer's hand-over (results in $out_output)" >&2
+"${pin[@]}" "$dir/bench/ombrix_output_bench" --benchmark_repetitions="${OMBRIX_BENCH_REPETITIONS:-3}" \
+  --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
+  --benchmark_out="$out_output" --benchmark_out_format=json "$@" >/dev/null
+python3 - "$out" "$out_capture" "$out_output" <<'PY'
 import json, sys
-run, extra = (json.load(open(p)) for p in sys.argv[1:3])
-run["benchmarks"] += extra["benchmarks"]
+run = json.load(open(sys.argv[1]))
+for path in sys.argv[2:]:
+    try:
+        run["benchmarks"] += json.load(open(path))["benchmarks"]
+    except (OSError, ValueError, KeyError):
+        pass  # a filter that matched nothing in that run
 json.dump(run, open(sys.argv[1], "w"), indent=1)
 PY
 

@@ -12,7 +12,7 @@ namespace trace_tools {
 
 namespace {
 
-const double kNsPerMs = 1e6;
+const int64_t kNsPerMs = 1000000;
 
 void put_string(const char* text, FILE* out) {
   fputc('"', out);
@@ -71,8 +71,9 @@ void JsonExport::exchange(const ombrix_trace::Exchange& e) {
   put_wall(e.session, e.request_ns, out);
   fprintf(out, ",\"request_offset\":%" PRIu64 ",\"answered\":%s", e.request_offset, e.answered ? "true" : "false");
   if (e.answered) {
-    fprintf(out, ",\"answer_offset\":%" PRIu64 ",\"round_trip_ms\":%.3f,\"status\":%" PRId32, e.answer_offset,
-            static_cast<double>(e.answer_ns - e.request_ns) / kNsPerMs, e.status);
+    fprintf(out, ",\"answer_offset\":%" PRIu64 ",\"round_trip_ms\":", e.answer_offset);
+    put_fixed(e.answer_ns - e.request_ns, kNsPerMs, 3, out);
+    fprintf(out, ",\"status\":%" PRId32, e.status);
   } else {
     fputs(",\"answer_offset\":null,\"round_trip_ms\":null,\"status\":null", out);
   }
@@ -111,12 +112,27 @@ void JsonExport::exchange(const ombrix_trace::Exchange& e) {
   fprintf(out, ",\"timed_out\":%s,\"outcome_missing\":%s", e.timed_out ? "true" : "false",
           e.outcome_missing ? "true" : "false");
   if (e.has_outcome) {
-    fprintf(out, ",\"result\":\"%s\",\"send_rc\":%" PRId32, result_name(e.result), e.send_rc);
+    fprintf(out, ",\"result\":\"%s\",\"send_rc\":%" PRId32, exchange_result(e), e.send_rc);
   } else {
     fputs(",\"result\":null,\"send_rc\":null", out);
   }
   if (e.extra != nullptr) put_reference_json(e.extra->reference, out);
-  if (e.has_code) fprintf(out, ",\"code\":%" PRId32 "}\n", e.code); else fputs(",\"code\":null}\n", out);
+  if (e.has_code) fprintf(out, ",\"code\":%" PRId32, e.code); else fputs(",\"code\":null", out);
+  fputs(",\"given_up\":", out);
+  const char* given_up = given_up_reason(e.given_up);
+  if (given_up != nullptr) put_string(given_up, out); else fputs("null", out);
+  put_json_doubt(e.doubt, e.answered ? e.answer_ns : 0, out);
+  fputs("}\n", out);
+}
+
+void put_json_doubt(const ombrix_trace::AnswerDoubt& d, int64_t answer_ns, FILE* out) {
+  if (d.earlier_call == 0) {
+    fputs(",\"maybe_answer_of\":null,\"maybe_round_trip_ms\":null,\"after_timeout_of\":null", out);
+    return;
+  }
+  fprintf(out, ",\"maybe_answer_of\":%" PRIu64 ",\"maybe_round_trip_ms\":", d.earlier_call);
+  put_fixed(answer_ns - d.earlier_request_ns, kNsPerMs, 3, out);
+  fprintf(out, ",\"after_timeout_of\":%" PRIu64, d.timed_out_call);
 }
 
 void JsonExport::lateAnswer(const ombrix_trace::LateAnswer& late) {
@@ -124,8 +140,11 @@ void JsonExport::lateAnswer(const ombrix_trace::LateAnswer& late) {
   fprintf(out, "{\"type\":\"late_answer\",\"id\":%" PRIu32 ",\"time_ns\":%" PRId64 ",\"wall_time\":", c.id, c.time_ns);
   put_wall(late.session, c.time_ns, out);
   fprintf(out, ",\"offset\":%" PRIu64 ",\"status\":%" PRId32, c.offset, c.status);
-  if (late.for_call != 0) fprintf(out, ",\"after_call\":%" PRIu64 "}\n", late.for_call);
-  else fputs(",\"after_call\":null}\n", out);
+  if (late.for_call != 0) fprintf(out, ",\"after_call\":%" PRIu64, late.for_call);
+  else fputs(",\"after_call\":null", out);
+  if (c.has_seq) fprintf(out, ",\"seq\":%" PRIu64, c.seq); else fputs(",\"seq\":null", out);
+  put_json_doubt(late.doubt, c.time_ns, out);
+  fputs("}\n", out);
 }
 
 void JsonExport::callback(const ombrix_trace::TraceCard& c, const ombrix_trace::TraceSession& session) {

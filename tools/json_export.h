@@ -27,6 +27,10 @@ class JsonExport : public ombrix_trace::ExchangeSink {
 // A double as JSON: null when it is not finite.
 void put_json_number(double value, int decimals, FILE* out);
 
+// maybe_answer_of, maybe_round_trip_ms and after_timeout_of of an answer
+// that came at answer_ns, each null when there is no doubt.
+void put_json_doubt(const ombrix_trace::AnswerDoubt& doubt, int64_t answer_ns, FILE* out);
+
 // The injection's access points as the members of a JSON array, comma
 // separated, without the brackets.
 void put_json_access_points(const InjectionView& injected, FILE* out);

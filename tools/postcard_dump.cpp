@@ -8,17 +8,20 @@
 //   postcard_dump --explain [N] [FILE]  a paragraph per call, or for call N
 //   postcard_dump --json | --csv | --geojson [FILE]  exports for scripts and maps
 //   postcard_dump --html PAGE [FILE]    a self-contained page drawing the trace
+//   postcard_dump --trace-events [FILE] Trace Event JSON for Perfetto and Chrome
 //   postcard_dump --calls [FILE]        the calls to re-run and what Java got
 //   postcard_dump --reference TRACK [--summary | --explain [N] | --json | --csv |
-//                 --geojson] [FILE]     fixes against a reference track
+//                 --geojson | --html PAGE] [FILE]  fixes against a reference track
+//   postcard_dump MODE FILE.1 FILE      a rotated pair, read in order as one
+//                                       capture (every exchange mode)
 //
 // The exchange modes stream the trace card by card, so a trace of any size
 // is read in one pass with memory bounded by its largest card.
 //
 // Exit status: 0 the postcard is well-formed, 1 it is damaged (the offset
 // and the reason go to standard error, after the fields read up to there),
-// 2 the input could not be read, the output could not be written or the
-// reference track was refused.
+// 2 the input could not be read or is not a trace (or not a rotated pair),
+// the output could not be written or the reference track was refused.
 #include <errno.h>
 #include <inttypes.h>
 #include <stdint.h>
@@ -37,11 +40,13 @@
 #include "geojson_export.h"
 #include "html_report.h"
 #include "json_export.h"
+#include "page_file.h"
 #include "postcard_printer.h"
 #include "reference_sink.h"
 #include "reference_track.h"
 #include "serial/serial_internal.h"
 #include "summary_printer.h"
+#include "trace_events_export.h"
 #include "trace_pairing.h"
 #include "trace_printer.h"
 #include "vx_loc_fw/serial.h"
@@ -81,7 +86,7 @@ bool call_number(const char* text, uint64_t* call) {
   return true;
 }
 
-enum Mode { kCard, kTrace, kModem, kSummary, kExplain, kJson, kCsv, kGeoJson, kHtml, kCalls, kReference };
+enum Mode { kCard, kTrace, kModem, kSummary, kExplain, kJson, kCsv, kGeoJson, kHtml, kCalls, kTraceEvents, kReference };
 
 // The reference track of --reference, and the name it was given by.
 struct Reference {
@@ -89,29 +94,30 @@ struct Reference {
   const char* name = nullptr;
 };
 
-// The modes that pair the trace's exchanges, streamed from in.
-int run_exchanges(Mode mode, uint64_t only_call, const char* page, const Reference& reference, const char* path,
-                  FILE* in) {
+// The modes that pair the trace's exchanges, streamed from ins (one trace,
+// or the two files of a rotated pair, older first).
+int run_exchanges(Mode mode, uint64_t only_call, const char* page, const Reference& reference, const char* const* paths,
+                  FILE* const* ins, int count) {
   FILE* out = stdout;
   if (mode == kHtml) {
-    // Opening the page truncates it: it must not be the trace being read.
+    // The newer file of a pair must not be the page either; the older one
+    // open_page_file checks itself.
     struct stat page_info, trace_info;
-    if (stat(page, &page_info) == 0 && fstat(fileno(in), &trace_info) == 0 && page_info.st_dev == trace_info.st_dev &&
-        page_info.st_ino == trace_info.st_ino) {
+    if (count == 2 && stat(page, &page_info) == 0 && fstat(fileno(ins[1]), &trace_info) == 0 &&
+        page_info.st_dev == trace_info.st_dev && page_info.st_ino == trace_info.st_ino) {
       fprintf(stderr, "%s: is the trace itself; the page needs a file of its own\n", page);
       return 2;
     }
-    out = fopen(page, "w");
-    if (out == nullptr) {
-      fprintf(stderr, "%s: cannot create: %s\n", page, strerror(errno));
-      return 2;
-    }
+    out = open_page_file(page, ins[0], stderr);
+    if (out == nullptr) return 2;
   }
+  const char* path = paths[count - 1];
   trace_tools::SummaryPrinter summary(out, stderr);
   trace_tools::ExplainPrinter explain(only_call, out, stderr);
   trace_tools::JsonExport json(out);
   ombrix_trace::ExchangeSink* sink = &summary;
   std::unique_ptr<ombrix_trace::ExchangeSink> owned;
+  trace_tools::HtmlReport* html = nullptr;
   if (mode == kExplain) {
     sink = &explain;
   } else if (mode == kJson) {
@@ -122,26 +128,51 @@ int run_exchanges(Mode mode, uint64_t only_call, const char* page, const Referen
     owned.reset(new trace_tools::GeoJsonExport(out, stderr));
   } else if (mode == kCalls) {
     owned.reset(new trace_tools::CallPlanExport(out));
+  } else if (mode == kTraceEvents) {
+    owned.reset(new trace_tools::TraceEventsExport(out, stderr));
   } else if (mode == kHtml) {
-    owned.reset(new trace_tools::HtmlReport(out, stderr, strcmp(path, "-") == 0 ? "standard input" : path));
+    html = new trace_tools::HtmlReport(out, stderr, strcmp(path, "-") == 0 ? "standard input" : path);
+    owned.reset(html);
   } else if (mode == kReference) {
     owned.reset(new trace_tools::ReportOnlySink(stderr));
   }
   if (owned != nullptr) sink = owned.get();
   std::unique_ptr<trace_tools::ReferenceSink> compared;
   if (reference.track != nullptr) {
-    // The report closes the text modes (but a single call's paragraph) and
-    // is a line of the JSON export; the table and the map carry only each
-    // fix's error.
+    // The report closes the text modes (but a single call's paragraph), is a
+    // line of the JSON export and a part of the page; the table and the map
+    // carry only each fix's error.
     trace_tools::ReferenceReport report = trace_tools::kReportNone;
     if (mode == kSummary || mode == kReference || (mode == kExplain && only_call == 0)) report = trace_tools::kReportText;
     if (mode == kJson) report = trace_tools::kReportJson;
     compared.reset(new trace_tools::ReferenceSink(*reference.track, reference.name, sink, out, report));
     sink = compared.get();
+    if (html != nullptr) html->drawReference(compared.get());
   }
-  ombrix_trace::TraceStreamSource source(in);
-  int rc = ombrix_trace::pair_trace(&source, sink);
-  if (rc == 2) fprintf(stderr, "%s: read error: %s\n", path, strerror(errno));
+  ombrix_trace::TraceStreamSource first(ins[0]);
+  int rc = 0;
+  if (count == 1) {
+    rc = ombrix_trace::pair_trace(&first, sink);
+  } else {
+    ombrix_trace::TraceStreamSource second(ins[1]);
+    bool newer_read = false;
+    const char* why = nullptr;
+    rc = ombrix_trace::pair_rotated(&first, &second, sink, &newer_read, &why);
+    if (rc == ombrix_trace::kPairNotRotated) {
+      fprintf(stderr, "%s: does not continue %s as its rotation: %s\n", paths[1], paths[0], why);
+    } else if (rc == ombrix_trace::kPairNotATrace) {
+      path = paths[0];
+    } else if (!newer_read && rc != ombrix_trace::kPairReadError) {
+      fprintf(stderr, "%s: not read, since %s is damaged before its end\n", paths[1], paths[0]);
+    }
+  }
+  if (rc == ombrix_trace::kPairReadError) fprintf(stderr, "%s: read error: %s\n", path, strerror(errno));
+  if (rc == ombrix_trace::kPairNotATrace) {
+    fprintf(stderr, "%s: not a trace: its first card is no card of a capture\n", path);
+  }
+  if (rc == ombrix_trace::kPairOutOfMemory) fprintf(stderr, "%s: out of memory while pairing the trace\n", path);
+  // Every way of not getting the input read is exit status 2.
+  if (rc > ombrix_trace::kPairDamaged) rc = 2;
   if (mode == kExplain && only_call != 0 && !explain.found() && rc == 0) {
     fprintf(stderr, "the trace holds no call %" PRIu64 "\n", only_call);
     rc = 1;
@@ -160,8 +191,10 @@ int run_exchanges(Mode mode, uint64_t only_call, const char* page, const Referen
 int main(int argc, char** argv) {
   static const char kUsage[] =
       "usage: %s [--trace | --modem | --summary | --explain [N] | --json | --csv |\n"
-      "        --geojson | --html PAGE | --calls] [--reference TRACK] [FILE]\n"
-      "        (no FILE or \"-\": standard input)\n"
+      "        --geojson | --html PAGE | --trace-events | --calls] [--reference TRACK]\n"
+      "        [FILE | FILE.1 FILE]   (no FILE or \"-\": standard input; FILE.1 FILE: a\n"
+      "        rotated pair, read as one capture, in every mode but the tree, --trace\n"
+      "        and --modem)\n"
       "Prints the postcard's fields as a tree: name, type, value.\n"
       "  --trace    FILE holds postcards back to back (a captured modem exchange):\n"
       "             each is printed with its index and offset\n"
@@ -173,16 +206,19 @@ int main(int argc, char** argv) {
       "  --json     one JSON object per line: exchanges, late answers, callbacks\n"
       "  --csv      one row per exchange, after a header row\n"
       "  --geojson  fixes and injected positions as a GeoJSON FeatureCollection\n"
-      "  --html PAGE  writes PAGE: timeline per thread, round trips, positions\n"
+      "  --html PAGE  writes PAGE (never through a symbolic link): a page to investigate\n"
+      "             with: zoomable timeline per thread, table of calls, round trips, map\n"
+      "  --trace-events  Trace Event JSON (open it in ui.perfetto.dev or chrome://tracing):\n"
+      "             calls, answers and their flows, time-outs, on the boot-time clock\n"
       "  --calls    the native calls and what Java received, one line per request,\n"
       "             for scripts/rerun-trace.sh\n"
       "  --reference TRACK  compares each fix with a reference track (GPX 1.1 or CSV\n"
       "             time,lat,lon): alone, a report of error percentiles, fixes within\n"
       "             their uncertainty, largest errors and availability; with --summary,\n"
-      "             --explain, --json, --csv or --geojson, each fix's error as well\n"
+      "             --explain, --json, --csv, --geojson or --html, each fix's error as well\n"
       "Exit status: 0 well-formed, 1 damaged (offset and reason on standard error),\n"
-      "2 the input could not be read, the output not written or the reference\n"
-      "track not used.\n";
+      "2 the input could not be read or is not a trace, the output not written or\n"
+      "the reference track not used.\n";
   Mode mode = kCard;
   uint64_t only_call = 0;
   const char* page = nullptr;
@@ -215,6 +251,8 @@ int main(int argc, char** argv) {
       mode = kGeoJson;
     } else if (strcmp(argv[arg], "--calls") == 0) {
       mode = kCalls;
+    } else if (strcmp(argv[arg], "--trace-events") == 0) {
+      mode = kTraceEvents;
     } else if (strcmp(argv[arg], "--html") == 0 && arg + 1 < argc) {
       mode = kHtml;
       page = argv[++arg];
@@ -222,7 +260,14 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  if (argc - arg > 1 || (arg < argc && argv[arg][0] == '-' && argv[arg][1] != '\0')) {
+  // Two files only as a rotated pair, and only for the exchange modes.
+  const int files = argc - arg;
+  const bool exchange_mode = mode >= kSummary || (mode == kCard && track_path != nullptr);
+  bool bad_files = files > 2 || (files == 2 && !exchange_mode);
+  for (int i = arg; i < argc && !bad_files; ++i) {
+    bad_files = argv[i][0] == '-' && (argv[i][1] != '\0' || files == 2);
+  }
+  if (bad_files) {
     fprintf(stderr, kUsage, argv[0]);
     return 2;
   }
@@ -230,10 +275,8 @@ int main(int argc, char** argv) {
   Reference reference;
   if (track_path != nullptr) {
     if (mode == kCard) mode = kReference;
-    if (mode == kTrace || mode == kModem || mode == kHtml || mode == kCalls) {
-      fprintf(stderr,
-              "--reference goes alone or with --summary, --explain, --json, --csv or --geojson; the page of --html "
-              "does not draw a track yet\n");
+    if (mode == kTrace || mode == kModem || mode == kCalls || mode == kTraceEvents) {
+      fprintf(stderr, "--reference goes alone or with --summary, --explain, --json, --csv, --geojson or --html\n");
       return 2;
     }
     std::string error, warning;
@@ -263,8 +306,20 @@ int main(int argc, char** argv) {
     return rc;
   }
   if (mode >= kSummary) {
-    int rc = run_exchanges(mode, only_call, page, reference, path, in);
+    FILE* ins[2] = {in, nullptr};
+    const char* paths[2] = {path, nullptr};
+    if (files == 2) {
+      paths[1] = argv[arg + 1];
+      ins[1] = fopen(paths[1], "rb");
+      if (ins[1] == nullptr) {
+        fprintf(stderr, "%s: cannot open: %s\n", paths[1], strerror(errno));
+        fclose(in);
+        return 2;
+      }
+    }
+    int rc = run_exchanges(mode, only_call, page, reference, paths, ins, files == 2 ? 2 : 1);
     if (!from_stdin) fclose(in);
+    if (ins[1] != nullptr) fclose(ins[1]);
     return rc;
   }
   std::vector<unsigned char> bytes;

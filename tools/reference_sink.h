@@ -54,11 +54,15 @@ class ReferenceSink : public ombrix_trace::ExchangeSink {
   uint64_t within() const { return within_uncertainty; }
   uint64_t outsideTrack() const { return before_track + after_track + in_gap; }
 
+  // The report's text, as the text modes end with it; for the page.
+  std::string reportText();
+  const ombrix_track::ReferenceTrack& referenceTrack() const { return track; }
+
  private:
   ReferenceMatch match(const ombrix_trace::Exchange& e) const;
   void sortErrors();
   std::vector<std::pair<double, uint64_t>> largestErrors() const;
-  void writeText();
+  void writeText(FILE* to);
   void writeJson();
 
   const ombrix_track::ReferenceTrack& track;

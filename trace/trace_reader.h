@@ -39,8 +39,16 @@ class TraceReader {
   uint64_t damageOffset() const { return damage_offset; }
   bool torn() const { return torn_end; }
   bool readError() const { return read_error; }
+  // Reading stopped for want of memory for a card, not at damage.
+  bool outOfMemory() const { return out_of_memory; }
   // The offset just past the last whole card read.
   uint64_t bytesRead() const { return offset; }
+  // The cards from here on are reported at offsets and indexes this much
+  // further on: for the second file of several read as one.
+  void shift(uint64_t by_offset, uint64_t by_index) {
+    offset += by_offset;
+    index += by_index;
+  }
 
  private:
   int fail(const char* why, bool torn);
@@ -56,6 +64,7 @@ class TraceReader {
   uint64_t damage_offset;
   bool torn_end;
   bool read_error;
+  bool out_of_memory = false;
   int read_errno;
 };
 

@@ -5,6 +5,7 @@
 #define VX_LOC_FW_BASE_PLAIN_MUTEX_H
 
 #include <pthread.h>
+#include <time.h>
 
 #include "vx_loc_fw/thread_safety.h"
 
@@ -22,6 +23,11 @@ class VX_CAPABILITY("mutex") PlainMutex {
   void unlock() VX_RELEASE() { pthread_mutex_unlock(&mutex); }
   // Waits on cond, which only this mutex guards; held again on return.
   void wait(pthread_cond_t* cond) VX_REQUIRES(this) { pthread_cond_wait(cond, &mutex); }
+  // As wait(), until deadline on the clock cond was made with; false once
+  // the deadline has passed.
+  bool wait_until(pthread_cond_t* cond, const timespec& deadline) VX_REQUIRES(this) {
+    return pthread_cond_timedwait(cond, &mutex, &deadline) == 0;
+  }
 
  private:
   pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;

@@ -46,11 +46,7 @@ int android_priority(ERROR_LEVEL level) {
 
 // The internal error text on standard output, for a line that cannot be
 // built.
-void put_internal_error() {
-  char line[sizeof kInternalFormatError + 1];
-  memcpy(line, kInternalFormatError, sizeof kInternalFormatError);
-  stdout_lines.write(line, sizeof kInternalFormatError - 1);
-}
+void put_internal_error() { put_stdout_line(kInternalFormatError, sizeof kInternalFormatError - 1); }
 
 size_t cut(size_t length) { return length < kLogBufferSize - 1 ? length : kLogBufferSize - 1; }
 
@@ -142,7 +138,7 @@ void log_write(const char* tag, ERROR_LEVEL level, unsigned routes, const char* 
     put_internal_error();
     return;
   }
-  stdout_lines.write(line, cut(out_len));
+  put_stdout_line(line, cut(out_len));
 }
 
 }  // namespace vx_loc_fw

@@ -3,11 +3,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <new>
-
 #include "base/mutex_texts.h"
+#include "base/nothrow_new.h"
 #include "base/posix_failure.h"
 #include "log_state.h"
+#include "output/output_internal.h"
 #include "stdout_lines.h"
 
 namespace vx_loc_fw {
@@ -28,7 +28,7 @@ CheckedMutex* retired_log_mutex = nullptr;
 // The log mutex, with the framework Mutex's line when its set-up failed (it
 // then refuses every lock, and the setters report that).
 CheckedMutex* make_log_mutex() {
-  CheckedMutex* mutex = new (std::nothrow) CheckedMutex;
+  CheckedMutex* mutex = nothrow_new<CheckedMutex>();
   if (mutex != nullptr && mutex->setup_step() != kMutexReady) {
     report_posix_failure(log_error, kMutexTag, mutex->setup_error(), kMutexSetupFailed,
                          static_cast<int>(mutex->setup_step()));
@@ -42,8 +42,8 @@ void set_up() {
   CheckedMutex* mutex = retired_log_mutex;
   retired_log_mutex = nullptr;
   if (mutex == nullptr) mutex = make_log_mutex();
-  stdout_lines.turn_off(!stdout_lines_wanted());
-  stdout_lines.reopen();
+  turn_stdout_lines_off(!stdout_lines_wanted());
+  output::set_line_notice(build_dropped_lines_notice);
   local_levels.store(&level_table, std::memory_order_release);
   log_mutex.store(mutex, std::memory_order_release);
   if (mutex != nullptr) {
@@ -73,9 +73,8 @@ void tear_down() {
       retired_log_mutex = mutex;
     }
   }
-  // Lines that threads which never write themselves handed over would
-  // otherwise be lost with the process.
-  stdout_lines.close();
+  // What waits would otherwise be lost with the process.
+  output::drain_at_exit();
 }
 
 }  // namespace

@@ -12,9 +12,10 @@
 
 namespace vx_loc_fw {
 
-// Final: it takes the waitable's steps inline (waitable_inline.h), which
-// calls its own unlock and predicate without the virtual calls.
-class BlockingQueueImpl final : public BlockingQueue, public WaitableBase {
+// It takes the waitable's steps inline (waitable_inline.h), without the
+// virtual calls, and so overrides none of the waitable's operations but the
+// predicate, which is final. The factory's NothrowHeap adds only allocation.
+class BlockingQueueImpl : public BlockingQueue, public WaitableBase {
  public:
   BlockingQueueImpl(const char* tag, bool trace);
   ~BlockingQueueImpl() override;
@@ -26,7 +27,7 @@ class BlockingQueueImpl final : public BlockingQueue, public WaitableBase {
 
   // -1 when closed, else the element count: consumers wait exactly while the
   // queue is open and empty.
-  int ZeroIfShouldWaitAgain_locked() VX_REQUIRES(this) override;
+  int ZeroIfShouldWaitAgain_locked() VX_REQUIRES(this) final;
 
  private:
   // Before it sleeps, a consumer briefly watches for an element: a hand-over

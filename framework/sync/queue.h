@@ -16,6 +16,7 @@
 
 #include <new>
 
+#include "base/nothrow_new.h"
 #include "vx_loc_fw/log.h"
 
 namespace vx_loc_fw {
@@ -121,8 +122,8 @@ class Queue {
 
   // The one allocation of the queue, and its release; free_block(nullptr)
   // does nothing.
-  static Block* allocate_block() { return new (std::nothrow) Block; }
-  static void free_block(Block* block) { delete block; }
+  static Block* allocate_block() { return nothrow_new<Block>(); }
+  static void free_block(Block* block) { nothrow_delete(block); }
 
  private:
   static T* slot(Block* block, int index) { return reinterpret_cast<T*>(block->slots[index]); }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "log_capture.h"
+#include "output_for_tests.h"
 #include "stalled_child.h"
 #include "stdout_lines.h"
 #include "vx_loc_fw/log.h"
@@ -106,7 +107,8 @@ TEST_F(LogConcurrencyTest, TeardownWhileMessagesLookUp) {
 
 const int kWriters = 4;
 const int kLinesEach = 1000;
-const char kDroppedPrefix[] = "[G-LOG_UTIL] standard output was blocked: ";
+const char kDroppedPrefix[] = "[G-LOG_UTIL] ";
+const char kDroppedSuffix[] = " log lines dropped: the output queue was full";
 const std::chrono::seconds kBound(120);
 
 std::string padded_line(int writer, int line) {
@@ -117,14 +119,13 @@ std::string padded_line(int writer, int line) {
 
 // Runs in a child whose standard output is a full pipe that the parent reads
 // only after the child wrote to done_fd. Writers log passing lines; another
-// thread, standing for a modem callback, logs only filtered ones. All but the
-// one writer that is stuck in the stalled write must finish before the pipe
-// is read. Returns the child's exit status.
+// thread, standing for a modem callback, logs only filtered ones. Only the
+// library's writer thread is stuck in the stalled write: every thread that
+// logs must finish before the pipe is read. Returns the child's exit status.
 int run_with_stalled_output(int out_fd, int done_fd) {
-  // Lines an earlier case left waiting (a writer busy when they came) go to
-  // this program's own output, not into the pipe whose lines this case counts.
-  vx_loc_fw::stdout_lines.close();
-  vx_loc_fw::stdout_lines.reopen();
+  // A process of its own, as on a device, not a child whose lines are
+  // written by the threads that log them.
+  vx_loc_fw::output::run_as_new_process_for_tests();
   if (fcntl(out_fd, F_SETFL, O_NONBLOCK) != 0) return 20;
   while (write(out_fd, "#\n", 2) == 2) {
   }
@@ -160,20 +161,23 @@ int run_with_stalled_output(int out_fd, int done_fd) {
   });
 
   std::unique_lock<std::mutex> lock(mutex);
-  if (!changed.wait_for(lock, kBound, [&] { return finished >= kWriters; })) return 23;
+  if (!changed.wait_for(lock, kBound, [&] { return finished == kWriters + 1; })) return 23;
   if (write(done_fd, "R", 1) != 1) return 24;
-  if (!changed.wait_for(lock, kBound, [&] { return finished == kWriters + 1; })) return 25;
   lock.unlock();
   for (std::thread& t : threads) t.join();
   // The Android log got every record, whether or not its line was dropped.
   if (count_logged_containing(" line ") != kWriters * kLinesEach) return 26;
-  // Lines still waiting are written at exit, which the count below needs.
+  // Lines still waiting, and the notice of those dropped, are written at
+  // exit, which the count below needs.
   exit(0);
 }
 
 TEST_F(LogConcurrencyTest, StalledOutputHoldsUpOnlyTheWritingThread) {
+  // No thread of the library's runs when the test forks: the child starts
+  // threads of its own, which ThreadSanitizer allows only then.
+  ASSERT_TRUE(vx_loc_fw::output::stop_writer_for_tests());
   const test_support::StalledChild child = test_support::run_stalled_child(run_with_stalled_output, kBound);
-  ASSERT_TRUE(child.reported) << "the other threads were held up by the stalled output";
+  ASSERT_TRUE(child.reported) << "the threads that log were held up by the stalled output";
   ASSERT_TRUE(child.exited);
   ASSERT_EQ(0, child.exit_code);
   const std::string& output = child.output;
@@ -189,7 +193,7 @@ TEST_F(LogConcurrencyTest, StalledOutputHoldsUpOnlyTheWritingThread) {
     if (line == "#") continue;
     if (line.rfind(kDroppedPrefix, 0) == 0) {
       dropped += std::stol(line.substr(sizeof kDroppedPrefix - 1));
-      EXPECT_EQ(" log lines dropped", line.substr(line.find(' ', sizeof kDroppedPrefix - 1)));
+      EXPECT_EQ(kDroppedSuffix, line.substr(line.find(' ', sizeof kDroppedPrefix - 1)));
       continue;
     }
     int writer = -1, number = -1;

@@ -4,16 +4,19 @@
 // the log's own threshold; standard output follows the log's own threshold
 // only, and can be turned off when the library loads.
 #include <android/log.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <new>
 #include <string>
 
 #include "captured_stdout.h"
 #include "log_capture.h"
+#include "output_for_tests.h"
 #include "vx_loc_fw/log.h"
 
 using namespace vx_loc_fw;
@@ -63,9 +66,26 @@ TEST_F(LogPlatformTest, PlatformThresholdDecidesTheAndroidLogAlone) {
   }
 }
 
+// Whether a thread of this process is the library's writer, by its name.
+bool writer_thread_runs() {
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return false;
+  bool found = false;
+  for (dirent* task; !found && (task = readdir(tasks)) != nullptr;) {
+    std::string name;
+    std::getline(std::ifstream(std::string("/proc/self/task/") + task->d_name + "/comm"), name);
+    found = name == "ombrix-writer";
+  }
+  closedir(tasks);
+  return found;
+}
+
+// Turned off, lines are neither written nor handed over: no writer thread
+// starts for them.
 TEST_F(LogPlatformTest, StdoutLinesCanBeTurnedOffAtLoad) {
   ASSERT_EQ(0, log_set_global_level(EL_INFO));
   CapturedStdout out;
+  ASSERT_TRUE(output::stop_writer_for_tests());
   for (const char* setting : {"off", "0", "on"}) {
     setenv("OMBRIX_LOG_STDOUT", setting, 1);
     staticLogSetup.~StaticLogSetup();  // as an unload and a load again
@@ -73,6 +93,7 @@ TEST_F(LogPlatformTest, StdoutLinesCanBeTurnedOffAtLoad) {
     clear_log();
     log_info("T", "%s", setting);
     EXPECT_EQ(1u, log_texts().size()) << setting;  // the Android log is not affected
+    EXPECT_EQ(std::string(setting) == "on", writer_thread_runs()) << setting;
   }
   unsetenv("OMBRIX_LOG_STDOUT");
   EXPECT_EQ("[P-T] on\n", out.text());

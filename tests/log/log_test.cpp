@@ -6,7 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "captured_stdout.h"
 #include "log_capture.h"
+#include "output_for_tests.h"
 #include "pthread_faults.h"
 #include "vx_loc_fw/log.h"
 
@@ -82,10 +84,9 @@ TEST_F(LogTest, RecordCarriesGlobalTagPriorityAndBracketedText) {
   const int priorities[] = {kError, kWarn, kInfo, kDebug, kVerbose};
   for (int level = 1; level <= 5; ++level) {
     clear_log();
-    testing::internal::CaptureStdout();
+    test_support::CapturedStdout capture;
     write_at(level, "LocAPIChannel", "connect enter");
-    fflush(stdout);
-    std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.text();
     std::vector<test_support::LogRecord> records = log_records();
     ASSERT_EQ(1u, records.size());
     EXPECT_EQ(priorities[level - 1], records[0].priority);
@@ -119,10 +120,9 @@ TEST_F(LogTest, UnusualMessages) {
 #pragma GCC diagnostic ignored "-Wformat-extra-args"
   for (const Case& c : cases) {
     clear_log();
-    testing::internal::CaptureStdout();
+    test_support::CapturedStdout capture;
     log_info(c.tag, c.format, c.arg);
-    fflush(stdout);
-    std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.text();
     ASSERT_EQ(1u, log_records().size()) << c.format;
     EXPECT_EQ(c.record, log_records()[0].text);
     EXPECT_EQ(c.out, out);
@@ -255,6 +255,22 @@ TEST_F(LogTest, TeardownWithoutTheLockLeavesTheLogSetUp) {
   EXPECT_EQ(0, log_set_local_level_for_tag("Kept", EL_VERBOSE));
   staticLogSetup.~StaticLogSetup();
   new (&staticLogSetup) StaticLogSetup();
+}
+
+// When the writer thread cannot be started, the thread that logs writes its
+// line itself, and a later line starts the writer.
+TEST_F(LogTest, ALineIsWrittenWhenNoWriterThreadCanStart) {
+  log_set_global_level(EL_INFO);
+  ASSERT_TRUE(output::stop_writer_for_tests());
+  std::string out;
+  {
+    test_support::CapturedStdout capture;
+    test_support::fail_pthread_call(test_support::PthreadCall::Create, EAGAIN);
+    log_info("T", "written by its thread");
+    log_info("T", "written by the writer");
+    out = capture.text();
+  }
+  EXPECT_EQ("[G-T] written by its thread\n[G-T] written by the writer\n", out);
 }
 
 TEST_F(LogTest, WithoutTheSetUpSettersRefuseAndWritersStillWrite) {

@@ -1,7 +1,7 @@
 // The adaptor with a standard output that nobody reads, at the verbose level:
-// the thread stuck in the write holds up neither the other callers' fixes
-// nor the modem's callbacks, and once the output is read again every line
-// comes out whole.
+// the library's writer thread is stuck in the write, and holds up neither the
+// callers' fixes nor the modem's callbacks; once the output is read again
+// every line comes out whole.
 //
 // The work runs in a child process whose standard output is a full pipe; the
 // parent reads it only after the child reported. This program holds this one
@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,6 +27,7 @@
 #include "kel_fix_support.h"
 #include "loc_sim_control.h"
 #include "log_capture.h"
+#include "output_for_tests.h"
 #include "stalled_child.h"
 #include "vx_loc_fw/log.h"
 
@@ -53,15 +55,17 @@ enum {
   kCallbacksHeldUp,
   kRecordsMissing,
   kCannotReport,
-  kStuckCallerNeverDone,
 };
 
 // The child: fills the pipe out_fd, makes it its standard output, and calls
-// getKelFix on kCallers threads. The first caller to log is stuck in its
-// write for good; all the others must get every fix, and the simulator's
-// callbacks (an error and an event besides the answers) must run, before
-// the child writes to done_fd and the parent reads the pipe.
+// getKelFix on kCallers threads. The writer thread is stuck in its write for
+// good; every caller must get every fix, and the simulator's callbacks (an
+// error and an event besides the answers) must run, before the child writes
+// to done_fd and the parent reads the pipe.
 int run_with_stalled_output(int out_fd, int done_fd) {
+  // A process of its own, as on a device, not a child whose lines are
+  // written by the threads that log them.
+  vx_loc_fw::output::run_as_new_process_for_tests();
   if (dup2(out_fd, STDOUT_FILENO) < 0) return kCannotFill;
   close(out_fd);
   setvbuf(stdout, nullptr, _IOLBF, 0);  // each line goes to the pipe at once
@@ -105,7 +109,7 @@ int run_with_stalled_output(int out_fd, int done_fd) {
 
   int code = kChildDone;
   std::unique_lock<std::mutex> lock(mutex);
-  if (!changed.wait_for(lock, kBound, [&] { return finished >= kCallers - 1; })) {
+  if (!changed.wait_for(lock, kBound, [&] { return finished == kCallers; })) {
     code = kCallersHeldUp;
   } else if (!all_fixes_good()) {
     code = kFixFailed;
@@ -116,26 +120,22 @@ int run_with_stalled_output(int out_fd, int done_fd) {
     if (loc_sim_emit_error(kEmittedError) != 0 || loc_sim_emit_event(kEmittedEvent) != 0 ||
         loc_sim_wait_idle(bound_ms) != 0) {
       code = kCallbacksHeldUp;
-    } else if (count_logged_containing("] _vek_resp_callback ") < (kCallers - 1) * kFixesEach ||
+    } else if (count_logged_containing("] _vek_resp_callback ") != kCallers * kFixesEach ||
                count_logged_containing("] _vek_error_callback 7") != 1 ||
                count_logged_containing("] _vek_event_ind_callback 9") != 1) {
       // The Android records do not wait for the output.
       code = kRecordsMissing;
     }
   }
-  // The parent reads the pipe from now on, which frees the stuck caller.
+  // The parent reads the pipe from now on, which frees the writer.
   if (write(done_fd, code == kChildDone ? "R" : "F", 1) != 1 && code == kChildDone) code = kCannotReport;
-  lock.lock();
-  if (!changed.wait_for(lock, kBound, [&] { return finished == kCallers; })) {
-    // The stuck caller cannot be joined; the parent sees the code.
-    fflush(stdout);
-    _exit(code != kChildDone ? code : kStuckCallerNeverDone);
+  if (code != kChildDone) {
+    // A held-up caller cannot be joined; the parent sees the code.
+    _exit(code);
   }
-  if (code == kChildDone && !all_fixes_good()) code = kFixFailed;
-  lock.unlock();
   for (std::thread& t : callers) t.join();
-  fflush(stdout);
-  return code;
+  // The lines still waiting are written at exit.
+  exit(code);
 }
 
 TEST(StalledOutputTest, FixesAndCallbacksKeepFlowing) {
@@ -150,7 +150,7 @@ TEST(StalledOutputTest, FixesAndCallbacksKeepFlowing) {
   const std::string channel = "\\[OmbrixLP-KEL-LocAPIChannel\\] ";
   const std::regex whole(
       "#|"
-      "\\[OmbrixLP-KEL-LOG_UTIL\\] standard output was blocked: [1-9][0-9]* log lines dropped|" +
+      "\\[OmbrixLP-KEL-LOG_UTIL\\] [1-9][0-9]* log lines dropped: the output queue was full|" +
       channel + "_vek_resp_callback [0-9]+|" + channel + "_vek_error_callback 7|" + channel +
       "_vek_event_ind_callback 9|" + channel +
       "location validity \\(lat:1, lon:1, timestamp:[01](, tech:[01])?\\) from (best available|available wwan) "

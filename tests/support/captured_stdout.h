@@ -1,5 +1,7 @@
 // Standard output pointed at a temporary file while one lives, for tests of
-// what the log writes there.
+// what the log writes there. The library's writer writes the lines in the
+// background; each step waits until it has written those handed over so far,
+// so that they land where they belong.
 #ifndef OMBRIX_TESTS_SUPPORT_CAPTURED_STDOUT_H
 #define OMBRIX_TESTS_SUPPORT_CAPTURED_STDOUT_H
 
@@ -8,15 +10,19 @@
 
 #include <string>
 
+#include "output/output_internal.h"
+
 namespace test_support {
 
 class CapturedStdout {
  public:
   CapturedStdout() : capture_file(tmpfile()), saved_fd(dup(STDOUT_FILENO)) {
+    vx_loc_fw::output::wait_until_lines_written();
     fflush(stdout);
     dup2(fileno(capture_file), STDOUT_FILENO);
   }
   ~CapturedStdout() {
+    vx_loc_fw::output::wait_until_lines_written();
     fflush(stdout);
     dup2(saved_fd, STDOUT_FILENO);
     close(saved_fd);
@@ -27,6 +33,7 @@ class CapturedStdout {
 
   // Everything written so far.
   std::string text() {
+    vx_loc_fw::output::wait_until_lines_written();
     fflush(stdout);
     std::string all;
     char chunk[4096];

@@ -1,5 +1,6 @@
 #include "log_capture.h"
 
+#include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
 
@@ -11,6 +12,14 @@ std::vector<test_support::LogRecord>& records() {
   static std::vector<test_support::LogRecord> all;
   return all;
 }
+
+// A child forked while another thread records starts with the lock free, as
+// the platform's log library leaves its own.
+struct ForkSafe {
+  ForkSafe() {
+    pthread_atfork([] { g_mutex.lock(); }, [] { g_mutex.unlock(); }, [] { g_mutex.unlock(); });
+  }
+} fork_safe;
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int __android_log_print(int prio, const char* tag,

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,8 +28,28 @@
 #include "log_capture.h"
 #include "read_cards.h"
 #include "trace_cards.h"
+#include "trace_pairing.h"
+#include "trace_source.h"
+
+// The platform's property call, which the library finds among the
+// process's symbols as it would on a device: a case sets the properties in
+// its child before the library reads them.
+std::map<std::string, std::string> g_properties;
+
+extern "C" __attribute__((visibility("default"))) int __system_property_get(const char* name, char* value) {
+  const auto found = g_properties.find(name);
+  if (found == g_properties.end()) {
+    value[0] = '\0';
+    return 0;
+  }
+  snprintf(value, 92, "%s", found->second.c_str());
+  return static_cast<int>(strlen(value));
+}
 
 namespace {
+
+const char kTraceFileProperty[] = "persist.vendor.ombrix.trace";
+const char kTraceMaxBytesProperty[] = "persist.vendor.ombrix.trace.max_bytes";
 
 using test_support::FakeJni;
 using trace_test::capture_warnings;
@@ -45,6 +66,23 @@ using trace_test::send_wifi;
 using trace_test::write_file;
 
 ReadTrace read_trace_file(const std::string& path) { return trace_test::read_trace(read_file(path)); }
+
+// What the trace module's pairer makes of a capture.
+struct Paired : ombrix_trace::ExchangeSink {
+  std::vector<ombrix_trace::Exchange> exchanges;  // their views are not kept
+  std::vector<ombrix_trace::LateAnswer> late;     // nor their cards
+  void exchange(const ombrix_trace::Exchange& e) override {
+    exchanges.push_back(e);
+    exchanges.back().request = exchanges.back().answer = ombrix_trace::ByteView();
+    exchanges.back().method = ombrix_trace::TextView();
+    exchanges.back().session = nullptr;
+  }
+  void lateAnswer(const ombrix_trace::LateAnswer& l) override {
+    late.push_back(l);
+    late.back().card = nullptr;
+    late.back().session = nullptr;
+  }
+};
 
 const ReadCard* find_seq(const std::vector<ReadCard>& cards, uint64_t seq) {
   for (const ReadCard& c : cards) {
@@ -398,8 +436,10 @@ TEST(ExchangeTrace, RotationKeepsTheNewestWithinTheCap) {
   unlink(path.c_str());
   unlink(older.c_str());
   const int kFixes = 20;
-  const uint64_t cap = 4000;
-  ASSERT_EQ(kChildOk, in_child(path, "4000", [](FakeJni& jni) {
+  // A cap at which, with today's card sizes, the last rotation falls between
+  // a fix's request and its answer.
+  const uint64_t cap = 4100;
+  ASSERT_EQ(kChildOk, in_child(path, "4100", [](FakeJni& jni) {
               for (int i = 0; i < kFixes; ++i) {
                 if (get_fix(jni, i) != 0) return 11;
               }
@@ -430,6 +470,60 @@ TEST(ExchangeTrace, RotationKeepsTheNewestWithinTheCap) {
   EXPECT_EQ(static_cast<uint64_t>(kFixes), seqs.back());
   for (size_t i = 1; i < seqs.size(); ++i) EXPECT_EQ(seqs[i - 1] + 1, seqs[i]);
   EXPECT_EQ(static_cast<uint32_t>(kTraceOutcome), b.cards.back().kind);
+  // Read as one capture, the pair closes every request with its outcome;
+  // the newer file alone misses the request that began in the older one.
+  const auto closed = [](const std::vector<ombrix_trace::Exchange>& exchanges) {
+    size_t n = 0;
+    for (const ombrix_trace::Exchange& e : exchanges) n += e.has_outcome && e.answered && e.code == 0 ? 1 : 0;
+    return n;
+  };
+  ombrix_trace::TraceMemorySource first(previous.data(), previous.size()), second(newest.data(), newest.size());
+  Paired both;
+  bool newer_read = false;
+  const char* why = nullptr;
+  ASSERT_EQ(ombrix_trace::kPairClean, ombrix_trace::pair_rotated(&first, &second, &both, &newer_read, &why));
+  EXPECT_EQ(seqs.size(), both.exchanges.size());
+  EXPECT_EQ(seqs.size(), closed(both.exchanges));
+  ombrix_trace::TraceMemorySource older_alone(previous.data(), previous.size()), newer_alone(newest.data(), newest.size());
+  Paired old_one, new_one;
+  ASSERT_EQ(ombrix_trace::kPairClean, ombrix_trace::pair_trace(&older_alone, &old_one));
+  ASSERT_EQ(ombrix_trace::kPairClean, ombrix_trace::pair_trace(&newer_alone, &new_one));
+  // Each file alone loses the request whose cards the rotation split.
+  const size_t split = b.cards.size() > 1 && b.cards[1].kind != kTraceRequest ? 1 : 0;
+  EXPECT_EQ(seqs.size() - split, closed(old_one.exchanges) + closed(new_one.exchanges));
+}
+
+// A modem that answers after 1.5 s: the first fix times out, and the second
+// gets the first one's answer as its own, which is all capture can see. The
+// pairer says that answer may be the first call's, and the second call's
+// own answer, which comes when nobody waits, may be the second call's
+// rather than the late answer of the first.
+TEST(ExchangeTrace, AnswersOfASlowModemMayBeTheCallBeforesAnswer) {
+  const std::string path = scratch_path("slow");
+  unlink(path.c_str());
+  ASSERT_EQ(kChildOk, in_child(path, nullptr, [](FakeJni& jni) {
+              loc_sim_set_delay_ms(1500);
+              if (get_fix(jni, 0) != 2) return 11;  // timed out
+              if (get_fix(jni, 0) != 0) return 12;  // the first call's answer
+              return 0;                              // the second's comes while the child waits
+            }));
+  const std::vector<uint8_t> bytes = read_file(path);
+  unlink(path.c_str());
+  ombrix_trace::TraceMemorySource source(bytes.data(), bytes.size());
+  Paired got;
+  ASSERT_EQ(ombrix_trace::kPairClean, ombrix_trace::pair_trace(&source, &got));
+  ASSERT_EQ(2u, got.exchanges.size());
+  EXPECT_TRUE(got.exchanges[0].timed_out);
+  const ombrix_trace::Exchange& second = got.exchanges[1];
+  EXPECT_TRUE(second.answered);
+  EXPECT_EQ(1u, second.doubt.earlier_call);
+  EXPECT_EQ(1u, second.doubt.timed_out_call);
+  // Its answer came about 1.5 s after the first call's request.
+  const int64_t after_first = second.answer_ns - second.doubt.earlier_request_ns;
+  EXPECT_GE(after_first, 1400 * 1000000LL);
+  ASSERT_EQ(1u, got.late.size());
+  EXPECT_EQ(0u, got.late[0].for_call);
+  EXPECT_EQ(2u, got.late[0].doubt.earlier_call);
 }
 
 // An existing trace is appended to, behind a header of the new session.
@@ -500,30 +594,72 @@ TEST(ExchangeTrace, SoakOfEightThreadsLeavesWholeCardsAndMatchingCounts) {
   }
 }
 
-// The settings file names the trace and its cap; the environment wins.
+// The vendor properties name the trace and its cap; the environment wins,
+// key by key.
+TEST(ExchangeTrace, VendorPropertiesTurnCaptureOn) {
+  const std::string fromProperty = scratch_path("property"), fromEnv = scratch_path("env_over_property");
+  struct Case {
+    const char* name;
+    const char* env_file;
+    const char* env_cap;
+    const std::string* written;
+    uint64_t cap;
+  } cases[] = {
+      {"properties only", nullptr, nullptr, &fromProperty, 60000},
+      {"environment's file, property's cap", fromEnv.c_str(), nullptr, &fromEnv, 60000},
+      {"property's file, environment's cap", nullptr, "70000", &fromProperty, 70000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(fromProperty.c_str());
+    unlink(fromEnv.c_str());
+    const std::string property_file = fromProperty;
+    EXPECT_EQ(kChildOk, in_child(c.env_file != nullptr ? c.env_file : "", c.env_cap,
+                                 [](FakeJni& jni) { return get_fix(jni, 0); },
+                                 [property_file] {
+                                   g_properties[kTraceFileProperty] = property_file;
+                                   g_properties[kTraceMaxBytesProperty] = "60000";
+                                 }));
+    ReadTrace trace = read_trace_file(*c.written);
+    ASSERT_EQ(4u, trace.cards.size());  // header, request, answer, outcome
+    EXPECT_EQ(c.cap, trace.cards[0].max_bytes);
+    if (c.written != &fromProperty) {
+      EXPECT_NE(0, access(fromProperty.c_str(), F_OK));
+    }
+  }
+  unlink(fromProperty.c_str());
+  unlink(fromEnv.c_str());
+}
+
+// The settings file names the trace and its cap; the environment and the
+// vendor properties win.
 TEST(ExchangeTrace, SettingsFileTurnsCaptureOn) {
   if (!test_support::can_overlay_etc()) GTEST_SKIP() << "needs root for a private mount namespace";
   const std::string fromFile = scratch_path("conf"), fromEnv = scratch_path("env");
+  const std::string fromProperty = scratch_path("conf_property");
   const std::string settings = "OMBRIX_TRACE = " + fromFile + "\nOMBRIX_TRACE_MAX_BYTES = 50000\n";
   struct Case {
     const char* name;
     bool env;
+    bool property;
     const std::string* written;
     const std::string* untouched;
   } cases[] = {
-      {"file only", false, &fromFile, &fromEnv},
-      {"environment wins", true, &fromEnv, &fromFile},
+      {"file only", false, false, &fromFile, &fromEnv},
+      {"environment wins", true, false, &fromEnv, &fromFile},
+      {"property wins", false, true, &fromProperty, &fromFile},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     unlink(fromFile.c_str());
     unlink(fromEnv.c_str());
-    const bool env = c.env;
-    const std::string envPath = fromEnv;
-    EXPECT_EQ(kChildOk, test_support::run_with_ombrix_conf(settings.c_str(), [env, envPath] {
+    const bool env = c.env, property = c.property;
+    const std::string envPath = fromEnv, propertyPath = fromProperty;
+    EXPECT_EQ(kChildOk, test_support::run_with_ombrix_conf(settings.c_str(), [env, envPath, property, propertyPath] {
                 unsetenv(kTraceFileVariable);
                 unsetenv(kTraceMaxBytesVariable);
                 if (env) setenv(kTraceFileVariable, envPath.c_str(), 1);
+                if (property) g_properties[kTraceFileProperty] = propertyPath;
                 return run_library([](FakeJni& jni) { return get_fix(jni, 0); });
               }));
     ReadTrace trace = read_trace_file(*c.written);
@@ -533,6 +669,7 @@ TEST(ExchangeTrace, SettingsFileTurnsCaptureOn) {
   }
   unlink(fromFile.c_str());
   unlink(fromEnv.c_str());
+  unlink(fromProperty.c_str());
 }
 
 }  // namespace

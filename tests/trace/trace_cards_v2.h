@@ -24,11 +24,13 @@ struct Card2 {
   int32_t status = 0;  // answers' STATUS, errors' ERROR, outcomes' CODE
   uint32_t result = 0;  // outcomes
   const char* method = "getKelFix";
+  int32_t extra_ns = 0;  // added to time_ms
 };
 
 // A header card of a session that began at boot time time_ms, wall-clock
 // wall_ms then.
-inline std::vector<uint8_t> header_card(int64_t time_ms, int64_t wall_ms, uint32_t pid, int32_t fix_setting) {
+inline std::vector<uint8_t> header_card(int64_t time_ms, int64_t wall_ms, uint32_t pid, int32_t fix_setting,
+                                        uint32_t reason = kTraceStartFirstConnect) {
   ombrix_trace::TraceHeaderFields f;
   f.time_ns = time_ms * 1000000;
   f.thread = 1;
@@ -38,7 +40,7 @@ inline std::vector<uint8_t> header_card(int64_t time_ms, int64_t wall_ms, uint32
   f.boot_ns = time_ms * 1000000;
   f.fix_setting = fix_setting;
   f.max_bytes = kTraceDefaultMaxBytes;
-  f.reason = kTraceStartFirstConnect;
+  f.reason = reason;
   ombrix_trace::EncodedTraceCard out;
   return ombrix_trace::encode_trace_header(f, &out) ? bytes_of(out) : std::vector<uint8_t>();
 }
@@ -46,7 +48,7 @@ inline std::vector<uint8_t> header_card(int64_t time_ms, int64_t wall_ms, uint32
 inline std::vector<uint8_t> card2(const Card2& c) {
   ombrix_trace::TraceCardFields f;
   f.kind = c.kind;
-  f.time_ns = c.time_ms * 1000000;
+  f.time_ns = c.time_ms * 1000000 + c.extra_ns;
   f.has_id = c.kind != kTraceError && c.kind != kTraceOutcome;
   f.id = c.id;
   f.has_thread = c.thread != 0;
@@ -63,7 +65,8 @@ inline std::vector<uint8_t> card2(const Card2& c) {
   const bool outcome = c.kind == kTraceOutcome;
   f.has_result = f.has_send_rc = f.has_code = outcome;
   f.result = c.result;
-  f.send_rc = c.result == kTraceResultAnswered ? 0 : 1;
+  // The client's codes: -5 no indication in time, -4 refused at once.
+  f.send_rc = c.result == kTraceResultAnswered ? 0 : c.result == kTraceResultTimedOut ? -5 : -4;
   f.method = outcome ? c.method : nullptr;
   f.code = c.status;
   ombrix_trace::EncodedTraceCard out;

@@ -5,11 +5,15 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "alloc_faults.h"
 #include "field_trace.h"
 #include "trace_cards.h"
+#include "trace_key_index.h"
 #include "trace_pairing.h"
 #include "trace_source.h"
 #include "vx_loc_fw/serial.h"
@@ -17,23 +21,47 @@
 
 namespace {
 
-using ombrix_trace::Exchange;
+// An exchange as the sink saw it, with its bytes and method copied out of
+// the pairer's buffers: these members stand in for the views.
+struct Exchange : ombrix_trace::Exchange {
+  std::vector<uint8_t> request;
+  std::vector<uint8_t> answer;
+  std::string method;
+};
+
+struct Late {
+  uint32_t id;
+  uint64_t for_call;
+  ombrix_trace::AnswerDoubt doubt;
+  bool names_seq;
+};
 
 struct Collected : ombrix_trace::ExchangeSink {
   std::vector<Exchange> exchanges;
-  std::vector<std::pair<uint32_t, uint64_t>> late;  // id, after which call
+  std::vector<Late> late;
+  std::vector<uint64_t> headers;  // their offsets
+  bool ended = false;
   uint64_t cards = 0;
   std::string damage;
   uint64_t offset = 0;
   bool torn = false;
   std::vector<uint32_t> pids;  // of the session each exchange belongs to
-  void exchange(const Exchange& e) override {
-    exchanges.push_back(e);
-    exchanges.back().session = nullptr;  // the pairer's, valid during the call only
+  void exchange(const ombrix_trace::Exchange& e) override {
+    Exchange kept;
+    static_cast<ombrix_trace::Exchange&>(kept) = e;
+    kept.session = nullptr;  // the pairer's, valid during the call only
+    kept.request.assign(e.request.data(), e.request.data() + e.request.size());
+    kept.answer.assign(e.answer.data(), e.answer.data() + e.answer.size());
+    kept.method = e.method.c_str();
+    exchanges.push_back(kept);
     pids.push_back(e.session != nullptr ? e.session->pid : 0);
   }
-  void lateAnswer(const ombrix_trace::LateAnswer& l) override { late.emplace_back(l.card->id, l.for_call); }
+  void header(const ombrix_trace::TraceSession& s) override { headers.push_back(s.offset); }
+  void lateAnswer(const ombrix_trace::LateAnswer& l) override {
+    late.push_back(Late{l.card->id, l.for_call, l.doubt, l.card->has_seq});
+  }
   void end(uint64_t n, const char* why, uint64_t at, bool cut) override {
+    ended = true;
     cards = n;
     damage = why == nullptr ? "" : why;
     offset = at;
@@ -81,8 +109,8 @@ TEST(TracePairing, FirstVersionTimeOutDoesNotShiftLaterAnswers) {
   EXPECT_EQ(2 * 1000000, c3->answer_ns - c3->request_ns);
   EXPECT_FALSE(got.call(4)->answered);
   ASSERT_EQ(1u, got.late.size());
-  EXPECT_EQ(131u, got.late[0].first);
-  EXPECT_EQ(2u, got.late[0].second);
+  EXPECT_EQ(131u, got.late[0].id);
+  EXPECT_EQ(2u, got.late[0].for_call);
 }
 
 // A second-version trace pairs by sequence number, also when two threads
@@ -118,7 +146,7 @@ TEST(TracePairing, SecondVersionPairsBySequenceNumber) {
   }
   EXPECT_EQ("sendWiFiFix", got.call(5)->method);
   ASSERT_EQ(1u, got.late.size());
-  EXPECT_EQ(2u, got.late[0].second);
+  EXPECT_EQ(2u, got.late[0].for_call);
   EXPECT_EQ(std::vector<uint32_t>(7, 4242), got.pids);
 }
 
@@ -211,6 +239,301 @@ TEST(TracePairing, WholeCardsBeforeDamageAreUsed) {
     ASSERT_NE(nullptr, got.call(6));
     EXPECT_TRUE(got.call(6)->answered);
     EXPECT_TRUE(got.call(6)->outcome_missing);
+  }
+}
+
+using trace_test::Card2;
+
+std::vector<uint8_t> v2(const std::vector<Card2>& cards, uint32_t pid = 7) {
+  std::vector<uint8_t> t = trace_test::header_card(900, 0, pid, 0);
+  for (const Card2& c : cards) trace_test::append(&t, trace_test::card2(c));
+  return t;
+}
+
+Card2 request(uint64_t seq, int64_t ms) { return Card2{kTraceRequest, 131, ms, 11, seq, word()}; }
+Card2 answer(uint64_t seq, int64_t ms) { return Card2{kTraceAnswer, 131, ms, 20, seq, trace_test::status_bytes(0)}; }
+Card2 answered(uint64_t seq, int64_t ms) { return Card2{kTraceOutcome, 0, ms, 11, seq, {}, 0, kTraceResultAnswered}; }
+Card2 timed_out(uint64_t seq, int64_t ms) { return Card2{kTraceOutcome, 0, ms, 11, seq, {}, 2, kTraceResultTimedOut}; }
+
+// An answer nobody waited for is the late answer of a timed-out request of
+// its id only when it came within the window and nothing was answered in
+// between; an answer that came after a time-out, before the id's answers
+// caught up, may be the earlier request's, one request late.
+TEST(TracePairing, LateAnswersAndAnswersAfterATimeOut) {
+  struct Doubt {
+    uint64_t call, earlier, timed_out;
+  };
+  struct LateWant {
+    uint64_t for_call, earlier, timed_out;
+    bool names_seq;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> trace;
+    std::vector<Doubt> doubts;  // every exchange with a doubt
+    std::vector<LateWant> late;
+  } cases[] = {
+      {"a modem that answers after 1.5 s: each call gets the previous call's answer",
+       v2({request(1, 1000), timed_out(1, 2000), request(2, 2000), answer(2, 2500), answered(2, 2500),
+           request(3, 2500), answer(3, 3450), answered(3, 3450), answer(0, 3950)}),
+       {{2, 1, 1}, {3, 2, 1}},
+       {{0, 3, 1, false}}},
+      {"a late answer with nothing answered before it",
+       v2({request(1, 1000), timed_out(1, 2000), answer(0, 2200), request(2, 2300), answer(2, 2302),
+           answered(2, 2302)}),
+       {},
+       {{1, 0, 0, false}}},
+      {"an answer too long after the timed-out request is nobody's",
+       v2({request(1, 1000), timed_out(1, 2000), answer(0, 11001)}), {}, {{0, 0, 0, false}}},
+      {"two time-outs, then an answered request: nothing is late for sure",
+       v2({request(1, 1000), timed_out(1, 2000), request(2, 2000), timed_out(2, 3000), request(3, 3000),
+           answer(3, 3010), answered(3, 3010), answer(0, 3500), answer(0, 3600), answer(0, 3700)}),
+       {{3, 1, 1}},
+       {{0, 2, 1, false}, {0, 3, 1, false}, {0, 0, 0, false}}},
+      {"another process owes nothing",
+       [] {
+         std::vector<uint8_t> t = v2({request(1, 1000), timed_out(1, 2000)});
+         trace_test::append(&t, trace_test::header_card(2100, 0, 8, 0));
+         trace_test::append(&t, trace_test::card2(answer(0, 2200)));
+         return t;
+       }(),
+       {},
+       {{0, 0, 0, false}}},
+      {"a late answer written before its request's outcome",
+       v2({request(1, 1000), answer(0, 2001), timed_out(1, 2002), request(2, 2100), answer(2, 2105),
+           answered(2, 2105)}),
+       {},
+       {{1, 0, 0, false}}},
+      {"answers naming requests that are not open: someone waited for them, so they pay no debt",
+       v2({request(1, 1000), answered(1, 1003), answer(1, 1004), request(2, 1100), timed_out(2, 2100),
+           answer(77, 2200), answer(0, 2300)}),
+       {},
+       {{0, 0, 0, true}, {0, 0, 0, true}, {2, 0, 0, false}}},
+      {"first version, times running backwards: an answer after the time-out is late",
+       trace_test::trace({{kTraceRequest, 103, 5000, word()},
+                          {kTraceRequest, 131, 1000, word()},
+                          {kTraceAnswer, 131, 2500, trace_test::status_bytes(0), 0, true}}),
+       {},
+       {{2, 0, 0, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Collected got;
+    ASSERT_EQ(0, pair(c.trace, &got));
+    std::vector<Doubt> doubts;
+    for (const Exchange& e : got.exchanges) {
+      if (e.doubt.earlier_call != 0) doubts.push_back({e.call, e.doubt.earlier_call, e.doubt.timed_out_call});
+    }
+    ASSERT_EQ(c.doubts.size(), doubts.size());
+    for (size_t i = 0; i < doubts.size(); ++i) {
+      EXPECT_EQ(c.doubts[i].call, doubts[i].call);
+      EXPECT_EQ(c.doubts[i].earlier, doubts[i].earlier);
+      EXPECT_EQ(c.doubts[i].timed_out, doubts[i].timed_out);
+    }
+    ASSERT_EQ(c.late.size(), got.late.size());
+    for (size_t i = 0; i < got.late.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(c.late[i].for_call, got.late[i].for_call);
+      EXPECT_EQ(c.late[i].earlier, got.late[i].doubt.earlier_call);
+      EXPECT_EQ(c.late[i].timed_out, got.late[i].doubt.timed_out_call);
+      EXPECT_EQ(c.late[i].names_seq, got.late[i].names_seq);
+    }
+  }
+}
+
+// However the times run, no more requests stay open than the bound, in
+// number and in bytes: the oldest is given up first and handed on marked
+// so, and a sequence number that comes again gives up the request that had
+// it; no more time-outs are kept for late answers than theirs.
+TEST(TracePairing, OpenRequestsAreBoundedWhateverTheTimes) {
+  const uint32_t extra = 3;
+  for (int version = 1; version <= 2; ++version) {
+    SCOPED_TRACE(version);
+    std::vector<uint8_t> t = version == 2 ? trace_test::header_card(900, 0, 7, 0) : std::vector<uint8_t>();
+    for (uint64_t n = 1; n <= ombrix_trace::kMaxOpenRequests + extra; ++n) {
+      trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 1000, version == 2 ? 11u : 0u,
+                                                     version == 2 ? n : 0, word()}));
+    }
+    // Times that never advance: only the bound closes anything.
+    trace_test::append(&t, trace_test::card2(Card2{kTraceAnswer, 131, 1000, 20, version == 2 ? 1u : 0u,
+                                                   trace_test::status_bytes(0)}));
+    Collected got;
+    ASSERT_EQ(0, pair(t, &got));
+    ASSERT_EQ(ombrix_trace::kMaxOpenRequests + extra, got.exchanges.size());
+    for (uint64_t n = 1; n <= extra; ++n) {
+      EXPECT_EQ(n, got.exchanges[n - 1].call);
+      EXPECT_EQ(ombrix_trace::kGiveUpTooManyOpen, got.exchanges[n - 1].given_up);
+      EXPECT_FALSE(got.exchanges[n - 1].answered);
+    }
+    // The answer goes to the oldest request still open; the rest wait.
+    const Exchange* first_open = got.call(extra + 1);
+    ASSERT_NE(nullptr, first_open);
+    EXPECT_EQ(ombrix_trace::kGiveUpNone, first_open->given_up);
+    EXPECT_EQ(version == 1, first_open->answered);
+    EXPECT_EQ(ombrix_trace::kGiveUpNone, got.exchanges.back().given_up);
+  }
+  // Requests whose bytes would pass the bound: the oldest go first.
+  const uint32_t big = 1u << 19;  // half the largest card
+  const uint64_t held = ombrix_trace::OpenRequests::kMaxOpenBytes / big;
+  std::vector<Card2> large;
+  for (uint64_t n = 1; n <= held + 2; ++n) large.push_back(Card2{kTraceRequest, 131, 1000, 11, n, std::vector<uint8_t>(big, 1)});
+  Collected heavy;
+  ASSERT_EQ(0, pair(v2(large), &heavy));
+  ASSERT_EQ(held + 2, heavy.exchanges.size());
+  EXPECT_EQ(ombrix_trace::kGiveUpTooManyOpen, heavy.exchanges[1].given_up);
+  EXPECT_EQ(ombrix_trace::kGiveUpNone, heavy.exchanges[2].given_up);
+  // Owed answers beyond their bound: the oldest time-out is forgotten, so a
+  // late answer is put down to the next one.
+  std::vector<Card2> timeouts;
+  for (uint64_t n = 1; n <= ombrix_trace::OwedAnswers::kOwedAnswers + 1; ++n) {
+    timeouts.push_back(request(n, 1000));
+    timeouts.push_back(timed_out(n, 1000));
+  }
+  timeouts.push_back(answer(0, 1000));
+  Collected owed;
+  ASSERT_EQ(0, pair(v2(timeouts), &owed));
+  ASSERT_EQ(1u, owed.late.size());
+  EXPECT_EQ(2u, owed.late[0].for_call);
+
+  Collected again;
+  ASSERT_EQ(0, pair(v2({request(5, 1000), request(5, 1001), answered(5, 1002)}), &again));
+  ASSERT_EQ(2u, again.exchanges.size());
+  EXPECT_EQ(ombrix_trace::kGiveUpSeqReused, again.exchanges[0].given_up);
+  EXPECT_EQ(1u, again.exchanges[0].call);
+  EXPECT_TRUE(again.exchanges[1].has_outcome);
+}
+
+// Memory that runs out at any allocation stops the pairing with that said,
+// never an abort, and leaks nothing; the pairing before it stands.
+TEST(TracePairing, AllocationFailureIsReported) {
+  const std::vector<uint8_t> t = trace_test::field_trace();
+  int refused = 0;
+  for (int skip = 0;; ++skip) {
+    SCOPED_TRACE(skip);
+    Collected got;
+    test_support::fail_nothrow_new(1, skip);
+    const int rc = pair(t, &got);
+    const bool failed = test_support::refused_allocations() > 0;
+    test_support::clear_alloc_faults();
+    if (!failed) {
+      EXPECT_EQ(ombrix_trace::kPairClean, rc);
+      break;
+    }
+    ++refused;
+    EXPECT_EQ(ombrix_trace::kPairOutOfMemory, rc);
+    EXPECT_FALSE(got.ended);
+  }
+  EXPECT_GT(refused, 2);
+}
+
+// A rotated pair read as one capture: the request whose outcome landed in
+// the newer file is paired whole, and offsets count on through it.
+TEST(TracePairing, RotatedPairIsReadAsOneCapture) {
+  std::vector<uint8_t> older = v2({request(1, 1100), answer(1, 1103)});
+  std::vector<uint8_t> newer = trace_test::header_card(1104, 0, 7, 0, kTraceStartRotation);
+  trace_test::append(&newer, trace_test::card2(answered(1, 1104)));
+  const size_t second_request = newer.size();
+  trace_test::append(&newer, trace_test::card2(request(2, 1200)));
+  trace_test::append(&newer, trace_test::card2(answer(2, 1202)));
+  trace_test::append(&newer, trace_test::card2(answered(2, 1202)));
+  const auto pair_of = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, Collected* got,
+                          bool* newer_read, std::string* why) {
+    ombrix_trace::TraceMemorySource first(a.data(), a.size()), second(b.data(), b.size());
+    const char* text = nullptr;
+    const int rc = ombrix_trace::pair_rotated(&first, &second, got, newer_read, &text);
+    *why = text != nullptr ? text : "";
+    return rc;
+  };
+  Collected got;
+  bool newer_read = false;
+  std::string why;
+  ASSERT_EQ(0, pair_of(older, newer, &got, &newer_read, &why));
+  EXPECT_TRUE(newer_read);
+  ASSERT_EQ(2u, got.exchanges.size());
+  EXPECT_TRUE(got.exchanges[0].has_outcome && got.exchanges[0].answered);
+  EXPECT_FALSE(got.exchanges[0].outcome_missing);
+  EXPECT_EQ(older.size() + second_request, got.exchanges[1].request_offset);
+  EXPECT_EQ((std::vector<uint64_t>{0, older.size()}), got.headers);
+  EXPECT_EQ(2u, got.exchanges[1].call);
+  EXPECT_EQ(7u, got.pids[1]);
+  EXPECT_EQ(8u, got.cards);
+
+  // Not a rotation of it: a first connect, or the two given the other way
+  // round; nothing reaches the sink.
+  std::vector<uint8_t> first_connect = trace_test::header_card(1104, 0, 7, 0);
+  Collected refused;
+  EXPECT_EQ(ombrix_trace::kPairNotRotated, pair_of(older, first_connect, &refused, &newer_read, &why));
+  EXPECT_EQ("its first card is not the header card of a rotation", why);
+  std::vector<uint8_t> rotated_older = trace_test::header_card(1000, 0, 7, 0, kTraceStartRotation);
+  trace_test::append(&rotated_older, trace_test::card2(request(1, 1100)));
+  EXPECT_EQ(ombrix_trace::kPairNotRotated, pair_of(newer, rotated_older, &refused, &newer_read, &why));
+  EXPECT_NE(std::string::npos, why.find("give the older file (FILE.1) first")) << why;
+  EXPECT_TRUE(refused.exchanges.empty() && refused.late.empty() && !refused.ended);
+
+  // Damage in the older file ends the reading there.
+  std::vector<uint8_t> torn = older;
+  torn.resize(torn.size() - 2);
+  Collected cut;
+  EXPECT_EQ(ombrix_trace::kPairDamaged, pair_of(torn, newer, &cut, &newer_read, &why));
+  EXPECT_FALSE(newer_read);
+  EXPECT_TRUE(cut.torn);
+}
+
+// A file that is not a trace reaches the sink with nothing; a first card cut
+// short is a torn trace.
+TEST(TracePairing, NotATraceIsToldFromATornOne) {
+  const std::string text = "call,seq,thread\n1,1,11\n";
+  Collected got;
+  EXPECT_EQ(ombrix_trace::kPairNotATrace, pair(std::vector<uint8_t>(text.begin(), text.end()), &got));
+  EXPECT_FALSE(got.ended);
+  std::vector<uint8_t> torn = trace_test::header_card(900, 0, 7, 0);
+  torn.resize(10);
+  Collected cut;
+  EXPECT_EQ(ombrix_trace::kPairDamaged, pair(torn, &cut));
+  EXPECT_TRUE(cut.ended && cut.torn);
+}
+
+// The key index against a map: keys that crowd a small table, removals that
+// must shift the entries behind them back, a full index and its growth.
+TEST(TraceKeyIndex, FindsWhatAMapFinds) {
+  ombrix_trace::KeyIndex index;
+  ASSERT_TRUE(index.reserve(64));
+  std::map<uint64_t, uint32_t> model;
+  std::mt19937_64 random(12);
+  for (int step = 0; step < 20000; ++step) {
+    const uint64_t key = random() % 96;
+    const uint32_t value = static_cast<uint32_t>(random());
+    if (random() % 3 == 0) {
+      index.erase(key);
+      model.erase(key);
+    } else if (model.size() < 64 || model.count(key) != 0) {
+      ASSERT_TRUE(index.put(key, value));
+      model[key] = value;
+    } else {
+      ASSERT_FALSE(index.put(key, value));
+    }
+    ASSERT_EQ(model.size(), index.size());
+    for (uint64_t k = 0; k < 96; ++k) {
+      uint32_t found = 0;
+      const auto it = model.find(k);
+      ASSERT_EQ(it != model.end(), index.find(k, &found)) << "key " << k << " at step " << step;
+      if (it != model.end()) {
+        ASSERT_EQ(it->second, found);
+      }
+    }
+  }
+  while (model.size() < 64) {
+    const uint64_t key = 1000 + model.size();
+    ASSERT_TRUE(index.put(key, 1));
+    model[key] = 1;
+  }
+  EXPECT_FALSE(index.put(5000, 1));
+  ASSERT_TRUE(index.grow());
+  EXPECT_TRUE(index.put(5000, 2));
+  for (const auto& kv : model) {
+    uint32_t found = 0;
+    EXPECT_TRUE(index.find(kv.first, &found));
+    EXPECT_EQ(kv.second, found);
   }
 }
 

@@ -291,10 +291,14 @@ TEST_F(DriveDump, EveryModeCarriesEachFixsError) {
 
   const std::vector<std::string> csv = lines(run("--csv").out);
   ASSERT_EQ(18u, csv.size());
-  EXPECT_TRUE(has(csv[0], ",result,code,error_m,within_uncertainty"));
-  EXPECT_TRUE(has(csv[1], ",answered,0,10.000,1"));
-  EXPECT_TRUE(has(csv[3], ",answered,0,30.000,0"));
-  EXPECT_TRUE(has(csv[12], ",answered,0,,"));
+  // The reference's columns end each row.
+  const auto ends = [](const std::string& line, const std::string& tail) {
+    return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  EXPECT_TRUE(ends(csv[0], ",error_m,within_uncertainty,reference"));
+  EXPECT_TRUE(ends(csv[1], ",10.000,1,compared"));
+  EXPECT_TRUE(ends(csv[3], ",30.000,0,compared"));
+  EXPECT_TRUE(ends(csv[12], ",,,after the track"));
 
   const std::vector<std::string> summary = lines(run("--summary").out);
   ASSERT_GE(summary.size(), 17u);
@@ -328,9 +332,10 @@ TEST_F(DriveDump, BadTracksExitTwo) {
       {"--reference " + bad, bad + ": point 2 (line 2): latitude \"NaN\" is not a decimal number of degrees from -90 "
                                    "to 90\n"},
       {"--summary --reference " + bad + ".missing", bad + ".missing: cannot open: No such file or directory\n"},
-      {"--html " + bad + ".html --reference " + *track_path,
-       "--reference goes alone or with --summary, --explain, --json, --csv or --geojson; the page of --html does "
-       "not draw a track yet\n"},
+      // No page is begun with a track that is refused.
+      {"--html " + bad + ".html --reference " + bad, bad + ": point 2 (line 2): latitude \"NaN\""},
+      {"--calls --reference " + *track_path,
+       "--reference goes alone or with --summary, --explain, --json, --csv, --geojson or --html\n"},
       {"--trace --reference " + *track_path, "--reference goes alone or with"},
   };
   for (const Case& c : cases) {
@@ -340,6 +345,7 @@ TEST_F(DriveDump, BadTracksExitTwo) {
     EXPECT_EQ("", r.out);
     EXPECT_EQ(0u, r.err.find(c.error)) << r.err;
   }
+  EXPECT_NE(0, access((bad + ".html").c_str(), F_OK));
   write_file(bad, "1772359205,48.0005,11.5\n1772359200,48,11.5\n1772359210,48.001,11.5\n");
   const ToolRun sorted = dump("--reference " + bad + " " + *trace_path);
   EXPECT_EQ(0, sorted.status);
