@@ -26,7 +26,8 @@ inline ThreadWord spin_policy_state;
 // between: a thread whose affinity changes is seen right within that many
 // calls. When the affinity cannot be read the answer is yes; so it is on a
 // thread whose count cannot be stored, which then asks every time.
-inline bool spinning_may_pay() {
+// Out of line: it is asked only before a watch, which lasts far longer.
+__attribute__((noinline)) inline bool spinning_may_pay() {
   const uintptr_t state = spin_policy_state.get();
   uintptr_t calls = state >> 1;
   bool several = (state & 1) != 0;

@@ -1,8 +1,10 @@
 #include <errno.h>
 
 #include "base/posix_failure.h"
+#include "time/time_internal.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/sync.h"
+#include "vx_loc_fw/timestamp.h"
 #include "waitable_inline.h"
 
 namespace vx_loc_fw {
@@ -44,6 +46,29 @@ int WaitableBase::lock() { return lock_inline(); }
 int WaitableBase::unlock() { return unlock_inline(); }
 
 int WaitableBase::lock_and_wait(const TimeDiff& timeout) { return lock_and_wait_inline(timeout); }
+
+int WaitableBase::wait_held(const TimeDiff& timeout) {
+  for (;;) {
+    if (verbose) log_verbose(name, "about to wait");
+    int rc;
+    if (!timeout.is_valid()) {
+      rc = condition_ready ? pthread_cond_wait(&condition, &mutex.mutex) : EINVAL;
+    } else {
+      // Every wait gets a fresh deadline, so the full time-out starts
+      // again after a wake-up that leaves the predicate at 0.
+      Timestamp deadline = deadline_after(Timestamp(Timestamp::kClockRealtime), timeout);
+      if (!deadline.is_valid()) return WAITABLE_WAIT_NO_DEADLINE;
+      rc = condition_ready ? pthread_cond_timedwait(&condition, &mutex.mutex, deadline.getTimestampPtr()) : EINVAL;
+    }
+    if (verbose) log_verbose(name, "just waken up from wait");
+    if (rc == ETIMEDOUT) return WAITABLE_OK;
+    if (rc != 0) {
+      report_posix_failure(log_error, name, rc, "lock_and_wait: pthread_cond_wait error: %d, [%s]");
+      return WAITABLE_WAIT_FAILED;
+    }
+    if (ZeroIfShouldWaitAgain_locked() != 0) return WAITABLE_OK;
+  }
+}
 
 int report_signal_failure(const char* tag, bool all, int code, int err) {
   report_posix_failure(log_error, tag, err,

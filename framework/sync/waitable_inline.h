@@ -13,10 +13,8 @@
 
 #include "base/mutex_texts.h"
 #include "base/posix_failure.h"
-#include "time/time_internal.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/sync.h"
-#include "vx_loc_fw/timestamp.h"
 
 namespace vx_loc_fw {
 
@@ -69,39 +67,19 @@ inline int WaitableBase::unlock_inline() {
   return WAITABLE_OK;
 }
 
-inline int WaitableBase::lock_and_wait_inline(const TimeDiff& timeout) {
+// Forced inline, like the signal below: the queue's pop mostly finds what
+// it waits for at once, and then this is all of its wait.
+inline __attribute__((always_inline)) int WaitableBase::lock_and_wait_inline(const TimeDiff& timeout) {
   if (verbose) log_verbose(name, "about to lock for wait");
-  int code = WAITABLE_OK;
   if (mutex.lock_inline() != 0) {
-    code = WAITABLE_WAIT_LOCK_FAILED;
-  } else {
-    for (;;) {
-      if (ZeroIfShouldWaitAgain_locked() != 0) return WAITABLE_OK;
-      if (verbose) log_verbose(name, "about to wait");
-      int rc;
-      if (!timeout.is_valid()) {
-        rc = condition_ready ? pthread_cond_wait(&condition, &mutex.mutex) : EINVAL;
-      } else {
-        // Every wait gets a fresh deadline, so the full time-out starts
-        // again after a wake-up that leaves the predicate at 0.
-        Timestamp deadline = deadline_after(Timestamp(Timestamp::kClockRealtime), timeout);
-        if (!deadline.is_valid()) {
-          code = WAITABLE_WAIT_NO_DEADLINE;
-          break;
-        }
-        rc = condition_ready ? pthread_cond_timedwait(&condition, &mutex.mutex, deadline.getTimestampPtr())
-                             : EINVAL;
-      }
-      if (verbose) log_verbose(name, "just waken up from wait");
-      if (rc == 0) continue;
-      if (rc == ETIMEDOUT) return WAITABLE_OK;
-      report_posix_failure(log_error, name, rc, "lock_and_wait: pthread_cond_wait error: %d, [%s]");
-      code = WAITABLE_WAIT_FAILED;
-      break;
-    }
-    // Callers treat every failure as "lock not held": hand it back here.
-    mutex.unlock_inline();
+    log_error(name, "WaitableBase: lock_and_wait error: %d", WAITABLE_WAIT_LOCK_FAILED);
+    return WAITABLE_WAIT_LOCK_FAILED;
   }
+  if (ZeroIfShouldWaitAgain_locked() != 0) return WAITABLE_OK;
+  const int code = wait_held(timeout);
+  if (code == WAITABLE_OK) return WAITABLE_OK;
+  // Callers treat every failure as "lock not held": hand it back here.
+  mutex.unlock_inline();
   log_error(name, "WaitableBase: lock_and_wait error: %d", code);
   return code;
 }

@@ -147,6 +147,10 @@ class VX_CAPABILITY("mutex") WaitableBase {
   VX_LOC_FW_HIDDEN inline int unlock_inline() VX_RELEASE();
   VX_LOC_FW_HIDDEN inline int lock_and_wait_inline(const TimeDiff& timeout) VX_TRY_ACQUIRE(0);
   VX_LOC_FW_HIDDEN inline int signal_and_then_unlock_inline(bool all, bool virtual_unlock) VX_RELEASE();
+  // lock_and_wait from its first wait on, entered with the lock held and
+  // the predicate at 0. 0 when the wait is over, 13 or 15 (the wait's own
+  // line written) with the lock still held.
+  VX_LOC_FW_HIDDEN int wait_held(const TimeDiff& timeout) VX_REQUIRES(this);
   friend class BlockingQueueImpl;
 
   pthread_cond_t condition;
