@@ -19,6 +19,24 @@ namespace ombrix_trace {
 // module never reads it.
 struct ExchangeExtra;
 
+// A text a header card may lack: absent is not the same as empty.
+struct OptionalText {
+  bool present = false;
+  std::string text;
+  // Takes a decoded card's text, null when the card lacks it.
+  void take(const char* from) {
+    present = from != nullptr;
+    text = present ? from : "";
+  }
+};
+
+// Who wrote a trace, from a third-version header card; all absent before.
+struct TraceIdentity {
+  bool has_trace_id = false;
+  uint8_t trace_id[16] = {};
+  OptionalText boot_id, process, label, build, firmware;
+};
+
 // The session a card belongs to: its header card's settings and clocks.
 struct TraceSession {
   bool has_header = false;
@@ -32,7 +50,13 @@ struct TraceSession {
   uint64_t max_bytes = 0;
   uint32_t reason = 0;
   uint64_t offset = 0;  // of the header card
+  TraceIdentity identity;
 };
+
+// Whether a header that opens next continues current: a rotation of the
+// same process's capture (and, where the headers carry one, the same trace
+// id). Otherwise next begins a session of its own.
+bool continues_session(const TraceSession& current, const TraceSession& next);
 
 struct Exchange {
   uint64_t call = 0;  // from 1, the request's place among the trace's requests
@@ -84,6 +108,9 @@ class ExchangeSink {
   virtual ~ExchangeSink() {}
   // The time of the trace's first card, before anything else.
   virtual void first(int64_t time_ns) { (void)time_ns; }
+  // Every card, before the pairer takes it (and so before what it closes,
+  // such as the exchanges a new session's header flushes).
+  virtual void card(const TraceCard& card) { (void)card; }
   virtual void header(const TraceSession& session) { (void)session; }
   virtual void exchange(const Exchange& exchange) = 0;
   virtual void lateAnswer(const LateAnswer& late) { (void)late; }

@@ -51,23 +51,37 @@ void ExchangePairer::expire(int64_t now_ns) {
   }
 }
 
+bool continues_session(const TraceSession& current, const TraceSession& next) {
+  const TraceIdentity &a = current.identity, &b = next.identity;
+  return current.has_header && next.pid == current.pid && next.reason == kTraceStartRotation &&
+         a.has_trace_id == b.has_trace_id && memcmp(a.trace_id, b.trace_id, sizeof a.trace_id) == 0;
+}
+
 void ExchangePairer::startSession(const TraceCard& card) {
-  // A header from another process (or the first one) begins a new numbering
-  // of requests; a rotation continues the same process's session.
-  const bool same_process = session.has_header && card.pid == session.pid && card.reason == kTraceStartRotation;
-  if (!same_process) finish();
-  session = TraceSession();
-  session.has_header = true;
-  session.version = card.version;
-  session.library = card.library;
-  session.pid = card.pid;
-  session.has_clocks = card.has_clocks;
-  session.wall_ns = card.wall_ns;
-  session.boot_ns = card.boot_ns;
-  session.fix_setting = card.fix_setting;
-  session.max_bytes = card.max_bytes;
-  session.reason = card.reason;
-  session.offset = card.offset;
+  TraceSession next;
+  next.has_header = true;
+  next.version = card.version;
+  next.library = card.library;
+  next.pid = card.pid;
+  next.has_clocks = card.has_clocks;
+  next.wall_ns = card.wall_ns;
+  next.boot_ns = card.boot_ns;
+  next.fix_setting = card.fix_setting;
+  next.max_bytes = card.max_bytes;
+  next.reason = card.reason;
+  next.offset = card.offset;
+  TraceIdentity& id = next.identity;
+  id.has_trace_id = card.has_trace_id;
+  memcpy(id.trace_id, card.trace_id, sizeof id.trace_id);
+  id.boot_id.take(card.boot_id);
+  id.process.take(card.process);
+  id.label.take(card.label);
+  id.build.take(card.build);
+  id.firmware.take(card.firmware);
+  // A header of another session (or the first one) begins a new numbering
+  // of requests; a rotation continues the same session.
+  if (!continues_session(session, next)) finish();
+  session = next;
   sink->header(session);
 }
 
@@ -170,19 +184,25 @@ void ExchangePairer::finish() {
   }
 }
 
-int pair_trace(TraceSource* source, ExchangeSink* sink) {
-  TraceReader reader(source);
+int pair_trace(TraceSource* source, ExchangeSink* sink) { return pair_trace_files(&source, 1, sink); }
+
+int pair_trace_files(TraceSource* const* sources, size_t count, ExchangeSink* sink, uint32_t* newer_version) {
+  TraceReader reader(sources[0]);
   ExchangePairer pairer(sink);
   TraceCard card;
   uint64_t cards = 0;
-  while (reader.next(&card) == 1) {
-    if (cards == 0) sink->first(card.time_ns);
-    pairer.add(card);
-    ++cards;
+  for (size_t k = 0; k < count && reader.continueWith(sources[k]); ++k) {
+    while (reader.next(&card) == 1) {
+      if (cards == 0) sink->first(card.time_ns);
+      sink->card(card);
+      pairer.add(card);
+      ++cards;
+    }
   }
   pairer.finish();
   sink->end(cards, reader.damage(), reader.damageOffset(), reader.torn());
-  if (reader.readError()) return 2;
+  if (newer_version != nullptr) *newer_version = reader.newerVersion();
+  if (reader.readError() || reader.newerVersion() != 0) return 2;
   return reader.damaged() ? 1 : 0;
 }
 

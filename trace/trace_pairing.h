@@ -14,6 +14,7 @@
 #ifndef OMBRIX_TRACE_TRACE_PAIRING_H
 #define OMBRIX_TRACE_TRACE_PAIRING_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <deque>
@@ -52,8 +53,15 @@ class ExchangePairer {
 };
 
 // Reads source to its end through a pairer into sink. Returns 0 for a clean
-// trace, 1 for damage (whole cards before it were used), 2 a read error.
+// trace, 1 for damage (whole cards before it were used), 2 a read error or
+// a header of a format version newer than the reader's.
 int pair_trace(TraceSource* source, ExchangeSink* sink);
+// The same for one trace kept in count files, read in order through one
+// pairer (a rotated pair: FILE.1, then FILE); offsets count on through the
+// files, as in their bytes back to back. Reading stops at the first damage.
+// *newer_version (when given) is the VERSION of a header newer than the
+// reader's that stopped it, else 0.
+int pair_trace_files(TraceSource* const* sources, size_t count, ExchangeSink* sink, uint32_t* newer_version = nullptr);
 
 }  // namespace ombrix_trace
 

@@ -2,6 +2,8 @@
 #include "trace_reader.h"
 
 #include <errno.h>
+#include <inttypes.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <new>
@@ -28,7 +30,10 @@ TraceReader::TraceReader(TraceSource* source)
       damage_offset(0),
       torn_end(false),
       read_error(false),
-      read_errno(0) {}
+      read_errno(0),
+      newer_version(0) {
+  newer_text[0] = '\0';
+}
 
 TraceReader::~TraceReader() { delete[] buffer; }
 
@@ -52,6 +57,12 @@ size_t TraceReader::fill(uint8_t* into, size_t want) {
     got += static_cast<size_t>(n);
   }
   return got;
+}
+
+bool TraceReader::continueWith(TraceSource* more) {
+  if (reason != nullptr) return false;
+  source = more;
+  return true;
 }
 
 int TraceReader::next(TraceCard* card) {
@@ -80,6 +91,12 @@ int TraceReader::next(TraceCard* card) {
   card->offset = offset;
   const char* why = nullptr;
   if (!decode_trace_card(buffer, whole, card, &why)) return fail(why, false);
+  if (card->kind == kTraceHeader && card->version > kTraceFormatVersion) {
+    newer_version = card->version;
+    snprintf(newer_text, sizeof newer_text, "trace format version %" PRIu32 " is newer than this reader's %" PRIu32,
+             card->version, kTraceFormatVersion);
+    return fail(newer_text, false);
+  }
   offset += whole;
   ++index;
   return 1;

@@ -1,8 +1,9 @@
 // Reads a trace card by card from a source, holding one card at a time, so
 // a trace of any length is read in one pass with memory bounded by its
-// largest card (at most kTraceLargestCardBytes). Cards of either format
-// version come out decoded (trace_card_decoder.h); reading stops at the
-// first damage, which is placed by its offset in the file.
+// largest card (at most kTraceLargestCardBytes). Cards of every format
+// version up to kTraceFormatVersion come out decoded (trace_card_decoder.h);
+// reading stops at the first damage, which is placed by its offset in the
+// file, and at a header card of a newer version, which is never guessed at.
 //
 //   TraceStreamSource source(stdin);
 //   TraceReader reader(&source);
@@ -39,6 +40,16 @@ class TraceReader {
   uint64_t damageOffset() const { return damage_offset; }
   bool torn() const { return torn_end; }
   bool readError() const { return read_error; }
+  // The VERSION of the header card reading stopped at, when it is newer
+  // than the reader's; 0 otherwise.
+  uint32_t newerVersion() const { return newer_version; }
+
+  // Once next() has returned 0, reads on from more as the rest of the same
+  // trace (the newer file of a rotated pair): offsets and indexes go on from
+  // where the first source ended, so they count as in the files' bytes back
+  // to back, while a card never spans two sources. False, changing nothing,
+  // after damage or a read error.
+  bool continueWith(TraceSource* more);
   // The offset just past the last whole card read.
   uint64_t bytesRead() const { return offset; }
 
@@ -57,6 +68,8 @@ class TraceReader {
   bool torn_end;
   bool read_error;
   int read_errno;
+  uint32_t newer_version;
+  char newer_text[80];
 };
 
 }  // namespace ombrix_trace
