@@ -1,0 +1,43 @@
+// Who writes a trace: the identity every header card of a capture session
+// carries, so that traces collected from many devices can be told apart and
+// grouped without relying on their file names. Gathered once, when capture
+// starts; a rotated file's header repeats it.
+//
+//   CaptureIdentity identity;
+//   read_capture_identity(settings.label, &identity);
+//
+// Each text is "" when the platform gives none, and is then left out of the
+// header card rather than written empty.
+#ifndef OMBRIX_ADAPTOR_CAPTURE_IDENTITY_H
+#define OMBRIX_ADAPTOR_CAPTURE_IDENTITY_H
+
+#include <stdint.h>
+
+#include "trace_format.h"
+
+namespace exchange_trace {
+
+struct CaptureIdentity {
+  // Zero bytes until read, so that a static object takes no room in the
+  // library's file.
+  bool has_trace_id = false;
+  uint8_t trace_id[kTraceIdBytes] = {};
+  char boot_id[40] = "";
+  char process[256] = "";
+  char label[kTraceLabelLongest + 1] = "";
+  // Android's property values are shorter than this (PROP_VALUE_MAX).
+  char build[92] = "";
+  char firmware[92] = "";
+};
+
+// Reads the identity of this process's session: a trace id of 128 bits from
+// getrandom (without one, when the kernel cannot give random bytes without
+// waiting, with one warning: the header still names the boot, the process
+// and the label), the kernel's boot id, the process's name, the label
+// (already checked by the settings), and on Android the build fingerprint
+// and the modem's firmware version (elsewhere absent). Never waits.
+void read_capture_identity(const char* label, CaptureIdentity* identity);
+
+}  // namespace exchange_trace
+
+#endif  // OMBRIX_ADAPTOR_CAPTURE_IDENTITY_H
