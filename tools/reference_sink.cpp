@@ -190,7 +190,8 @@ void ReferenceSink::writeText() {
 
 void ReferenceSink::writeJson() {
   const TrackSpan span(track);
-  fputs("{\"type\":\"reference\",\"track\":\"", out);
+  put_json_head("reference", identity, out);
+  fputs(",\"track\":\"", out);
   put_json(track_name.c_str(), out);
   fprintf(out,
           "\",\"points\":%zu,\"start\":\"%s\",\"end\":\"%s\",\"length_m\":%.1f,\"fix_requests\":%" PRIu64

@@ -124,13 +124,16 @@ TEST(TraceDump, ExportsHaveOneRecordPerExchange) {
     std::vector<const char*> has;
   } cases[] = {
       {"--json", 11,
-       {"{\"type\":\"exchange\",\"call\":2,\"id\":131,\"method\":\"getKelFix\",\"seq\":2,\"thread\":11,"
+       {"{\"type\":\"exchange\",\"schema\":1,\"trace_id\":null,\"label\":null,\"call\":2,\"id\":131,"
+        "\"method\":\"getKelFix\",\"seq\":2,\"thread\":11,"
         "\"request_ns\":11000000000,\"wall_time\":\"2026-12-30T12:00:01.000Z\",\"request_offset\":897,"
         "\"answered\":false,",
         "\"timed_out\":true,\"outcome_missing\":false,\"result\":\"timed out\",\"send_rc\":1,\"code\":2}\n",
-        "{\"type\":\"late_answer\",\"id\":131,\"time_ns\":12200000000,", "\"after_call\":2}\n",
+        "{\"type\":\"late_answer\",\"schema\":1,\"trace_id\":null,\"id\":131,\"time_ns\":12200000000,",
+        "\"after_call\":2}\n",
         "\"access_points\":[{\"mac\":\"00:11:22:33:44:55\",\"rssi_dbm\":-60,\"channel\":6},",
-        "{\"type\":\"end\",\"cards\":23,\"damage\":null,\"offset\":null,\"torn\":false}\n"}},
+        "{\"type\":\"end\",\"schema\":1,\"trace_id\":null,\"cards\":23,\"damage\":null,\"offset\":null,"
+        "\"torn\":false}\n"}},
       {"--csv", 8,
        {"call,seq,thread,id,method,request_ns,wall_time,answered,round_trip_ms,status,latitude,longitude,"
         "uncertainty_m,position_valid,timed_out,result,code\n",
@@ -180,7 +183,8 @@ TEST(TraceDump, DamagedTracesKeepTheCardReporting) {
                {"--summary", "     0.000 s  request 103  status 0  fix 48.1372640 11.5754970 25.0 m"},
                {"--summary", torn},
                {"--explain", torn},
-               {"--json", "{\"type\":\"end\",\"cards\":5,\"damage\":\"the last card is cut short\",\"offset\":" +
+               {"--json", "{\"type\":\"end\",\"schema\":1,\"trace_id\":null,\"cards\":5,"
+                          "\"damage\":\"the last card is cut short\",\"offset\":" +
                               std::to_string(last) + ",\"torn\":true}"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);

@@ -281,13 +281,14 @@ TEST_F(DriveDump, EveryModeCarriesEachFixsError) {
   }
   const std::vector<std::string> all = lines(json.out);
   ASSERT_GE(all.size(), 2u);
-  EXPECT_TRUE(has(all[all.size() - 2], "{\"type\":\"reference\",\"track\":"));
+  EXPECT_TRUE(has(all[all.size() - 2], "{\"type\":\"reference\",\"schema\":1,\"trace_id\":")) << all[all.size() - 2];
+  EXPECT_TRUE(has(all[all.size() - 2], ",\"track\":"));
   EXPECT_TRUE(has(all[all.size() - 2], ",\"fix_requests\":15,\"usable_fixes\":14,\"compared\":10,\"before_track\":0,"
                                        "\"after_track\":4,\"in_gap\":0,\"no_fix_time\":0,\"error_m\":{\"p50\":50.000,"
                                        "\"p68\":70.000,\"p95\":100.000,\"max\":100.000},\"with_uncertainty\":10,"
                                        "\"within_uncertainty\":4,\"honest_share\":0.68,\"largest\":[{\"call\":10,"
                                        "\"error_m\":100.000},{\"call\":9,"));
-  EXPECT_TRUE(has(all.back(), "{\"type\":\"end\""));
+  EXPECT_TRUE(has(all.back(), "{\"type\":\"end\","));
 
   const std::vector<std::string> csv = lines(run("--csv").out);
   ASSERT_EQ(18u, csv.size());
@@ -329,8 +330,8 @@ TEST_F(DriveDump, BadTracksExitTwo) {
                                    "to 90\n"},
       {"--summary --reference " + bad + ".missing", bad + ".missing: cannot open: No such file or directory\n"},
       {"--html " + bad + ".html --reference " + *track_path,
-       "--reference goes alone or with --summary, --explain, --json, --csv or --geojson; the page of --html does "
-       "not draw a track yet\n"},
+       "--reference goes alone or with --summary, --explain, --json, --json-split, --csv or --geojson; the page of "
+       "--html does not draw a track yet\n"},
       {"--trace --reference " + *track_path, "--reference goes alone or with"},
   };
   for (const Case& c : cases) {
