@@ -1,14 +1,16 @@
 // The readers of a captured exchange: arbitrary bytes as a trace, through
 // the dump tool's trace printer (every card, the modem records), the
 // streaming pairer into every output mode (summary, explain, JSON, CSV,
-// GeoJSON, the page), and the simulator's replay plan, with requests of the
-// ids the trace names and of others from several callers, and its events.
+// GeoJSON, the page, the per-trace lines), the same bytes as the two files of
+// a rotated pair, and the simulator's replay plan, with requests of the ids
+// the trace names and of others from several callers, and its events.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 
 #include "csv_export.h"
 #include "explain_printer.h"
+#include "fleet_summary.h"
 #include "geojson_export.h"
 #include "html_report.h"
 #include "json_export.h"
@@ -34,12 +36,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     trace_tools::SummaryPrinter summary(sink, sink);
     trace_tools::ExplainPrinter explain(0, sink, sink);
     trace_tools::ExplainPrinter one(2, sink, sink);
-    trace_tools::JsonExport json(sink);
+    trace_tools::JsonExport json(trace_tools::JsonStreams::all(sink));
+    trace_tools::FleetSummary fleet(sink);
     trace_tools::CsvExport csv(sink);
     trace_tools::GeoJsonExport geojson(sink, sink);
     trace_tools::HtmlReport html(sink, sink, "fuzz");
-    ombrix_trace::ExchangeSink* sinks[] = {&summary, &explain, &one, &json, &csv, &geojson, &html};
+    ombrix_trace::ExchangeSink* sinks[] = {&summary, &explain, &one, &json, &fleet, &csv, &geojson, &html};
     for (ombrix_trace::ExchangeSink* s : sinks) pair_into(data, size, s);
+    // Split where the input's first byte says: the older file may end on a
+    // torn card, which must never run on into the newer one.
+    const size_t cut = size == 0 ? 0 : data[0] % size;
+    ombrix_trace::TraceMemorySource older(data, cut);
+    ombrix_trace::TraceMemorySource newer(data + cut, size - cut);
+    ombrix_trace::TraceSource* pair[] = {&older, &newer};
+    trace_tools::FleetSummary joined(sink);
+    ombrix_trace::pair_trace_files(pair, 2, &joined);
   }
 
   ReplayPlan plan;

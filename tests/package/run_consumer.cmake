@@ -1,5 +1,6 @@
 # cmake --install into WORK_DIR/prefix, then, against that prefix alone:
-# - the installed tree holds the library, postcard_dump and (with a JDK) the jars;
+# - the installed tree holds the library, postcard_dump with the schemas of its
+#   JSON lines, and (with a JDK) the jars;
 # - postcard_dump --help prints its usage;
 # - the consumer project builds, with and without run-time type information,
 #   and both programs run; postcard_dump prints the postcard each one wrote;
@@ -29,7 +30,8 @@ endfunction()
 
 run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-set(installed ${LIBDIR}/libombrix_kel_adaptor.so ${BINDIR}/postcard_dump)
+set(installed ${LIBDIR}/libombrix_kel_adaptor.so ${BINDIR}/postcard_dump ${SCHEMADIR}/exchange.schema.json
+    ${SCHEMADIR}/trace.schema.json)
 set(java_enabled FALSE)
 if(JAVAC AND JAVA)
   set(java_enabled TRUE)
