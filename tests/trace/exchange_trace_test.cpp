@@ -1,10 +1,12 @@
 // Capture of the modem exchange, driven through the native methods, each
 // case in a child process of its own (capture_child.h).
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include "loc_service_messages.h"
 #include "loc_sim_control.h"
 #include "log_capture.h"
+#include "random_faults.h"
 #include "read_cards.h"
 #include "trace_cards.h"
 
@@ -432,6 +435,90 @@ TEST(ExchangeTrace, RotationKeepsTheNewestWithinTheCap) {
   EXPECT_EQ(static_cast<uint32_t>(kTraceOutcome), b.cards.back().kind);
 }
 
+// Every header card of a session names it: a random trace id that its
+// rotated file keeps and another process does not share, the boot, the
+// process and the label; a Linux host gives no build fingerprint nor
+// modem firmware, which are left out rather than written empty.
+TEST(ExchangeTrace, HeadersNameTheSession) {
+  const std::string path = scratch_path("identity"), older = path + ".1", other = scratch_path("identity_other");
+  for (const std::string& p : {path, older, other}) unlink(p.c_str());
+  auto labelled = [] { setenv(kTraceLabelVariable, "lab bench-7 #2", 1); };
+  ASSERT_EQ(kChildOk, in_child(path, "4000", [](FakeJni& jni) {
+              for (int i = 0; i < 20; ++i) {
+                if (get_fix(jni, i) != 0) return 11;
+              }
+              return capture_warnings() == 0 ? 0 : 12;
+            }, labelled));
+  ASSERT_EQ(kChildOk, in_child(other, nullptr, [](FakeJni& jni) { return get_fix(jni, 0); }));
+  const ReadTrace first = read_trace_file(older), rotated = read_trace_file(path), second = read_trace_file(other);
+  for (const std::string& p : {path, older, other}) unlink(p.c_str());
+  ASSERT_FALSE(first.cards.empty());
+  ASSERT_FALSE(rotated.cards.empty());
+  ASSERT_FALSE(second.cards.empty());
+  const ReadCard &a = first.cards[0], &b = rotated.cards[0], &c = second.cards[0];
+  ASSERT_TRUE(a.has_trace_id && b.has_trace_id && c.has_trace_id);
+  EXPECT_EQ(0, memcmp(a.trace_id, b.trace_id, kTraceIdBytes));
+  EXPECT_NE(0, memcmp(a.trace_id, c.trace_id, kTraceIdBytes));
+  const std::vector<uint8_t> boot = read_file("/proc/sys/kernel/random/boot_id");
+  ASSERT_EQ(37u, boot.size());
+  for (const ReadCard* h : {&a, &b}) {
+    EXPECT_EQ(std::string(boot.begin(), boot.end() - 1), h->boot_text.text);
+    EXPECT_TRUE(h->process_text.present && h->process_text.text == program_invocation_short_name) << h->process_text.text;
+    EXPECT_TRUE(h->label_text.present && h->label_text.text == "lab bench-7 #2") << h->label_text.text;
+    EXPECT_FALSE(h->build_text.present);
+    EXPECT_FALSE(h->firmware_text.present);
+  }
+  EXPECT_FALSE(c.label_text.present);  // none set
+}
+
+// A label is 1 to 64 printable ASCII characters; anything else leaves the
+// trace without one, with one warning that does not repeat the bytes.
+TEST(ExchangeTrace, LabelsArePrintableAsciiOfBoundedLength) {
+  const std::string path = scratch_path("label");
+  const std::string longest(kTraceLabelLongest, 'x');
+  struct Case {
+    std::string label;
+    bool kept;
+    bool warned;
+  } cases[] = {
+      {"bench 7 (lab) #2", true, false}, {longest, true, false},           {longest + "x", false, true},
+      {"caf\xc3\xa9", false, true},      {"tab\there", false, true},       {"del\x7f", false, true},
+      {"", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("label \"" + c.label + "\"");
+    unlink(path.c_str());
+    const bool warned = c.warned;
+    const std::string label = c.label;
+    EXPECT_EQ(kChildOk, in_child(path, nullptr, [warned](FakeJni& jni) {
+                if (warned) return fixes_with_one_warning(jni, "OMBRIX_TRACE_LABEL is not 1 to 64 printable ASCII");
+                return get_fix(jni, 0) == 0 && capture_warnings() == 0 ? 0 : 11;
+              }, [label] { setenv(kTraceLabelVariable, label.c_str(), 1); }));
+    ReadTrace trace = read_trace_file(path);
+    ASSERT_FALSE(trace.cards.empty());
+    EXPECT_EQ(c.kept, trace.cards[0].label_text.present);
+    if (c.kept) {
+      EXPECT_EQ(c.label, trace.cards[0].label_text.text);
+    }
+  }
+  unlink(path.c_str());
+}
+
+// Without random bytes at once (early in a boot) the session has no trace
+// id, says so once, and captures and answers as ever.
+TEST(ExchangeTrace, NoRandomBytesMeansNoTraceIdAndOneWarning) {
+  const std::string path = scratch_path("no_random");
+  unlink(path.c_str());
+  ASSERT_EQ(kChildOk, in_child(path, nullptr, [](FakeJni& jni) {
+              return fixes_with_one_warning(jni, "no trace id, getrandom failed: 11");
+            }, [] { trace_test::fail_random_bytes(EAGAIN); }));
+  ReadTrace trace = read_trace_file(path);
+  unlink(path.c_str());
+  ASSERT_EQ(10u, trace.cards.size());
+  EXPECT_FALSE(trace.cards[0].has_trace_id);
+  EXPECT_TRUE(trace.cards[0].boot_text.present);
+}
+
 // An existing trace is appended to, behind a header of the new session.
 TEST(ExchangeTrace, EarlierTraceIsContinued) {
   const std::string path = scratch_path("continue");
@@ -504,15 +591,17 @@ TEST(ExchangeTrace, SoakOfEightThreadsLeavesWholeCardsAndMatchingCounts) {
 TEST(ExchangeTrace, SettingsFileTurnsCaptureOn) {
   if (!test_support::can_overlay_etc()) GTEST_SKIP() << "needs root for a private mount namespace";
   const std::string fromFile = scratch_path("conf"), fromEnv = scratch_path("env");
-  const std::string settings = "OMBRIX_TRACE = " + fromFile + "\nOMBRIX_TRACE_MAX_BYTES = 50000\n";
+  const std::string settings =
+      "OMBRIX_TRACE = " + fromFile + "\nOMBRIX_TRACE_MAX_BYTES = 50000\nOMBRIX_TRACE_LABEL = from the file\n";
   struct Case {
     const char* name;
     bool env;
     const std::string* written;
     const std::string* untouched;
+    const char* label;
   } cases[] = {
-      {"file only", false, &fromFile, &fromEnv},
-      {"environment wins", true, &fromEnv, &fromFile},
+      {"file only", false, &fromFile, &fromEnv, "from the file"},
+      {"environment wins", true, &fromEnv, &fromFile, "from the environment"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -523,12 +612,15 @@ TEST(ExchangeTrace, SettingsFileTurnsCaptureOn) {
     EXPECT_EQ(kChildOk, test_support::run_with_ombrix_conf(settings.c_str(), [env, envPath] {
                 unsetenv(kTraceFileVariable);
                 unsetenv(kTraceMaxBytesVariable);
+                unsetenv(kTraceLabelVariable);
                 if (env) setenv(kTraceFileVariable, envPath.c_str(), 1);
+                if (env) setenv(kTraceLabelVariable, "from the environment", 1);
                 return run_library([](FakeJni& jni) { return get_fix(jni, 0); });
               }));
     ReadTrace trace = read_trace_file(*c.written);
     ASSERT_EQ(4u, trace.cards.size());  // header, request, answer, outcome
     EXPECT_EQ(50000u, trace.cards[0].max_bytes);
+    EXPECT_EQ(c.label, trace.cards[0].label_text.text);
     EXPECT_NE(0, access(c.untouched->c_str(), F_OK));
   }
   unlink(fromFile.c_str());

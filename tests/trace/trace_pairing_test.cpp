@@ -3,6 +3,7 @@
 // card.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "trace_cards.h"
 #include "trace_pairing.h"
 #include "trace_source.h"
+#include "vx_loc_fw/serial.h"
+#include "vx_loc_fw/timestamp.h"
 
 namespace {
 
@@ -24,10 +27,12 @@ struct Collected : ombrix_trace::ExchangeSink {
   uint64_t offset = 0;
   bool torn = false;
   std::vector<uint32_t> pids;  // of the session each exchange belongs to
+  std::vector<ombrix_trace::TraceIdentity> identities;  // the same
   void exchange(const Exchange& e) override {
     exchanges.push_back(e);
     exchanges.back().session = nullptr;  // the pairer's, valid during the call only
     pids.push_back(e.session != nullptr ? e.session->pid : 0);
+    identities.push_back(e.session != nullptr ? e.session->identity : ombrix_trace::TraceIdentity());
   }
   void lateAnswer(const ombrix_trace::LateAnswer& l) override { late.emplace_back(l.card->id, l.for_call); }
   void end(uint64_t n, const char* why, uint64_t at, bool cut) override {
@@ -47,6 +52,14 @@ struct Collected : ombrix_trace::ExchangeSink {
 int pair(const std::vector<uint8_t>& bytes, Collected* sink) {
   ombrix_trace::TraceMemorySource source(bytes.data(), bytes.size());
   return ombrix_trace::pair_trace(&source, sink);
+}
+
+// Pairs older then newer as the two files of one trace.
+int pair_files(const std::vector<uint8_t>& older, const std::vector<uint8_t>& newer, Collected* sink,
+               uint32_t* newer_version = nullptr) {
+  ombrix_trace::TraceMemorySource a(older.data(), older.size()), b(newer.data(), newer.size());
+  ombrix_trace::TraceSource* files[] = {&a, &b};
+  return ombrix_trace::pair_trace_files(files, 2, sink, newer_version);
 }
 
 std::vector<uint8_t> word() { return std::vector<uint8_t>(4, 0); }
@@ -188,6 +201,140 @@ TEST(TracePairing, WholeCardsBeforeDamageAreUsed) {
     EXPECT_TRUE(got.call(6)->answered);
     EXPECT_TRUE(got.call(6)->outcome_missing);
   }
+}
+
+// A third-version header names the trace; every exchange of the session
+// carries it, byte for byte, and a header without it leaves every part
+// absent rather than empty.
+TEST(TracePairing, HeaderIdentityReachesEveryExchangeAndAbsentStaysAbsent) {
+  using trace_test::Card2;
+  const trace_test::HeaderIdentity named;
+  std::vector<uint8_t> t = trace_test::identity_header_card(900, 0, 1, named);
+  trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 1000, 11, 1, word()}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, 2000, 11, 1, {}, 2, kTraceResultTimedOut}));
+  trace_test::append(&t, trace_test::header_card(3000, 0, 2, 0));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 3100, 11, 1, word()}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, 4100, 11, 1, {}, 2, kTraceResultTimedOut}));
+  Collected got;
+  ASSERT_EQ(0, pair(t, &got));
+  ASSERT_EQ(2u, got.identities.size());
+  const ombrix_trace::TraceIdentity& id = got.identities[0];
+  ASSERT_TRUE(id.has_trace_id);
+  EXPECT_EQ(0, memcmp(named.trace_id, id.trace_id, sizeof id.trace_id));
+  const std::pair<const ombrix_trace::OptionalText*, const char*> texts[] = {
+      {&id.boot_id, named.boot_id}, {&id.process, named.process}, {&id.label, named.label},
+      {&id.build, named.build},     {&id.firmware, named.firmware}};
+  for (const auto& text : texts) {
+    EXPECT_TRUE(text.first->present);
+    EXPECT_EQ(text.second, text.first->text);
+  }
+  const ombrix_trace::TraceIdentity& none = got.identities[1];
+  EXPECT_FALSE(none.has_trace_id);
+  for (const ombrix_trace::OptionalText* text : {&none.boot_id, &none.process, &none.label, &none.build, &none.firmware}) {
+    EXPECT_FALSE(text->present);
+  }
+}
+
+// A trace id is exactly 16 bytes: a TRACE_ID of another size is no id.
+TEST(TracePairing, TraceIdOfAnotherSizeIsNone) {
+  for (const uint32_t size : {15u, 16u, 17u}) {
+    SCOPED_TRACE(size);
+    vx_loc_fw::OutPostcard* card = vx_loc_fw::OutPostcard::createInstance();
+    ASSERT_NE(nullptr, card);
+    const uint8_t id[17] = {1, 2, 3};
+    const timespec at = {1, 0};
+    ASSERT_EQ(0, card->init());
+    ASSERT_EQ(0, card->addUInt32(kTraceFieldKind, kTraceHeader));
+    ASSERT_EQ(0, vx_loc_fw::Timestamp(vx_loc_fw::Timestamp::kClockBoottime, at).insert_into_postcard(card, kTraceFieldTime));
+    ASSERT_EQ(0, card->addUInt32(kTraceFieldVersion, kTraceFormatVersion));
+    ASSERT_EQ(0, card->addBlob(kTraceFieldTraceId, id, size));
+    ASSERT_EQ(0, card->finalize());
+    const uint8_t* bytes = static_cast<const uint8_t*>(card->getBuffer()->getBuffer());
+    ombrix_trace::TraceCard decoded;
+    const char* why = nullptr;
+    EXPECT_TRUE(ombrix_trace::decode_trace_card(bytes, card->getBuffer()->getSize(), &decoded, &why)) << why;
+    EXPECT_EQ(size == 16, decoded.has_trace_id);
+    delete card;
+  }
+}
+
+// What a newer writer meant is never guessed at: reading stops at a header
+// of a newer version, after every card before it was used; the reader's own
+// version still reads.
+TEST(TracePairing, NewerFormatVersionStopsReadingAtItsHeader) {
+  using trace_test::Card2;
+  const std::vector<uint8_t> known = trace_test::field_trace();
+  for (const uint32_t version : {kTraceFormatVersion, kTraceFormatVersion + 1, 0xffffffffu}) {
+    SCOPED_TRACE(version);
+    std::vector<uint8_t> later = trace_test::header_card_of_version(version, 14000);
+    ASSERT_FALSE(later.empty());
+    trace_test::append(&later, trace_test::card2(Card2{kTraceRequest, 131, 14100, 11, 1, word()}));
+    trace_test::append(&later, trace_test::card2(Card2{kTraceOutcome, 0, 15100, 11, 1, {}, 2, kTraceResultTimedOut}));
+    Collected got;
+    uint32_t newer = 99;
+    const bool refused = version > kTraceFormatVersion;
+    EXPECT_EQ(refused ? 2 : 0, pair_files(known, later, &got, &newer));
+    EXPECT_EQ(refused ? version : 0u, newer);
+    EXPECT_EQ(refused ? 7u : 8u, got.exchanges.size());
+    EXPECT_EQ(refused ? 23u : 26u, got.cards);
+    if (refused) {
+      EXPECT_EQ(known.size(), got.offset);
+      EXPECT_NE(std::string::npos, got.damage.find("version " + std::to_string(version))) << got.damage;
+      EXPECT_FALSE(got.torn);
+    }
+  }
+}
+
+// FILE.1 and FILE are one trace: a call open at the rotation closes in the
+// newer file, calls are numbered on, and offsets count on through both. A
+// rotation header of another trace id begins a session of its own, and a
+// torn end of the older file is damage that is never read on into the newer.
+TEST(TracePairing, RotatedPairIsOneTrace) {
+  using trace_test::Card2;
+  const trace_test::HeaderIdentity named;
+  const std::vector<uint8_t> fix = trace_test::fix_bytes(131, 48.1, 11.5, 20.0f);
+  std::vector<uint8_t> older = trace_test::identity_header_card(900, 0, 1, named);
+  trace_test::append(&older, trace_test::card2(Card2{kTraceRequest, 131, 1000, 11, 1, word()}));
+  trace_test::append(&older, trace_test::card2(Card2{kTraceAnswer, 131, 1003, 20, 1, fix}));
+  trace_test::append(&older, trace_test::card2(Card2{kTraceOutcome, 0, 1003, 11, 1, {}, 0, kTraceResultAnswered}));
+  trace_test::append(&older, trace_test::card2(Card2{kTraceRequest, 131, 1100, 11, 2, word()}));
+  auto newer_half = [&](const trace_test::HeaderIdentity& id, uint64_t* answer_at) {
+    std::vector<uint8_t> newer = trace_test::identity_header_card(1101, 0, 1, id, kTraceStartRotation);
+    *answer_at = newer.size();
+    trace_test::append(&newer, trace_test::card2(Card2{kTraceAnswer, 131, 1104, 20, 2, fix}));
+    trace_test::append(&newer, trace_test::card2(Card2{kTraceOutcome, 0, 1104, 11, 2, {}, 0, kTraceResultAnswered}));
+    return newer;
+  };
+  uint64_t answer_at = 0;
+  const std::vector<uint8_t> newer = newer_half(named, &answer_at);
+  Collected got;
+  ASSERT_EQ(0, pair_files(older, newer, &got));
+  ASSERT_EQ(2u, got.exchanges.size());
+  const Exchange* two = got.call(2);
+  ASSERT_NE(nullptr, two);
+  EXPECT_TRUE(two->answered);
+  EXPECT_FALSE(two->outcome_missing);
+  EXPECT_EQ(older.size() + answer_at, two->answer_offset);
+  EXPECT_EQ(4 * 1000000, two->answer_ns - two->request_ns);
+
+  trace_test::HeaderIdentity other;
+  other.trace_id[0] ^= 1;
+  const std::vector<uint8_t> foreign = newer_half(other, &answer_at);
+  Collected split;
+  ASSERT_EQ(0, pair_files(older, foreign, &split));
+  ASSERT_NE(nullptr, split.call(2));
+  EXPECT_TRUE(split.call(2)->outcome_missing);
+  EXPECT_FALSE(split.call(2)->answered);
+  EXPECT_EQ(1u, split.late.size());
+
+  std::vector<uint8_t> torn = older;
+  torn.resize(torn.size() - 3);
+  Collected cut;
+  EXPECT_EQ(1, pair_files(torn, newer, &cut));
+  EXPECT_TRUE(cut.torn);
+  EXPECT_EQ(4u, cut.cards);
+  EXPECT_EQ(1u, cut.exchanges.size());  // the newer file's answer is not read
+  EXPECT_EQ(older.size() - trace_test::card2(Card2{kTraceRequest, 131, 1100, 11, 2, word()}).size(), cut.offset);
 }
 
 }  // namespace
