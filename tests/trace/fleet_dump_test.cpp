@@ -166,8 +166,9 @@ TEST(FleetDump, OneLinePerTraceCountsItsCalls) {
       run.out);
 }
 
-// Percentiles are nearest-rank, decided in integers: of 20 round trips of
-// 1 to 20 ms the 95th is the 19th, though 0.95 * 20 is not 19 in binary.
+// Percentiles are nearest-rank: of n round trips the P % one is the value of
+// rank ceil(P / 100 * n), so of 20 round trips of 1 to 20 ms the 95th is the
+// 19th, and of 101 the 50th is the 51st.
 TEST(FleetDump, PercentilesAreNearestRank) {
   struct Case {
     uint32_t answered;
