@@ -13,7 +13,7 @@
 #include "exchange_trace_warning.h"
 #include "loc_api_channel.h"
 #include "loc_service_messages.h"
-#include "sync/plain_mutex.h"
+#include "base/plain_mutex.h"
 #include "trace_format.h"
 #include "vx_loc_fw/log.h"
 

@@ -6,7 +6,7 @@
 #include "kel_fix_type.h"
 #include "loc_api_channel.h"
 #include "loc_service_messages.h"
-#include "log/log_hand_over.h"
+#include "log/log_internal.h"
 #include "unix_clock.h"
 #include "vx_loc_fw/log.h"
 

@@ -1,10 +1,10 @@
 #include <inttypes.h>
 #include <stdint.h>
 
+#include "base/plain_mutex.h"
 #include "kel_callback.h"
 #include "loc_api_channel.h"
-#include "log/log_hand_over.h"
-#include "sync/plain_mutex.h"
+#include "log/log_internal.h"
 #include "vx_loc_fw/log.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "exchange_trace_call.h"
 #include "loc_api_channel.h"
-#include "log/log_hand_over.h"
+#include "log/log_internal.h"
 #include "unix_clock.h"
 #include "vx_loc_fw/log.h"
 #include "wifi_record_builder.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "loc_api_channel.h"
-#include "log/log_hand_over.h"
+#include "log/log_internal.h"
 #include "shared_attempt.h"
 #include "vx_loc_fw/config.h"
 #include "vx_loc_fw/log.h"

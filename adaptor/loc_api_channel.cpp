@@ -5,7 +5,7 @@
 #include "exchange_trace.h"
 #include "exchange_trace_call.h"
 #include "loc_service_messages.h"
-#include "log/log_hand_over.h"
+#include "log/log_internal.h"
 #include "shared_attempt.h"
 #include "vx_loc_fw/log.h"
 

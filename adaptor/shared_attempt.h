@@ -25,7 +25,7 @@
 #include <pthread.h>
 #include <stdint.h>
 
-#include "sync/plain_mutex.h"
+#include "base/plain_mutex.h"
 
 class SharedAttempt {
  public:

@@ -1,5 +1,9 @@
 // The blocking queue against a std::mutex + std::condition_variable +
-// std::deque queue and the concurrent queue library's blocking queue:
+// std::deque queue and the concurrent queue library's blocking queue. The
+// std queue's consumers watch before they sleep exactly as ours do (the one
+// policy of sync/spin_policy.h, on a size published under the lock); it
+// comes as a user writes it, notifying after the unlock, and as ours
+// signals, notifying under the lock. Measured:
 // - ping-pong, one round trip per iteration between two threads, on the
 //   CPUs the program may use and with both threads on one CPU;
 // - N producers handing a fixed number of elements to N consumers over one
@@ -25,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "spin_policy.h"
 #include "vx_loc_fw/sync.h"
 #include "vx_loc_fw/timestamp.h"
 
@@ -49,30 +54,47 @@ class OursQueue {
   vx_loc_fw::BlockingQueue* queue;
 };
 
-// The queue a user writes with the standard library.
+// Where the std queue's push notifies its consumers.
+enum class Notify { kAfterUnlock, kUnderLock };
+
+// The queue a user writes with the standard library, given our queue's
+// watch: a consumer about to wait first watches the element count, which
+// every change publishes under the lock, as our queue does with its state.
+template <Notify kNotify>
 class StdQueue {
  public:
   bool ok() const { return true; }
   void push(void* element) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      elements.push_back(element);
+    std::unique_lock<std::mutex> lock(mutex);
+    elements.push_back(element);
+    publish_locked();
+    if (kNotify == Notify::kUnderLock) {
+      ready.notify_one();
+      return;
     }
+    lock.unlock();
     ready.notify_one();
   }
   void* pop() {
+    vx_loc_fw::watch_while([this] { return __atomic_load_n(&published_size, __ATOMIC_RELAXED) == 0; });
     std::unique_lock<std::mutex> lock(mutex);
     ready.wait(lock, [this] { return !elements.empty(); });
     void* element = elements.front();
     elements.pop_front();
+    publish_locked();
     return element;
   }
 
  private:
+  void publish_locked() { __atomic_store_n(&published_size, static_cast<int>(elements.size()), __ATOMIC_RELAXED); }
+
   std::mutex mutex;
   std::condition_variable ready;
   std::deque<void*> elements;
+  int published_size = 0;
 };
+using StdQueueNotifyAfterUnlock = StdQueue<Notify::kAfterUnlock>;
+using StdQueueNotifyUnderLock = StdQueue<Notify::kUnderLock>;
 
 class MoodycamelQueue {
  public:
@@ -163,7 +185,7 @@ void BM_QueuePingPong(benchmark::State& state) {
   ping_pong<Queue>(state);
 }
 BENCHMARK_TEMPLATE(BM_QueuePingPong, OursQueue)->Name("BM_QueuePingPong_Ours")->UseRealTime();
-BENCHMARK_TEMPLATE(BM_QueuePingPong, StdQueue)->Name("BM_QueuePingPong_StdDeque")->UseRealTime();
+BENCHMARK_TEMPLATE(BM_QueuePingPong, StdQueueNotifyAfterUnlock)->Name("BM_QueuePingPong_StdDeque")->UseRealTime();
 BENCHMARK_TEMPLATE(BM_QueuePingPong, MoodycamelQueue)->Name("BM_QueuePingPong_Moodycamel")->UseRealTime();
 
 // Both threads on one CPU: a consumer that waits for the other thread by
@@ -178,7 +200,9 @@ void BM_QueuePingPongOneCpu(benchmark::State& state) {
   ping_pong<Queue>(state);
 }
 BENCHMARK_TEMPLATE(BM_QueuePingPongOneCpu, OursQueue)->Name("BM_QueuePingPongOneCpu_Ours")->UseRealTime();
-BENCHMARK_TEMPLATE(BM_QueuePingPongOneCpu, StdQueue)->Name("BM_QueuePingPongOneCpu_StdDeque")->UseRealTime();
+BENCHMARK_TEMPLATE(BM_QueuePingPongOneCpu, StdQueueNotifyAfterUnlock)
+    ->Name("BM_QueuePingPongOneCpu_StdDeque")
+    ->UseRealTime();
 BENCHMARK_TEMPLATE(BM_QueuePingPongOneCpu, MoodycamelQueue)
     ->Name("BM_QueuePingPongOneCpu_Moodycamel")
     ->UseRealTime();
@@ -270,11 +294,12 @@ void register_sides(const char* queue_name, int sides, bool one_cpu) {
 const bool registered = [] {
   for (int sides : {1, 4, 16, 64}) {
     register_sides<OursQueue>("Ours", sides, false);
-    register_sides<StdQueue>("StdDeque", sides, false);
+    register_sides<StdQueueNotifyAfterUnlock>("StdDeque", sides, false);
+    register_sides<StdQueueNotifyUnderLock>("StdDequeNotifyUnderLock", sides, false);
     register_sides<MoodycamelQueue>("Moodycamel", sides, false);
   }
   register_sides<OursQueue>("Ours", 4, true);
-  register_sides<StdQueue>("StdDeque", 4, true);
+  register_sides<StdQueueNotifyAfterUnlock>("StdDeque", 4, true);
   register_sides<MoodycamelQueue>("Moodycamel", 4, true);
   return true;
 }();

@@ -23,7 +23,7 @@ import sys
 # "peak_rss" the largest resident set of a benchmark's child process (the
 # peak_rss counter, in bytes). Rows without a goal are floors and context.
 PAIRS = [
-    ("postcard write + finalize, 10 fields", "BM_PostcardWrite_Ours", "BM_PostcardWrite_Msgpack", 1.5, "time"),
+    ("postcard write + finalize, 10 fields", "BM_PostcardWrite_Ours", "BM_PostcardWrite_Msgpack", 1.0, "time"),
     ("postcard write vs memcpy of its bytes", "BM_PostcardWrite_Ours", "BM_PostcardBytes_Memcpy", None, "time"),
     ("postcard read of every field, by name", "BM_PostcardRead_Ours", "BM_PostcardRead_MsgpackByName", 1.0, "time"),
     ("postcard read vs memcpy of its bytes", "BM_PostcardRead_Ours", "BM_PostcardBytes_Memcpy", None, "time"),
@@ -38,34 +38,36 @@ PAIRS = [
      1.1, "time"),
     ("log filtered, 100 per-tag entries vs none", "BM_LogFiltered_Entries100_Ours", "BM_LogFiltered_Entries0_Ours",
      1.1, "time"),
-    ("log call passing, vs spdlog whole line to memory", "BM_LogPassing_Ours", "BM_LogPassing_SpdlogLine", 1.2,
+    ("log call passing, vs spdlog whole line to memory", "BM_LogPassing_Ours", "BM_LogPassing_SpdlogLine", 1.0,
      "time"),
     ("log call passing, vs spdlog null sink", "BM_LogPassing_Ours", "BM_LogPassing_Spdlog", None, "time"),
     ("log passing, 10 per-tag entries vs none", "BM_LogPassing_Entries10_Ours", "BM_LogPassing_Entries0_Ours",
      None, "time"),
     ("log passing, 100 per-tag entries vs none", "BM_LogPassing_Entries100_Ours", "BM_LogPassing_Entries0_Ours",
      1.5, "time"),
-    ("queue ping-pong, vs std deque queue", "BM_QueuePingPong_Ours", "BM_QueuePingPong_StdDeque", 1.0, "time"),
+    # The std queue's consumers watch before sleeping exactly as ours do; it
+    # notifies after the unlock, or, where named, under the lock as ours does.
+    ("queue ping-pong, vs std queue", "BM_QueuePingPong_Ours", "BM_QueuePingPong_StdDeque", 1.0, "time"),
     ("queue ping-pong, vs moodycamel", "BM_QueuePingPong_Ours", "BM_QueuePingPong_Moodycamel", None, "time"),
-    ("queue ping-pong on one CPU, vs std deque", "BM_QueuePingPongOneCpu_Ours", "BM_QueuePingPongOneCpu_StdDeque",
-     None, "time"),
+    ("queue ping-pong on one CPU, vs std queue", "BM_QueuePingPongOneCpu_Ours", "BM_QueuePingPongOneCpu_StdDeque",
+     1.2, "time"),
     ("queue ping-pong on one CPU, vs moodycamel", "BM_QueuePingPongOneCpu_Ours",
      "BM_QueuePingPongOneCpu_Moodycamel", None, "time"),
-    ("queue 1 producer / 1 consumer, vs std deque", "BM_Queue1P1C_Ours", "BM_Queue1P1C_StdDeque", None, "time"),
+    ("queue 1 producer / 1 consumer, vs std queue", "BM_Queue1P1C_Ours", "BM_Queue1P1C_StdDeque", None, "time"),
     ("queue 1 producer / 1 consumer, vs moodycamel", "BM_Queue1P1C_Ours", "BM_Queue1P1C_Moodycamel", None, "time"),
-    ("queue 4 producers / 4 consumers, vs std deque", "BM_Queue4P4C_Ours", "BM_Queue4P4C_StdDeque", 1.0, "time"),
+    ("queue 4 producers / 4 consumers, vs std queue", "BM_Queue4P4C_Ours", "BM_Queue4P4C_StdDeque", 1.0, "time"),
     ("queue 4 producers / 4 consumers, vs moodycamel", "BM_Queue4P4C_Ours", "BM_Queue4P4C_Moodycamel", 3.0, "time"),
-    ("queue 4P/4C, CPU per element, vs std deque", "BM_Queue4P4C_Ours", "BM_Queue4P4C_StdDeque", 1.0, "cpu"),
+    ("queue 4P/4C, CPU per element, vs std queue", "BM_Queue4P4C_Ours", "BM_Queue4P4C_StdDeque", 1.0, "cpu"),
     ("queue 4P/4C, CPU per element, vs moodycamel", "BM_Queue4P4C_Ours", "BM_Queue4P4C_Moodycamel", None, "cpu"),
-    ("queue 16 producers / 16 consumers, vs std deque", "BM_Queue16P16C_Ours", "BM_Queue16P16C_StdDeque", None,
-     "time"),
-    ("queue 16 producers / 16 consumers, vs moodycamel", "BM_Queue16P16C_Ours", "BM_Queue16P16C_Moodycamel", None,
-     "time"),
-    ("queue 64 producers / 64 consumers, vs std deque", "BM_Queue64P64C_Ours", "BM_Queue64P64C_StdDeque", None,
-     "time"),
-    ("queue 64 producers / 64 consumers, vs moodycamel", "BM_Queue64P64C_Ours", "BM_Queue64P64C_Moodycamel", None,
-     "time"),
-    ("queue 4P/4C on one CPU, vs std deque", "BM_Queue4P4COneCpu_Ours", "BM_Queue4P4COneCpu_StdDeque", None, "time"),
+    ("queue 16 a side, vs std queue notifying under the lock", "BM_Queue16P16C_Ours",
+     "BM_Queue16P16C_StdDequeNotifyUnderLock", 1.0, "time"),
+    ("queue 16 a side, vs std queue", "BM_Queue16P16C_Ours", "BM_Queue16P16C_StdDeque", None, "time"),
+    ("queue 16 a side, vs moodycamel", "BM_Queue16P16C_Ours", "BM_Queue16P16C_Moodycamel", None, "time"),
+    ("queue 64 a side, vs std queue notifying under the lock", "BM_Queue64P64C_Ours",
+     "BM_Queue64P64C_StdDequeNotifyUnderLock", 1.0, "time"),
+    ("queue 64 a side, vs std queue", "BM_Queue64P64C_Ours", "BM_Queue64P64C_StdDeque", None, "time"),
+    ("queue 64 a side, vs moodycamel", "BM_Queue64P64C_Ours", "BM_Queue64P64C_Moodycamel", None, "time"),
+    ("queue 4P/4C on one CPU, vs std queue", "BM_Queue4P4COneCpu_Ours", "BM_Queue4P4COneCpu_StdDeque", 1.2, "time"),
     ("queue 4P/4C on one CPU, vs moodycamel", "BM_Queue4P4COneCpu_Ours", "BM_Queue4P4COneCpu_Moodycamel", None,
      "time"),
     ("queue push + pop, 100,000 held vs 10", "BM_QueueBacklog100000_Ours", "BM_QueueBacklog10_Ours", 1.5, "time"),
@@ -211,8 +213,20 @@ def several_runs(paths):
     return missed
 
 
+def print_build_flags(paths):
+    """The flags both sides of every pair were compiled with, as the program
+    recorded them; one line per run where runs differ."""
+    flags = [json.load(open(p)).get("context", {}).get("ombrix_build_flags", "not recorded") for p in paths]
+    if len(set(flags)) == 1:
+        print("both sides of every pair built with: %s" % flags[0])
+    else:
+        for i, f in enumerate(flags):
+            print("run %d: both sides of every pair built with: %s" % (i + 1, f))
+
+
 def main():
     paths = sys.argv[1:]
+    print_build_flags(paths)
     missed = one_run(paths[0]) if len(paths) == 1 else several_runs(paths)
     return 1 if missed else 0
 

@@ -47,10 +47,12 @@ function(_ombrix_sources_of target out)
 endfunction()
 
 # Fails the configure when a target other than the internal object libraries
-# compiles one of their sources, or links the shared library next to the
-# library's objects (two copies of its state in one program).
+# (every room's part of the library, and the simulator's) compiles one of
+# their sources, or links the shared library next to the library's objects
+# (two copies of its state in one program).
 function(ombrix_check_sources_compiled_once)
-  set(owners ombrix_kel_adaptor_objects ombrix_modem_sim_objects ombrix_trace)
+  get_property(owners GLOBAL PROPERTY OMBRIX_LIBRARY_OBJECTS)
+  list(APPEND owners ombrix_modem_sim_objects ombrix_trace)
   set(owned)
   foreach(owner IN LISTS owners)
     if(TARGET ${owner})

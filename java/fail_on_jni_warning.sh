@@ -7,8 +7,11 @@
 set -uo pipefail
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-"$@" 2>&1 | tee "$log"
-status=${PIPESTATUS[0]}
+# The shell's own notice of a JVM killed by a signal stays out of the output:
+# its last lines are the JVM's, and the status tells the signal.
+status=0
+( "$@" 2>&1 | tee "$log"
+  exit "${PIPESTATUS[0]}" ) 2>/dev/null || status=$?
 if [ "$status" -eq 0 ] &&
    grep -E -q 'WARNING in native method|WARNING: JNI|FATAL ERROR in native method|Calling other JNI functions in the scope' "$log"; then
   echo "fail_on_jni_warning: the JVM reported JNI misuse (see the lines above)" >&2

@@ -5,6 +5,12 @@
 # of ratios with the range over the repetitions, each row with a goal "met"
 # (in every repetition) or "missed". Not part of the test command.
 #
+# Both sides of every pair are built with the same flags: the peers are
+# Debian's packages, compiled with Debian's default flags (dpkg-buildflags:
+# -O2 with the stack protector and _FORTIFY_SOURCE), so the library and the
+# benchmark program are compiled with exactly those here, not with the
+# project's own Release flags.
+#
 # On a machine with at least 8 CPUs the run is pinned to the first 6 it may
 # use, so that runs compare on the same cores; OMBRIX_BENCH_CPUS names other
 # ones (a taskset list such as 2-7), "none" does not pin.
@@ -16,8 +22,17 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 bash "$root/scripts/install-deps.sh"
 dir="$root/build/bench"
 mkdir -p "$root/build"
-echo "=== bench: build" >&2
-configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Release -DOMBRIX_BUILD_TESTS=OFF -DOMBRIX_BUILD_BENCH=ON >&2
+if ! command -v dpkg-buildflags >/dev/null; then
+  echo "bench: dpkg-buildflags not found: the peers' build flags are unknown" >&2
+  exit 1
+fi
+cflags="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+ldflags="$(dpkg-buildflags --get LDFLAGS)"
+echo "=== bench: build, every side with the peers' flags: $cxxflags $ldflags" >&2
+configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Release -DOMBRIX_BUILD_TESTS=OFF -DOMBRIX_BUILD_BENCH=ON \
+  -DCMAKE_C_FLAGS_RELEASE="$cflags" -DCMAKE_CXX_FLAGS_RELEASE="$cxxflags" \
+  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" >&2
 
 cpus="${OMBRIX_BENCH_CPUS:-}"
 if [ -z "$cpus" ]; then

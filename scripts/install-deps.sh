@@ -22,9 +22,13 @@ packages=(
   nodejs
 )
 
+# One dpkg-query for every package: it names each installed one (and is
+# silent, apart from its error status, about packages it does not know).
+installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+  awk '$2 == "install" && $3 == "ok" && $4 == "installed" { printf "%s ", $1 }' || true)"
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+  if [[ "$installed" != *" $p "* ]]; then
     missing+=("$p")
   fi
 done

@@ -1,6 +1,7 @@
 # Shared by the scripts: the project root, the build parallelism, one
-# configure-and-build step, one CTest run counted case by case, and the
-# counted results of the test command (protocol in scripts/test.sh).
+# configure-and-build step, one CTest run counted case by case, checks run
+# side by side, and the counted results of the test command (protocol in
+# scripts/test.sh).
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Parallel, but leave the machine usable: OMBRIX_JOBS, or every core up to 8.
@@ -77,4 +78,41 @@ run_ctest() {
     if [ -n "${OMBRIX_RESULTS:-}" ]; then cat "$dir/results.txt" >>"$OMBRIX_RESULTS"; fi
   fi
   return "$status"
+}
+
+# run_in_parallel LABEL FUNCTION LOG_DIR ITEM...: runs "FUNCTION ITEM" for
+# every item, up to $jobs at a time, each with its output in LOG_DIR/ITEM.log,
+# and records one result per item, "LABEL: ITEM". Every item runs, whatever
+# the others do; a failing one's last log lines are shown. Returns 1 when any
+# failed.
+run_in_parallel() {
+  local label="$1" function="$2" logs="$3"
+  shift 3
+  mkdir -p "$logs"
+  local pids=() items=() item next=0 failed=0
+  # Items finish in about the order they start: the oldest is waited for
+  # first (wait PID also finds one that ended meanwhile).
+  finish_oldest() {
+    local done_item="${items[$next]}" status=0
+    wait "${pids[$next]}" || status=$?
+    next=$((next + 1))
+    if [ "$status" -eq 0 ]; then
+      echo "$label: $done_item ... passed"
+      record_result passed "$label: $done_item"
+      return
+    fi
+    echo "$label: $done_item ... failed (exit status $status), the end of $logs/$done_item.log:"
+    tail -n 40 "$logs/$done_item.log" | sed 's/^/    /'
+    record_result failed "$label: $done_item" \
+      "exit status $status; $(tail -n 1 "$logs/$done_item.log" | cut -c1-200) (log: $logs/$done_item.log)"
+    failed=1
+  }
+  for item in "$@"; do
+    [ $((${#pids[@]} - next)) -lt "$jobs" ] || finish_oldest
+    "$function" "$item" >"$logs/$item.log" 2>&1 &
+    pids+=("$!")
+    items+=("$item")
+  done
+  while [ "$next" -lt "${#pids[@]}" ]; do finish_oldest; done
+  return "$failed"
 }

@@ -15,7 +15,9 @@
 # failed or skipped) appended to the file named by OMBRIX_RESULTS, which this
 # command sets for each part (lib.sh's record_result writes one; lib.sh's
 # run_ctest writes one per GoogleTest or JUnit case of a CTest run, and one
-# per CTest entry without a case report). Building and other set-up steps
+# per CTest entry without a case report; a program run through
+# tests/support/run_counted.sh that dies is one failure naming how it ended,
+# and each case it did not finish is one more). Building and other set-up steps
 # are not results. A part that records nothing is one result named after the
 # part: passed on exit status 0, skipped on 77, failed otherwise. A part that
 # exits with another status than 0 or 77 without recording a failure gets one

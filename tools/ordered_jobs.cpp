@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "sync/plain_mutex.h"
+#include "base/plain_mutex.h"
 
 namespace trace_tools {
 

@@ -10,6 +10,7 @@
 //   postcard_dump --json-split DIR [FILE...]  the JSON lines, a file per type
 //   postcard_dump --fleet [FILE...]     one JSON line per trace
 //   postcard_dump --html PAGE [FILE]    a self-contained page drawing the trace
+//   postcard_dump --trace-events [FILE] Trace Event JSON for Perfetto and Chrome
 //   postcard_dump --calls [FILE]        the calls to re-run and what Java got
 //   postcard_dump --reference TRACK [--summary | --explain [N] | --json | --csv |
 //                 --geojson] [FILE]     fixes against a reference track
@@ -49,12 +50,14 @@
 #include "json_export.h"
 #include "json_split.h"
 #include "ordered_jobs.h"
+#include "page_file.h"
 #include "postcard_printer.h"
 #include "reference_sink.h"
 #include "reference_track.h"
-#include "serial/byte_order.h"
+#include "serial/serial_internal.h"
 #include "sink_pair.h"
 #include "summary_printer.h"
+#include "trace_events_export.h"
 #include "trace_format.h"
 #include "trace_inputs.h"
 #include "trace_pairing.h"
@@ -97,7 +100,8 @@ bool call_number(const char* text, uint64_t* call) {
 }
 
 enum Mode {
-  kCard, kTrace, kModem, kSummary, kExplain, kJson, kJsonSplit, kFleet, kCsv, kGeoJson, kHtml, kCalls, kReference
+  kCard, kTrace, kModem, kSummary, kExplain, kJson, kJsonSplit, kFleet, kCsv, kGeoJson, kHtml, kCalls, kTraceEvents,
+  kReference
 };
 
 // The reference track of --reference, and the name it was given by.
@@ -118,10 +122,11 @@ struct Request {
 };
 
 // The modes that read one trace at a time and write a whole of their own
-// (a tree, a table, a map, a page, a plan): never more than one input.
+// (a tree, a table, a map, a page, a plan, a trace event document): never
+// more than one input.
 bool takes_one_trace(const Request& r) {
   return r.mode == kCard || r.mode == kCsv || r.mode == kGeoJson || r.mode == kHtml || r.mode == kCalls ||
-         (r.mode == kExplain && r.only_call != 0);
+         r.mode == kTraceEvents || (r.mode == kExplain && r.only_call != 0);
 }
 
 // The modes whose output is text for a person: each of several traces gets
@@ -181,18 +186,8 @@ int run_exchanges(const Request& request, const Reference& reference, const trac
   FILE* out = outs[0];
   FILE* page = nullptr;
   if (mode == kHtml) {
-    // Opening the page truncates it: it must not be the trace being read.
-    struct stat page_info, trace_info;
-    if (stat(request.page, &page_info) == 0 && fstat(fileno(trace.files[0]), &trace_info) == 0 &&
-        page_info.st_dev == trace_info.st_dev && page_info.st_ino == trace_info.st_ino) {
-      fprintf(err, "%s: is the trace itself; the page needs a file of its own\n", request.page);
-      return 2;
-    }
-    out = page = fopen(request.page, "w");
-    if (out == nullptr) {
-      fprintf(err, "%s: cannot create: %s\n", request.page, strerror(errno));
-      return 2;
-    }
+    out = page = open_page_file(request.page, trace.files[0], err);
+    if (out == nullptr) return 2;
   }
   const trace_tools::JsonStreams streams = mode == kJsonSplit ? trace_tools::streams_of(outs, reference.track != nullptr)
                                                               : trace_tools::JsonStreams::all(out);
@@ -217,6 +212,8 @@ int run_exchanges(const Request& request, const Reference& reference, const trac
     owned.reset(new trace_tools::GeoJsonExport(out, err));
   } else if (mode == kCalls) {
     owned.reset(new trace_tools::CallPlanExport(out));
+  } else if (mode == kTraceEvents) {
+    owned.reset(new trace_tools::TraceEventsExport(out, err));
   } else if (mode == kHtml) {
     owned.reset(new trace_tools::HtmlReport(out, err, input.name == "-" ? "standard input" : input.name.c_str()));
   } else if (mode == kReference) {
@@ -328,8 +325,8 @@ int run_one(const Request& request, const Reference& reference, const trace_tool
 int main(int argc, char** argv) {
   static const char kUsage[] =
       "usage: %s [--trace | --modem | --summary | --explain [N] | --json |\n"
-      "        --json-split DIR | --fleet | --csv | --geojson | --html PAGE | --calls]\n"
-      "        [--reference TRACK] [-j N] [FILE | DIR]...\n"
+      "        --json-split DIR | --fleet | --csv | --geojson | --html PAGE |\n"
+      "        --trace-events | --calls] [--reference TRACK] [-j N] [FILE | DIR]...\n"
       "        (no FILE or \"-\": standard input)\n"
       "Prints the postcard's fields as a tree: name, type, value.\n"
       "  --trace    FILE holds postcards back to back (a captured modem exchange):\n"
@@ -347,7 +344,10 @@ int main(int argc, char** argv) {
       "             answers, round-trip percentiles\n"
       "  --csv      one row per exchange, after a header row\n"
       "  --geojson  fixes and injected positions as a GeoJSON FeatureCollection\n"
-      "  --html PAGE  writes PAGE: timeline per thread, round trips, positions\n"
+      "  --html PAGE  writes PAGE (never through a symbolic link): a page to investigate\n"
+      "             with: zoomable timeline per thread, table of calls, round trips, map\n"
+      "  --trace-events  Trace Event JSON (open it in ui.perfetto.dev or chrome://tracing):\n"
+      "             calls, answers and their flows, time-outs, on the boot-time clock\n"
       "  --calls    the native calls and what Java received, one line per request,\n"
       "             for scripts/rerun-trace.sh\n"
       "  --reference TRACK  compares each fix with a reference track (GPX 1.1 or CSV\n"
@@ -404,6 +404,8 @@ int main(int argc, char** argv) {
       request.mode = kGeoJson;
     } else if (strcmp(argv[arg], "--calls") == 0) {
       request.mode = kCalls;
+    } else if (strcmp(argv[arg], "--trace-events") == 0) {
+      request.mode = kTraceEvents;
     } else if (strcmp(argv[arg], "--html") == 0 && arg + 1 < argc) {
       request.mode = kHtml;
       request.page = argv[++arg];
@@ -424,7 +426,7 @@ int main(int argc, char** argv) {
   if (request.track_path != nullptr) {
     if (request.mode == kCard) request.mode = kReference;
     const Mode m = request.mode;
-    if (m == kTrace || m == kModem || m == kHtml || m == kCalls || m == kFleet) {
+    if (m == kTrace || m == kModem || m == kHtml || m == kCalls || m == kTraceEvents || m == kFleet) {
       fprintf(stderr,
               "--reference goes alone or with --summary, --explain, --json, --json-split, --csv or --geojson; the "
               "page of --html does not draw a track yet\n");

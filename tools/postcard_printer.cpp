@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "serial/postcard_cursor.h"
+#include "serial/serial_internal.h"
 #include "vx_loc_fw/serial.h"
 
 namespace postcard_dump {

@@ -10,7 +10,7 @@
 #include "loc_service_messages.h"
 #include "modem_records.h"
 #include "postcard_printer.h"
-#include "serial/byte_order.h"
+#include "serial/serial_internal.h"
 #include "trace_card_decoder.h"
 #include "trace_format.h"
 #include "vx_loc_fw/serial.h"

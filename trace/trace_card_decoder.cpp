@@ -3,8 +3,7 @@
 
 #include <string.h>
 
-#include "serial/byte_order.h"
-#include "serial/postcard_cursor.h"
+#include "serial/serial_internal.h"
 #include "trace_format.h"
 
 namespace ombrix_trace {

@@ -78,6 +78,10 @@ struct Exchange {
   // another waiter than the answer card names, or none named it); answer_ns
   // is then the outcome's time.
   bool answer_from_outcome = false;
+  // The thread the answer's card was written on (the modem's callback
+  // thread, or the caller's own when the outcome card carried the record).
+  bool has_answer_thread = false;
+  uint32_t answer_thread = 0;
   bool has_outcome = false;
   uint32_t result = 0;
   int32_t send_rc = 0;

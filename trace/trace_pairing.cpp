@@ -15,6 +15,8 @@ void ExchangePairer::takeAnswer(Exchange* e, const TraceCard& card, int32_t stat
   e->answer_offset = card.offset;
   e->status = status;
   e->answer_from_outcome = card.kind == kTraceOutcome;
+  e->has_answer_thread = card.has_thread;
+  e->answer_thread = card.thread;
   if (card.bytes != nullptr) e->answer.assign(card.bytes, card.bytes + card.bytes_size); else e->answer.clear();
 }
 

@@ -8,7 +8,7 @@
 
 #include <new>
 
-#include "serial/byte_order.h"
+#include "serial/serial_internal.h"
 #include "trace_format.h"
 #include "vx_loc_fw/serial.h"
 

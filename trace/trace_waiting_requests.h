@@ -9,7 +9,7 @@
 
 #include <stdint.h>
 
-#include "sync/plain_mutex.h"
+#include "base/plain_mutex.h"
 
 namespace ombrix_trace {
 

@@ -1,6 +1,6 @@
 #include <new>
 
-#include "config/indexed_config_file.h"
+#include "indexed_config_file.h"
 #include "vx_loc_fw/config.h"
 
 namespace vx_loc_fw {

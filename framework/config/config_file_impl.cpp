@@ -1,4 +1,4 @@
-#include "config/config_file_impl.h"
+#include "config_file_impl.h"
 
 #include <ctype.h>
 #include <errno.h>
@@ -14,8 +14,8 @@
 
 #include <new>
 
-#include "config/config_index.h"
-#include "log/scoped_errno.h"
+#include "base/scoped_errno.h"
+#include "config_index.h"
 #include "vx_loc_fw/log.h"
 
 namespace vx_loc_fw {

@@ -4,8 +4,8 @@
 #ifndef VX_LOC_FW_CONFIG_CONFIG_FILE_IMPL_H
 #define VX_LOC_FW_CONFIG_CONFIG_FILE_IMPL_H
 
-#include "config/config_pair.h"
-#include "sync/list.h"
+#include "config_pair.h"
+#include "sync/sync_internal.h"
 #include "vx_loc_fw/config.h"
 #include "vx_loc_fw/export.h"
 

@@ -1,4 +1,4 @@
-#include "config/config_index.h"
+#include "config_index.h"
 
 #include <string.h>
 

@@ -6,8 +6,8 @@
 
 #include <stdint.h>
 
-#include "config/config_pair.h"
-#include "sync/list.h"
+#include "config_pair.h"
+#include "sync/sync_internal.h"
 
 namespace vx_loc_fw {
 

@@ -1,4 +1,4 @@
-#include "config/indexed_config_file.h"
+#include "indexed_config_file.h"
 
 namespace vx_loc_fw {
 

@@ -5,8 +5,8 @@
 #ifndef VX_LOC_FW_CONFIG_INDEXED_CONFIG_FILE_H
 #define VX_LOC_FW_CONFIG_INDEXED_CONFIG_FILE_H
 
-#include "config/config_file_impl.h"
-#include "config/config_index.h"
+#include "config_file_impl.h"
+#include "config_index.h"
 
 namespace vx_loc_fw {
 

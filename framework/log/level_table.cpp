@@ -1,5 +1,5 @@
 // The per-tag thresholds: lookups without a lock, changes under the log mutex (level_table.h).
-#include "log/level_table.h"
+#include "level_table.h"
 
 #include <stdlib.h>
 #include <string.h>

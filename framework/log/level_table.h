@@ -13,7 +13,7 @@
 
 #include <atomic>
 
-#include "log/settings_lock.h"
+#include "settings_lock.h"
 #include "vx_loc_fw/log.h"
 
 namespace vx_loc_fw {

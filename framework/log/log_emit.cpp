@@ -5,10 +5,10 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "log/log_state.h"
-#include "log/message_format.h"
-#include "log/scoped_errno.h"
-#include "log/stdout_lines.h"
+#include "base/scoped_errno.h"
+#include "log_state.h"
+#include "message_format.h"
+#include "stdout_lines.h"
 
 namespace vx_loc_fw {
 
@@ -20,7 +20,7 @@ std::atomic<const char*> global_tag{kInitialTag};
 std::atomic<ERROR_LEVEL> global_level{static_cast<ERROR_LEVEL>(0)};
 std::atomic<ERROR_LEVEL> highest_level{static_cast<ERROR_LEVEL>(0)};
 std::atomic<ERROR_LEVEL> platform_threshold{kNoPlatformLevel};
-std::atomic<Mutex*> log_mutex{nullptr};
+std::atomic<CheckedMutex*> log_mutex{nullptr};
 std::atomic<LevelTable*> local_levels{nullptr};
 LevelTable level_table;
 LogSettings log_settings;

@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "log/log_state.h"
+#include "log_state.h"
 
 namespace vx_loc_fw {
 
@@ -65,7 +65,7 @@ void update_highest_level() VX_REQUIRES(log_settings) {
 }
 
 int set_global_tag(const char* tag) {
-  Mutex* mutex = log_mutex.load(std::memory_order_acquire);
+  CheckedMutex* mutex = log_mutex.load(std::memory_order_acquire);
   if (mutex == nullptr) return kTagNoMutex;
   if (tag == nullptr) return kTagNull;
   SettingsLock lock(mutex);
@@ -84,7 +84,7 @@ int set_global_tag(const char* tag) {
 }
 
 int set_global_level(ERROR_LEVEL level) {
-  Mutex* mutex = log_mutex.load(std::memory_order_acquire);
+  CheckedMutex* mutex = log_mutex.load(std::memory_order_acquire);
   if (mutex == nullptr) return kLevelNoMutex;
   SettingsLock lock(mutex);
   if (!lock.locked()) return kLevelNotLocked;
@@ -95,7 +95,7 @@ int set_global_level(ERROR_LEVEL level) {
 
 int set_local_level(const char* tag, ERROR_LEVEL level) {
   if (tag == nullptr) return kLocalNullTag;
-  Mutex* mutex = log_mutex.load(std::memory_order_acquire);
+  CheckedMutex* mutex = log_mutex.load(std::memory_order_acquire);
   if (mutex == nullptr) return kLocalNoMutex;
   if (local_levels.load(std::memory_order_acquire) == nullptr) return kLocalNoTable;
   SettingsLock lock(mutex);
@@ -112,7 +112,7 @@ int set_local_level(const char* tag, ERROR_LEVEL level) {
 }
 
 int flush_local_level(const char* tag) {
-  Mutex* mutex = log_mutex.load(std::memory_order_acquire);
+  CheckedMutex* mutex = log_mutex.load(std::memory_order_acquire);
   if (mutex == nullptr) return kFlushNoMutex;
   if (local_levels.load(std::memory_order_acquire) == nullptr) return kFlushNoTable;
   SettingsLock lock(mutex);

@@ -12,11 +12,11 @@
 
 #include <atomic>
 
-#include "log/level_table.h"
-#include "log/platform_level.h"
-#include "log/settings_lock.h"
+#include "base/checked_mutex.h"
+#include "level_table.h"
+#include "platform_level.h"
+#include "settings_lock.h"
 #include "vx_loc_fw/log.h"
-#include "vx_loc_fw/sync.h"
 
 namespace vx_loc_fw {
 
@@ -30,7 +30,7 @@ extern std::atomic<ERROR_LEVEL> global_level;
 // above it passes no threshold.
 extern std::atomic<ERROR_LEVEL> highest_level;
 // Null before the set-up and after the teardown.
-extern std::atomic<Mutex*> log_mutex;
+extern std::atomic<CheckedMutex*> log_mutex;
 extern std::atomic<LevelTable*> local_levels;
 // The table local_levels points at while the log is set up.
 extern LevelTable level_table;

@@ -3,7 +3,7 @@
 // the log mutex itself cannot recurse into it.
 #include <stdarg.h>
 
-#include "log/log_state.h"
+#include "log_state.h"
 
 namespace vx_loc_fw {
 

@@ -1,5 +1,5 @@
 // The log's own printf formatter for the plain conversions (message_format.h).
-#include "log/message_format.h"
+#include "message_format.h"
 
 #include <limits.h>
 #include <stdio.h>

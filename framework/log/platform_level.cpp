@@ -1,5 +1,5 @@
 // Reads the platform's log threshold through liblog (platform_level.h).
-#include "log/platform_level.h"
+#include "platform_level.h"
 
 #include <android/log.h>
 

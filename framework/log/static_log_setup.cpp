@@ -3,8 +3,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "log/log_state.h"
-#include "log/stdout_lines.h"
+#include <new>
+
+#include "base/mutex_texts.h"
+#include "base/posix_failure.h"
+#include "log_state.h"
+#include "stdout_lines.h"
 
 namespace vx_loc_fw {
 
@@ -19,14 +23,25 @@ bool stdout_lines_wanted() {
 // The log mutex after teardown. Threads of other libraries (the modem
 // client's callbacks) may still be in a setter while the process exits, so
 // it is never destroyed; a later set-up in the same process takes it back.
-Mutex* retired_log_mutex = nullptr;
+CheckedMutex* retired_log_mutex = nullptr;
 
-}  // namespace
+// The log mutex, with the framework Mutex's line when its set-up failed (it
+// then refuses every lock, and the setters report that).
+CheckedMutex* make_log_mutex() {
+  CheckedMutex* mutex = new (std::nothrow) CheckedMutex;
+  if (mutex != nullptr && mutex->setup_step() != kMutexReady) {
+    report_posix_failure(log_error, kMutexTag, mutex->setup_error(), kMutexSetupFailed,
+                         static_cast<int>(mutex->setup_step()));
+  }
+  return mutex;
+}
 
-StaticLogSetup::StaticLogSetup() {
-  Mutex* mutex = retired_log_mutex;
+// The set-up and the teardown are functions of their own because the
+// thread-safety analysis does not look into constructors and destructors.
+void set_up() {
+  CheckedMutex* mutex = retired_log_mutex;
   retired_log_mutex = nullptr;
-  if (mutex == nullptr) mutex = Mutex::createInstance(nullptr, false);
+  if (mutex == nullptr) mutex = make_log_mutex();
   stdout_lines.turn_off(!stdout_lines_wanted());
   stdout_lines.reopen();
   local_levels.store(&level_table, std::memory_order_release);
@@ -36,8 +51,6 @@ StaticLogSetup::StaticLogSetup() {
     if (lock.locked()) read_platform_level();
   }
 }
-
-namespace {
 
 // Under the log mutex, so that a setter sees either the whole state or none
 // of it. The table keeps its entries (a message may be reading one) but
@@ -49,19 +62,27 @@ void detach() VX_REQUIRES(log_settings) {
   log_mutex.store(nullptr, std::memory_order_release);
 }
 
-}  // namespace
-
-StaticLogSetup::~StaticLogSetup() {
-  Mutex* mutex = log_mutex.load(std::memory_order_acquire);
+void tear_down() {
+  CheckedMutex* mutex = log_mutex.load(std::memory_order_acquire);
   if (mutex != nullptr) {
     SettingsLock lock(mutex);
-    detach();
+    // Without the lock a setter may be changing the state: the log then
+    // stays set up (the failure is reported) rather than torn down under it.
+    if (lock.locked()) {
+      detach();
+      retired_log_mutex = mutex;
+    }
   }
-  retired_log_mutex = mutex;
   // Lines that threads which never write themselves handed over would
   // otherwise be lost with the process.
   stdout_lines.close();
 }
+
+}  // namespace
+
+StaticLogSetup::StaticLogSetup() { set_up(); }
+
+StaticLogSetup::~StaticLogSetup() { tear_down(); }
 
 // Constructed right after the modem channel (priority 101) at library load.
 __attribute__((init_priority(102))) StaticLogSetup staticLogSetup;

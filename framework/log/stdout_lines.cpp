@@ -1,5 +1,5 @@
 // The standard-output line writer: hand-over backlog, bounded shares, drop count (stdout_lines.h).
-#include "log/stdout_lines.h"
+#include "stdout_lines.h"
 
 #include <stdint.h>
 #include <stdio.h>

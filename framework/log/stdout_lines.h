@@ -19,9 +19,9 @@
 
 #include <atomic>
 
-#include "log/log_hand_over.h"
-#include "sync/plain_mutex.h"
-#include "sync/thread_safety.h"
+#include "base/plain_mutex.h"
+#include "log_hand_over.h"
+#include "vx_loc_fw/thread_safety.h"
 
 namespace vx_loc_fw {
 

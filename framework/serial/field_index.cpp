@@ -1,10 +1,10 @@
 // The field index of one postcard; see field_index.h.
-#include "serial/field_index.h"
+#include "field_index.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "serial/postcard_cursor.h"
+#include "postcard_cursor.h"
 
 namespace vx_loc_fw {
 

@@ -4,10 +4,11 @@
 
 #include <new>
 
-#include "serial/field_index.h"
-#include "serial/indexed_in_postcard.h"
-#include "serial/postcard_cursor.h"
-#include "serial/postcard_gets.h"
+#include "field_index.h"
+#include "in_stream_room.h"
+#include "indexed_in_postcard.h"
+#include "postcard_cursor.h"
+#include "postcard_gets.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
 
@@ -107,7 +108,7 @@ InPostcard* InPostcard::createInstance(InMemoryStream* stream) {
 InPostcard* InPostcard::createInstance(OutPostcard* writer) {
   // The reader comes first: were it made after the take-over and failed, the
   // writer's bytes would be gone with it.
-  InPostcardImpl* reader = new (std::nothrow) IndexedInPostcard();
+  IndexedInPostcard* reader = new (std::nothrow) IndexedInPostcard();
   if (reader == nullptr) return nullptr;
   if (writer == nullptr) {
     log_error(kTag, "InPostcardImpl(pInMem) failed %d", kCreateNoSource);
@@ -118,8 +119,8 @@ InPostcard* InPostcard::createInstance(OutPostcard* writer) {
     log_error(kTag, "InPostcardImpl(pInMem) failed %d", kCreateNoStream);
     return reader;
   }
-  reader->stream = taken;
-  reader->initialised = 1;
+  // Made by the factory above: the library's own implementation.
+  reader->take_stream(static_cast<InMemoryStreamImpl*>(taken));
   return reader;
 }
 
@@ -180,14 +181,15 @@ __attribute__((noinline, cold)) void report_refusal(int code) {
 // stream, hand_back leaves the stream's get cursor where the stream's own
 // extracts would have left it.
 struct StreamCursor {
-  StreamCursor() : walked(false) {}
+  StreamCursor() : walked(false), own_stream(nullptr) {}
   // A missing stream reads as one without bytes.
   StreamCursor(const InMemoryStream* stream, uint32_t start)
       : at(stream != nullptr ? static_cast<const unsigned char*>(stream->getBuffer()) : nullptr,
            stream != nullptr ? stream->getBufferSize() : 0, start),
-        walked(stream != nullptr) {}
-  StreamCursor(const unsigned char* bytes, uint32_t size, uint32_t start)
-      : at(bytes, size, start), walked(true) {}
+        walked(stream != nullptr),
+        own_stream(nullptr) {}
+  StreamCursor(const unsigned char* bytes, uint32_t size, uint32_t start, InMemoryStreamImpl* own)
+      : at(bytes, size, start), walked(true), own_stream(own) {}
 
   // PostcardCursor's reads, with a failure reported.
   __attribute__((always_inline)) int extract(void* destination, uint32_t count) {
@@ -202,11 +204,17 @@ struct StreamCursor {
   }
 
   void hand_back(InMemoryStream* stream) const {
-    if (walked) stream->setGetCursor(at.position);
+    if (!walked) return;
+    if (own_stream != nullptr) {
+      InStreamRoom::set_get_cursor(own_stream, at.position);
+    } else {
+      stream->setGetCursor(at.position);
+    }
   }
 
   PostcardCursor at;
   bool walked;
+  InMemoryStreamImpl* own_stream;  // the stream, when the reader made it
 };
 
 // Moves the cursor over one value of that type; the codes and the report of
@@ -307,17 +315,19 @@ __attribute__((noinline)) int walk_to_field(InMemoryStream* stream, StreamCursor
 
 // Through the index when there is one and it can answer as the walk would;
 // else the walk.
-inline int find_field(InMemoryStream* stream, FieldIndex* fields, StreamCursor* found, unsigned short type,
-                      const char* name, int index) {
+inline int find_field(InMemoryStream* stream, const ReaderShortcuts* fast, StreamCursor* found,
+                      unsigned short type, const char* name, int index) {
   // The walk's first step, setGetCursor(0), cannot fail on a stream (0 is
   // never beyond its size), and the cursor is handed back after the get.
-  if (fields != nullptr && name != nullptr && stream != nullptr) {
-    const unsigned char* bytes = static_cast<const unsigned char*>(stream->getBuffer());
-    const uint32_t size = stream->getBufferSize();
+  if (fast != nullptr && name != nullptr && stream != nullptr) {
+    InMemoryStreamImpl* own = fast->own_stream;
+    const unsigned char* bytes =
+        own != nullptr ? InStreamRoom::bytes(own) : static_cast<const unsigned char*>(stream->getBuffer());
+    const uint32_t size = own != nullptr ? InStreamRoom::size(own) : stream->getBufferSize();
     uint32_t at = 0;
-    const FieldIndex::Answer answer = fields->find(bytes, size, type, name, strlen(name), index, &at);
+    const FieldIndex::Answer answer = fast->index->find(bytes, size, type, name, strlen(name), index, &at);
     if (answer != FieldIndex::kAsk) {
-      *found = StreamCursor(bytes, size, at);
+      *found = StreamCursor(bytes, size, at, own);
       return answer == FieldIndex::kFound ? 0 : kAbsent;
     }
   }
@@ -344,7 +354,7 @@ int InPostcardImpl::getBlobByType(const char* name, eFieldType type, const void*
   return get_blob_by_type(stream, nullptr, name, type, data, size, hasLength, index);
 }
 
-int get_blob_by_type(InMemoryStream* stream, FieldIndex* fields, const char* name, eFieldType type,
+int get_blob_by_type(InMemoryStream* stream, const ReaderShortcuts* fast, const char* name, eFieldType type,
                      const void** data, unsigned int* size, bool hasLength, int index) {
   int code = 0;
   if (name == nullptr) {
@@ -358,7 +368,7 @@ int get_blob_by_type(InMemoryStream* stream, FieldIndex* fields, const char* nam
     *data = nullptr;
     *size = 0;
     StreamCursor cursor;
-    const int found = find_field(stream, fields, &cursor, type, name, index);
+    const int found = find_field(stream, fast, &cursor, type, name, index);
     if (found == kAbsent) {
       cursor.hand_back(stream);
       return kAbsent;
@@ -403,14 +413,14 @@ void copy_value(void* to, const unsigned char* from, unsigned int width) {
 }
 }  // namespace
 
-int get_simple(InMemoryStream* stream, FieldIndex* fields, unsigned short type, const char* name,
+int get_simple(InMemoryStream* stream, const ReaderShortcuts* fast, unsigned short type, const char* name,
                void* value, unsigned int width) {
   int code = 0;
   if (name == nullptr) {
     code = kSimpleNullName;
   } else {
     StreamCursor cursor;
-    const int found = find_field(stream, fields, &cursor, type, name, 0);
+    const int found = find_field(stream, fast, &cursor, type, name, 0);
     const int read = found == 0 ? cursor.extract(nullptr, width) : 0;
     cursor.hand_back(stream);
     if (found == kAbsent) return kAbsent;
@@ -460,9 +470,9 @@ int InPostcardImpl::getUInt8(const char* name, unsigned char& value) {
 
 int InPostcardImpl::getBool(const char* name, bool& value) { return get_bool(stream, nullptr, name, value); }
 
-int get_bool(InMemoryStream* stream, FieldIndex* fields, const char* name, bool& value) {
+int get_bool(InMemoryStream* stream, const ReaderShortcuts* fast, const char* name, bool& value) {
   unsigned char byte = 0;
-  int result = get_simple(stream, fields, FT_BOOL, name, &byte, sizeof byte);
+  int result = get_simple(stream, fast, FT_BOOL, name, &byte, sizeof byte);
   if (result == 0) value = byte == 1;
   return result;
 }
@@ -471,7 +481,7 @@ int InPostcardImpl::getString(const char* name, const char** value) {
   return get_string(stream, nullptr, name, value);
 }
 
-int get_string(InMemoryStream* stream, FieldIndex* fields, const char* name, const char** value) {
+int get_string(InMemoryStream* stream, const ReaderShortcuts* fast, const char* name, const char** value) {
   int code = 0;
   if (name == nullptr) {
     code = kStringNullName;
@@ -481,7 +491,7 @@ int get_string(InMemoryStream* stream, FieldIndex* fields, const char* name, con
     *value = nullptr;
     const void* data = nullptr;
     unsigned int size = 0;
-    int found = get_blob_by_type(stream, fields, name, FT_STRING, &data, &size, true, 0);
+    int found = get_blob_by_type(stream, fast, name, FT_STRING, &data, &size, true, 0);
     if (found == kAbsent) return kAbsent;
     if (found != 0) {
       code = kStringNotFound;
@@ -577,7 +587,7 @@ int InPostcardImpl::getCard(const char* name, InPostcard** card, int index) {
   return get_card(stream, nullptr, name, card, index);
 }
 
-int get_card(InMemoryStream* stream, FieldIndex* fields, const char* name, InPostcard** card, int index) {
+int get_card(InMemoryStream* stream, const ReaderShortcuts* fast, const char* name, InPostcard** card, int index) {
   int code = 0;
   if (name == nullptr) {
     code = kCardNullName;
@@ -587,7 +597,7 @@ int get_card(InMemoryStream* stream, FieldIndex* fields, const char* name, InPos
     *card = nullptr;
     const void* data = nullptr;
     unsigned int nestedLength = 0;
-    int found = get_blob_by_type(stream, fields, name, FT_CARD, &data, &nestedLength, false, index);
+    int found = get_blob_by_type(stream, fast, name, FT_CARD, &data, &nestedLength, false, index);
     if (found == kAbsent) return kAbsent;
     InPostcard* nested = nullptr;
     if (found != 0) {
@@ -608,7 +618,7 @@ int get_card(InMemoryStream* stream, FieldIndex* fields, const char* name, InPos
   return code;
 }
 
-int get_array_of(InMemoryStream* stream, FieldIndex* fields, const char* name, eFieldType type, int* count,
+int get_array_of(InMemoryStream* stream, const ReaderShortcuts* fast, const char* name, eFieldType type, int* count,
                  void* values, unsigned int width) {
   int code = 0;
   const void* data = nullptr;
@@ -617,7 +627,7 @@ int get_array_of(InMemoryStream* stream, FieldIndex* fields, const char* name, e
     code = kArrayNullName;
   } else if (count == nullptr) {
     code = kArrayNullCount;
-  } else if (get_blob_by_type(stream, fields, name, type, &data, &bytes, true, 0) != 0) {
+  } else if (get_blob_by_type(stream, fast, name, type, &data, &bytes, true, 0) != 0) {
     code = kArrayNotFound;
   } else if (bytes % width != 0 || bytes / width > INT_MAX) {
     code = kArrayBadByteCount;

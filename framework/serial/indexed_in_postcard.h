@@ -5,17 +5,21 @@
 #ifndef VX_LOC_FW_SERIAL_INDEXED_IN_POSTCARD_H
 #define VX_LOC_FW_SERIAL_INDEXED_IN_POSTCARD_H
 
-#include "serial/field_index.h"
+#include "field_index.h"
+#include "postcard_gets.h"
 #include "vx_loc_fw/serial.h"
 
 namespace vx_loc_fw {
 
 class VX_LOC_FW_HIDDEN IndexedInPostcard final : public InPostcardImpl {
  public:
-  IndexedInPostcard() {}
-  explicit IndexedInPostcard(InMemoryStream* stream) : InPostcardImpl(stream) {}
+  IndexedInPostcard() : shortcuts{&fields, nullptr} {}
+  // A caller's stream, which may be any implementation of the interface.
+  explicit IndexedInPostcard(InMemoryStream* stream) : InPostcardImpl(stream), shortcuts{&fields, nullptr} {}
 
   int init(const void* buffer, unsigned int size) override;
+  // Reads the stream taken over from a writer's bytes.
+  void take_stream(InMemoryStreamImpl* taken);
 
   int getDouble(const char* name, double& value) override;
   int getFloat(const char* name, float& value) override;
@@ -47,6 +51,7 @@ class VX_LOC_FW_HIDDEN IndexedInPostcard final : public InPostcardImpl {
   InMemoryStream* bytes() const { return stream; }
 
   FieldIndex fields;
+  ReaderShortcuts shortcuts;
 };
 
 }  // namespace vx_loc_fw

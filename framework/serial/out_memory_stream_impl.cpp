@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "out_stream_room.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
 
@@ -10,8 +11,6 @@ namespace vx_loc_fw {
 
 namespace {
 const char kTag[] = "MemoryStream";
-// A small first buffer; appends below it share one allocation.
-const uint32_t kInitialCapacity = 64;
 
 const int kExpandNothing = 2;
 const int kExpandNoMemory = 3;  // also when the stream would pass 4 GiB
@@ -43,6 +42,17 @@ void* OutMemoryStreamImpl::getWritableBuffer() { return buffer; }
 unsigned int OutMemoryStreamImpl::getPutCursor() const { return length; }
 
 int OutMemoryStreamImpl::expand(unsigned int size) {
+  return OutStreamRoom::expand(this, size, OutStreamRoom::kStreamFirstBuffer);
+}
+
+int OutMemoryStreamImpl::append(const void* data, unsigned int size) {
+  return OutStreamRoom::append(this, data, size, OutStreamRoom::kStreamFirstBuffer);
+}
+
+// The first buffer is small; appends below it share one allocation.
+int OutStreamRoom::expand(OutMemoryStreamImpl* stream, unsigned int size, uint32_t first) {
+  const uint32_t length = stream->length;
+  const uint32_t capacity = stream->capacity;
   int code = 0;
   if (size == 0) {
     code = kExpandNothing;
@@ -54,8 +64,8 @@ int OutMemoryStreamImpl::expand(unsigned int size) {
   } else {
     uint32_t need = length + size;
     uint32_t grown;
-    if (need < kInitialCapacity) {
-      grown = kInitialCapacity;
+    if (need < first) {
+      grown = first;
     } else {
       uint32_t doubled = capacity <= UINT32_MAX / 2 ? capacity * 2 : UINT32_MAX;
       grown = need > doubled ? need : doubled;
@@ -64,12 +74,12 @@ int OutMemoryStreamImpl::expand(unsigned int size) {
     if (larger == nullptr) {
       code = kExpandNoMemory;
     } else {
-      if (buffer != nullptr) {
-        memcpy(larger, buffer, length);
-        delete[] buffer;
+      if (stream->buffer != nullptr) {
+        memcpy(larger, stream->buffer, length);
+        delete[] stream->buffer;
       }
-      buffer = larger;
-      capacity = grown;
+      stream->buffer = larger;
+      stream->capacity = grown;
       return 0;
     }
   }
@@ -77,31 +87,27 @@ int OutMemoryStreamImpl::expand(unsigned int size) {
   return code;
 }
 
-int OutMemoryStreamImpl::append(const void* data, unsigned int size) {
+int OutStreamRoom::append(OutMemoryStreamImpl* stream, const void* data, unsigned int size, uint32_t first) {
   // Most appends are a few bytes into room already there: copy them without
   // the call to expand, which would change nothing. data may be the stream's
   // own bytes, so the copy allows overlap.
-  if (data != nullptr && size != 0 && size < capacity - length) {
-    memmove(buffer + length, data, size);
-    length += size;
-    return 0;
-  }
+  if (put(stream, data, size)) return 0;
   // The data may lie in the buffer that expand is about to replace (a copy of
   // what the stream holds appended to itself): the new buffer holds the same
   // bytes at the same offset, so the copy is taken from there, and never from
   // the released buffer (beyond the data, the room holds no bytes of the
   // stream's to keep). Compared as numbers, so that a pointer below the
   // buffer wraps to a large offset.
-  const uintptr_t offset = reinterpret_cast<uintptr_t>(data) - reinterpret_cast<uintptr_t>(buffer);
-  const bool own = buffer != nullptr && data != nullptr && offset < capacity;
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(data) - reinterpret_cast<uintptr_t>(stream->buffer);
+  const bool own = stream->buffer != nullptr && data != nullptr && offset < stream->capacity;
   int code = 0;
   if (data == nullptr && size != 0) {
     code = kAppendNullData;
-  } else if (expand(size) != 0) {
+  } else if (expand(stream, size, first) != 0) {
     code = kAppendNoRoom;
   } else {
-    memmove(buffer + length, own ? buffer + offset : data, size);
-    length += size;
+    memmove(stream->buffer + stream->length, own ? stream->buffer + offset : data, size);
+    stream->length += size;
     return 0;
   }
   log_error(kTag, "append error %d", code);

@@ -3,63 +3,45 @@
 
 #include <new>
 
-#include "serial/byte_order.h"
+#include "byte_order.h"
+#include "out_stream_room.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
 
 namespace vx_loc_fw {
 
-// A writer's stream seen from inside: its data and the free room behind
-// them, so that a field's bytes go there without a call per piece.
-struct OutStreamRoom {
-  static uint32_t length(const OutMemoryStreamImpl* stream) { return stream->length; }
-  static const unsigned char* buffer(const OutMemoryStreamImpl* stream) { return stream->buffer; }
-
-  // The next size bytes of the room, counted as written, when the stream's
-  // own appends of them would not grow it; null otherwise.
-  static unsigned char* take(OutMemoryStreamImpl* stream, uint64_t size) {
-    if (size == 0 || size >= stream->capacity - stream->length) return nullptr;
-    unsigned char* at = stream->buffer + stream->length;
-    stream->length += static_cast<uint32_t>(size);
-    return at;
-  }
-
-  // OutMemoryStreamImpl::append where it copies into room already there;
-  // false where append would do more (grow, or refuse).
-  static bool put(OutMemoryStreamImpl* stream, const void* data, uint32_t size) {
-    if (data == nullptr || size == 0 || size >= stream->capacity - stream->length) return false;
-    memmove(stream->buffer + stream->length, data, size);
-    stream->length += size;
-    return true;
-  }
-};
-
 namespace {
 const char kTag[] = "OutPostcard";
 const unsigned char kTerminator = 0;
+// The first buffer of a writer's stream: a typical card (ten fields of
+// numbers and a short text take under 200 bytes) fits it, so it is written
+// without growing; larger cards grow from there as any stream does.
+const uint32_t kWriterFirstBuffer = 256;
+
+// Copies count bytes, from sizeof(Word) to twice that many, as two words
+// that may overlap; both loads come before the stores.
+template <typename Word>
+inline void copy_two_words(unsigned char* to, const unsigned char* from, uint32_t count) {
+  Word head;
+  Word tail;
+  memcpy(&head, from, sizeof head);
+  memcpy(&tail, from + count - sizeof tail, sizeof tail);
+  memcpy(to, &head, sizeof head);
+  memcpy(to + count - sizeof tail, &tail, sizeof tail);
+}
 
 // Copies count bytes; the few bytes of a name or a number without a call.
 // Every load comes before the stores, so the ranges may overlap.
 inline void copy_bytes(unsigned char* to, const void* data, uint32_t count) {
   const unsigned char* from = static_cast<const unsigned char*>(data);
   if (count >= 8 && count <= 16) {
-    uint64_t head;
-    uint64_t tail;
-    memcpy(&head, from, 8);
-    memcpy(&tail, from + count - 8, 8);
-    memcpy(to, &head, 8);
-    memcpy(to + count - 8, &tail, 8);
+    copy_two_words<uint64_t>(to, from, count);
   } else if (count >= 4 && count < 8) {
-    uint32_t head;
-    uint32_t tail;
-    memcpy(&head, from, 4);
-    memcpy(&tail, from + count - 4, 4);
-    memcpy(to, &head, 4);
-    memcpy(to + count - 4, &tail, 4);
-  } else if (count < 4) {
-    unsigned char bytes[3] = {0, 0, 0};
-    for (uint32_t i = 0; i < count; ++i) bytes[i] = from[i];
-    for (uint32_t i = 0; i < count; ++i) to[i] = bytes[i];
+    copy_two_words<uint32_t>(to, from, count);
+  } else if (count >= 2 && count < 4) {
+    copy_two_words<uint16_t>(to, from, count);
+  } else if (count == 1) {
+    *to = *from;
   } else {
     memmove(to, from, count);
   }
@@ -160,29 +142,13 @@ int append_header(OutMemoryStreamImpl* stream, uint16_t type, const CallerBytes&
 }
 
 // Appends a whole field piece by piece: the header, a length word when
-// withLength, then size bytes of value. 0, or the piece that failed; the
-// stream is then cut back to where the field began. The one body of every
-// add, so that the eleven typed and eleven array instances share it.
-// before is the stream's length now.
-int append_field(OutMemoryStreamImpl* stream, unsigned int before, uint16_t type, const char* name,
-                 unsigned int nameLength, bool withLength, const void* value, uint32_t size) {
-  // A field smaller than the free room is written there at once: the pieces'
-  // appends would each fit as well, so they would grow nothing either. The
-  // caller's bytes may be the stream's own, which lie before the room.
-  const uint32_t lengthWordSize = withLength ? kPostcardValueLengthSize : 0;
-  const uint64_t whole = static_cast<uint64_t>(kPostcardTypeCodeSize) + kPostcardNameSizeSize + nameLength + 1 +
-                         lengthWordSize + size;
-  unsigned char* room = size != 0 ? OutStreamRoom::take(stream, whole) : nullptr;
-  if (room != nullptr) {
-    store_le16(room, type);
-    store_le16(room + kPostcardTypeCodeSize, static_cast<uint16_t>(nameLength + 1));
-    room += kPostcardTypeCodeSize + kPostcardNameSizeSize;
-    copy_bytes(room, name, nameLength + 1);
-    room += nameLength + 1;
-    if (withLength) store_le32(room, size);
-    copy_bytes(room + lengthWordSize, value, size);
-    return 0;
-  }
+// withLength, then size bytes of value, as a field that does not fit the
+// free room is written. 0, or the piece that failed; the stream is then cut
+// back to where the field began. before is the stream's length now. Out of
+// line, so that the common path of every add keeps no buffer on the stack.
+__attribute__((noinline)) int append_field_in_pieces(OutMemoryStreamImpl* stream, unsigned int before,
+                                                     uint16_t type, const char* name, unsigned int nameLength,
+                                                     bool withLength, const void* value, uint32_t size) {
   const OwnBytes own = {buffer_of(stream), before};
   const CallerBytes valueBytes(own, value);
   unsigned char lengthWord[kPostcardValueLengthSize];
@@ -197,6 +163,31 @@ int append_field(OutMemoryStreamImpl* stream, unsigned int before, uint16_t type
   // No half-written field stays behind.
   if (failed != 0) stream->truncate(before);
   return failed;
+}
+
+// Appends a whole field; 0, or the piece that failed, as
+// append_field_in_pieces. The one body of every add, so that the eleven
+// typed and eleven array instances share it.
+inline int append_field(OutMemoryStreamImpl* stream, unsigned int before, uint16_t type, const char* name,
+                        unsigned int nameLength, bool withLength, const void* value, uint32_t size) {
+  // A field smaller than the free room is written there at once: the pieces'
+  // appends would each fit as well, so they would grow nothing either. The
+  // caller's bytes may be the stream's own, which lie before the room.
+  const uint32_t lengthWordSize = withLength ? kPostcardValueLengthSize : 0;
+  const uint64_t whole = static_cast<uint64_t>(kPostcardTypeCodeSize) + kPostcardNameSizeSize + nameLength + 1 +
+                         lengthWordSize + size;
+  unsigned char* room = size != 0 ? OutStreamRoom::take(stream, whole) : nullptr;
+  if (room == nullptr) {
+    return append_field_in_pieces(stream, before, type, name, nameLength, withLength, value, size);
+  }
+  store_le16(room, type);
+  store_le16(room + kPostcardTypeCodeSize, static_cast<uint16_t>(nameLength + 1));
+  room += kPostcardTypeCodeSize + kPostcardNameSizeSize;
+  copy_bytes(room, name, nameLength + 1);
+  room += nameLength + 1;
+  if (withLength) store_le32(room, size);
+  copy_bytes(room + lengthWordSize, value, size);
+  return 0;
 }
 
 // The code of an add whose piece failed, from its own numbers.
@@ -305,7 +296,7 @@ int OutPostcardImpl::init() {
     store_le32(placeholder, kPostcardLengthPlaceholder);
     if (created == nullptr) {
       code = kInitNoStream;
-    } else if (created->OutMemoryStreamImpl::append(placeholder, sizeof placeholder) != 0) {
+    } else if (OutStreamRoom::append(created, placeholder, sizeof placeholder, kWriterFirstBuffer) != 0) {
       delete created;
       code = kInitNoLengthWord;
     } else {

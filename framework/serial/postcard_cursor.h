@@ -25,7 +25,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "serial/byte_order.h"
+#include "byte_order.h"
 #include "vx_loc_fw/serial.h"
 
 namespace vx_loc_fw {

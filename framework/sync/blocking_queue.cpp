@@ -1,6 +1,6 @@
 #include <new>
 
-#include "sync/blocking_queue_impl.h"
+#include "blocking_queue_impl.h"
 #include "vx_loc_fw/sync.h"
 
 namespace vx_loc_fw {

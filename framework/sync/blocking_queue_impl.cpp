@@ -1,7 +1,7 @@
-#include "sync/blocking_queue_impl.h"
+#include "blocking_queue_impl.h"
 
-#include "sync/spin_policy.h"
-#include "time/time_range.h"
+#include "spin_policy.h"
+#include "time/time_internal.h"
 #include "vx_loc_fw/log.h"
 
 namespace vx_loc_fw {
@@ -20,19 +20,6 @@ const int kPopNoElement = 2;
 const int kPopWaitFailed = 4;
 const int kPopUnlockFailed = 5;
 const int kPop0TimeoutFormFailed = 10;
-
-// A few hundred pauses, one to a few microseconds depending on the CPU: long
-// enough for a producer on another CPU to hand an element over, short against
-// a sleep and a wake-up.
-const int kSpins = 200;
-
-inline void cpu_relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__arm__) || defined(__aarch64__)
-  __asm__ __volatile__("yield");
-#endif
-}
 
 // A valid zero time-out: return at once when empty.
 bool asks_no_wait(const TimeDiff& timeout) {
@@ -55,12 +42,11 @@ BlockingQueueImpl::~BlockingQueueImpl() {
 int BlockingQueueImpl::ZeroIfShouldWaitAgain_locked() { return closed ? -1 : queue.size(); }
 
 void BlockingQueueImpl::publish_state_locked() {
-  __atomic_store_n(&published_state, closed ? -1 : queue.size(), __ATOMIC_RELAXED);
+  published_state.store(closed ? -1 : queue.size(), std::memory_order_relaxed);
 }
 
 void BlockingQueueImpl::spin_while_empty() const {
-  if (!spinning_may_pay()) return;
-  for (int i = 0; i < kSpins && __atomic_load_n(&published_state, __ATOMIC_RELAXED) == 0; ++i) cpu_relax();
+  watch_while([this] { return published_state.load(std::memory_order_relaxed) == 0; });
 }
 
 int BlockingQueueImpl::push(void* element) {

@@ -1,10 +1,13 @@
 // The BlockingQueue: a WaitableBase whose state is a Queue of pointers and
-// a closed flag, both guarded by the waitable's mutex.
+// a closed flag, both guarded by the waitable's lock.
 #ifndef VX_LOC_FW_SYNC_BLOCKING_QUEUE_IMPL_H
 #define VX_LOC_FW_SYNC_BLOCKING_QUEUE_IMPL_H
 
-#include "sync/queue.h"
+#include <atomic>
+
+#include "queue.h"
 #include "vx_loc_fw/sync.h"
+#include "vx_loc_fw/thread_safety.h"
 #include "vx_loc_fw/timestamp.h"
 
 namespace vx_loc_fw {
@@ -21,20 +24,20 @@ class BlockingQueueImpl : public BlockingQueue, public WaitableBase {
 
   // -1 when closed, else the element count: consumers wait exactly while the
   // queue is open and empty.
-  int ZeroIfShouldWaitAgain_locked() override;
+  int ZeroIfShouldWaitAgain_locked() VX_REQUIRES(this) override;
 
  private:
   // Before it sleeps, a consumer briefly watches for an element: a hand-over
   // that comes within that moment then costs neither a sleep nor a wake-up.
   void spin_while_empty() const;
-  void publish_state_locked();
+  void publish_state_locked() VX_REQUIRES(this);
 
-  Queue<void*> queue;
-  const char* name;
-  bool closed;
+  Queue<void*> queue VX_GUARDED_BY(this);
+  const char* const name;
+  bool closed VX_GUARDED_BY(this);
   // The predicate's value as of the last change under the lock; read without
   // the lock only as a hint.
-  int published_state;
+  std::atomic<int> published_state;
 };
 
 }  // namespace vx_loc_fw

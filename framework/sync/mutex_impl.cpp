@@ -3,7 +3,9 @@
 
 #include <new>
 
-#include "sync/posix_failure.h"
+#include "base/checked_mutex.h"
+#include "base/mutex_texts.h"
+#include "base/posix_failure.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/sync.h"
 
@@ -16,42 +18,24 @@ Mutex* Mutex::createInstance(const char* name, bool verbose) {
 }
 
 MutexImpl::MutexImpl(const char* tag, bool trace)
-    : name(tag != nullptr ? tag : "Mutex"), verbose(trace), ready(false) {
-  pthread_mutexattr_t attr;
-  int step = 0;
-  int rc = pthread_mutexattr_init(&attr);
-  if (rc != 0) {
-    step = 2;
-  } else {
-    if ((rc = pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ERRORCHECK)) != 0) {
-      step = 3;
-    } else if ((rc = pthread_mutex_init(&mutex, &attr)) != 0) {
-      step = 4;
-    } else {
-      ready = true;
-    }
-    int destroy_rc = pthread_mutexattr_destroy(&attr);
-    if (step == 0 && destroy_rc != 0) {
-      step = 5;
-      rc = destroy_rc;
-    }
-  }
-  if (step != 0) report_posix_failure(log_error, name, rc, "MutexImpl: result: %d, error: %d, [%s]", step);
+    : name(tag != nullptr ? tag : kMutexTag), verbose(trace), ready(false) {
+  int rc = 0;
+  const CheckedMutexStep step = init_checked_mutex(&mutex, &rc);
+  ready = step == kMutexReady || step == kMutexAttrDestroyFailed;
+  if (step != kMutexReady) report_posix_failure(log_error, name, rc, kMutexSetupFailed, static_cast<int>(step));
 }
 
 MutexImpl::~MutexImpl() {
   if (!ready) return;
   int rc = pthread_mutex_destroy(&mutex);
-  if (rc != 0) {
-    log_error_no_lock(name, "~MutexImpl: pthread_mutex_destroy rc: %d, [%s]", rc, strerror(rc));
-  }
+  if (rc != 0) log_error_no_lock(name, kMutexDestroyFailed, rc, strerror(rc));
 }
 
 int MutexImpl::lock() {
   if (verbose) log_verbose(name, "lock: about to lock");
   int rc = ready ? pthread_mutex_lock(&mutex) : EINVAL;
   if (rc != 0) {
-    log_error_no_lock(name, "lock: pthread_mutex_lock return code: %d, [%s]", rc, strerror(rc));
+    log_error_no_lock(name, kMutexLockFailed, rc, strerror(rc));
     return 1;
   }
   if (verbose) log_verbose(name, "lock: just acquired");
@@ -61,7 +45,7 @@ int MutexImpl::lock() {
 int MutexImpl::unlock() {
   int rc = ready ? pthread_mutex_unlock(&mutex) : EINVAL;
   if (rc != 0) {
-    report_posix_failure(log_error_no_lock, name, rc, "unlock: pthread_mutex_unlock error: %d, [%s]");
+    report_posix_failure(log_error_no_lock, name, rc, kMutexUnlockFailed);
     return 1;
   }
   if (verbose) log_verbose(name, "lock: just released");
@@ -69,21 +53,21 @@ int MutexImpl::unlock() {
 }
 
 AutoLock::AutoLock(Mutex* held, const char* tag)
-    : mutex(held), name(tag != nullptr ? tag : "AutoLock"), locked(false) {
+    : mutex(held), name(tag != nullptr ? tag : kAutoLockTag), locked(false) {
   if (mutex == nullptr) {
-    log_error(name, "AutoLock: lock error: %d", 2);
+    log_error(name, kAutoLockLockFailed, kAutoLockNoMutex);
     return;
   }
   if (mutex->lock() == 0) {
     locked = true;
   } else {
-    log_error(name, "AutoLock: lock error: %d", 3);
+    log_error(name, kAutoLockLockFailed, kAutoLockRefused);
   }
 }
 
 AutoLock::~AutoLock() {
   if (mutex == nullptr) {
-    log_error(name, "AutoLock: unlock error: %d", 2);
+    log_error(name, kAutoLockUnlockFailed, kAutoLockNoMutex);
     return;
   }
   // A failed lock may mean this thread already held the mutex: releasing
@@ -92,7 +76,7 @@ AutoLock::~AutoLock() {
   if (mutex->unlock() == 0) {
     locked = false;
   } else {
-    log_error(name, "AutoLock: unlock error: %d", 3);
+    log_error(name, kAutoLockUnlockFailed, kAutoLockRefused);
   }
 }
 

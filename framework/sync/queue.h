@@ -11,7 +11,7 @@
 
 #include <new>
 
-#include "sync/list.h"
+#include "list.h"
 #include "vx_loc_fw/log.h"
 
 namespace vx_loc_fw {

@@ -1,7 +1,9 @@
 // Whether a thread about to sleep for another thread's hand-over should first
-// watch for it a moment: only when the other thread can run meanwhile, which
-// needs a second CPU among those this thread may run on. Pinned to one CPU, a
-// watching thread merely delays the thread it waits for.
+// watch for it a moment, and the watch itself: only when the other thread can
+// run meanwhile, which needs a second CPU among those this thread may run on.
+// Pinned to one CPU, a watching thread merely delays the thread it waits for.
+// The blocking queue's consumers watch this way; so does the benchmark's
+// standard-library queue, which is measured against it with the same policy.
 #ifndef VX_LOC_FW_SYNC_SPIN_POLICY_H
 #define VX_LOC_FW_SYNC_SPIN_POLICY_H
 
@@ -24,6 +26,27 @@ inline bool spinning_may_pay() {
   }
   calls = calls + 1 < kSpinPolicyRefresh ? calls + 1 : 0;
   return several;
+}
+
+// A few hundred pauses, one to a few microseconds depending on the CPU: long
+// enough for a producer on another CPU to hand an element over, short against
+// a sleep and a wake-up.
+const int kWatchPauses = 200;
+
+inline void pause_cpu() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__arm__) || defined(__aarch64__)
+  __asm__ __volatile__("yield");
+#endif
+}
+
+// Pauses while still_empty() says so, up to kWatchPauses times, when
+// spinning_may_pay(); still_empty reads a hint without taking a lock.
+template <typename StillEmpty>
+inline void watch_while(StillEmpty still_empty) {
+  if (!spinning_may_pay()) return;
+  for (int i = 0; i < kWatchPauses && still_empty(); ++i) pause_cpu();
 }
 
 }  // namespace vx_loc_fw

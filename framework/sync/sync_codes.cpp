@@ -1,6 +1,6 @@
 // The texts of the result codes declared in vx_loc_fw/sync.h, one table a
 // function, so a caller can log or show what a code means.
-#include "code_text.h"
+#include "base/code_text.h"
 #include "vx_loc_fw/sync.h"
 
 namespace vx_loc_fw {

@@ -1,6 +1,6 @@
 #include <new>
 
-#include "sync/thread_impl.h"
+#include "thread_impl.h"
 #include "vx_loc_fw/sync.h"
 
 namespace vx_loc_fw {

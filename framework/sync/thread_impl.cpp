@@ -1,9 +1,9 @@
-#include "sync/thread_impl.h"
+#include "thread_impl.h"
 
 #include <errno.h>
 #include <string.h>
 
-#include "sync/posix_failure.h"
+#include "base/posix_failure.h"
 #include "vx_loc_fw/log.h"
 
 namespace vx_loc_fw {

@@ -1,7 +1,7 @@
 #include <errno.h>
 
-#include "sync/posix_failure.h"
-#include "time/time_range.h"
+#include "base/posix_failure.h"
+#include "time/time_internal.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/sync.h"
 #include "vx_loc_fw/timestamp.h"

@@ -4,7 +4,7 @@
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/timestamp.h"
 
-#include "time/time_range.h"
+#include "time_range.h"
 
 namespace vx_loc_fw {
 

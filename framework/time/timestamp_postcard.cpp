@@ -2,7 +2,7 @@
 #include "vx_loc_fw/serial.h"
 #include "vx_loc_fw/timestamp.h"
 
-#include "time/time_range.h"
+#include "time_range.h"
 
 namespace vx_loc_fw {
 

@@ -31,8 +31,11 @@
 #include "vx_loc_fw/export.h"
 
 namespace vx_loc_fw {
-// The reader the factories make; the library's own, never exported.
+// The reader the factories make, and the inside views of the streams that
+// the writer and that reader use; the library's own, never exported.
 class VX_LOC_FW_HIDDEN IndexedInPostcard;
+struct VX_LOC_FW_HIDDEN OutStreamRoom;
+struct VX_LOC_FW_HIDDEN InStreamRoom;
 }  // namespace vx_loc_fw
 
 VX_LOC_FW_EXPORTS_BEGIN
@@ -92,7 +95,7 @@ class OutMemoryStreamImpl : public OutMemoryStream {
 
  private:
   friend class InMemoryStreamImpl;
-  friend struct OutStreamRoom;  // lets a writer put a field that fits in one copy
+  friend struct OutStreamRoom;  // a writer: fields in one copy, a first buffer of a card's size
   // Hands the buffer and its data length to the caller and leaves the stream
   // empty, as if nothing had been written.
   unsigned char* releaseBuffer(unsigned int* size);
@@ -152,6 +155,7 @@ class InMemoryStreamImpl : public InMemoryStream {
   InMemoryStreamImpl& operator=(const InMemoryStreamImpl&) = delete;
 
  private:
+  friend struct InStreamRoom;  // the reader that made the stream reads it without calls
   void releaseOwned();
 
   bool owns;

@@ -8,7 +8,9 @@
 //   if (lock.ZeroIfLocked() != 0) return 3;
 //   ... guarded work ...
 //
-// Every failure is written to the log under the object's name.
+// Every failure is written to the log under the object's name. The classes
+// carry Clang's thread-safety attributes (vx_loc_fw/thread_safety.h): a lock
+// that can fail counts as held only where its result was tested.
 #ifndef VX_LOC_FW_SYNC_H
 #define VX_LOC_FW_SYNC_H
 
@@ -16,13 +18,14 @@
 #include <time.h>
 
 #include "vx_loc_fw/export.h"
+#include "vx_loc_fw/thread_safety.h"
 #include "vx_loc_fw/timestamp.h"
 
 VX_LOC_FW_EXPORTS_BEGIN
 
 namespace vx_loc_fw {
 
-class Mutex {
+class VX_CAPABILITY("mutex") Mutex {
  public:
   // Returns null when memory is exhausted. A null name logs as "Mutex";
   // verbose writes a trace line for every lock and unlock.
@@ -31,9 +34,9 @@ class Mutex {
   virtual ~Mutex() = 0;
   // 0 when the caller now holds the mutex, 1 on failure (for example when
   // the caller already holds it: the mutex never deadlocks on itself).
-  virtual int lock() = 0;
+  virtual int lock() VX_TRY_ACQUIRE(0) = 0;
   // 0 when released, 1 on failure (for example the caller does not hold it).
-  virtual int unlock() = 0;
+  virtual int unlock() VX_RELEASE() = 0;
 };
 
 // The POSIX implementation; embeddable in other framework objects.
@@ -41,8 +44,8 @@ class MutexImpl : public Mutex {
  public:
   MutexImpl(const char* name, bool verbose);
   ~MutexImpl() override;
-  int lock() override;
-  int unlock() override;
+  int lock() VX_TRY_ACQUIRE(0) override;
+  int unlock() VX_RELEASE() override;
 
   MutexImpl(const MutexImpl&) = delete;
   MutexImpl& operator=(const MutexImpl&) = delete;
@@ -59,13 +62,14 @@ class MutexImpl : public Mutex {
   friend class WaitableBase;
 };
 
-class AutoLock {
+class VX_SCOPED_CAPABILITY AutoLock {
  public:
   // mutex may be null (reported and refused); name defaults to "AutoLock".
-  AutoLock(Mutex* mutex, const char* name);
-  ~AutoLock();
-  // 0 while the lock is held, 1 otherwise.
-  int ZeroIfLocked() const { return locked ? 0 : 1; }
+  AutoLock(Mutex* mutex, const char* name) VX_EXCLUDES(mutex);
+  ~AutoLock() VX_RELEASE();
+  // 0 while the lock is held, 1 otherwise. The analysis counts the mutex as
+  // held where this said 0; ask once.
+  int ZeroIfLocked() const VX_TRY_ACQUIRE(0) { return locked ? 0 : 1; }
 
   AutoLock(const AutoLock&) = delete;
   AutoLock& operator=(const AutoLock&) = delete;
@@ -95,25 +99,28 @@ class AutoLock {
 // clock after every wake-up; when it passes lock_and_wait still returns 0,
 // with the lock held, and the caller sees from its state that nothing came.
 // On any failure lock_and_wait returns with the lock not held.
-class WaitableBase {
+//
+// The waitable is itself the lock as the thread-safety analysis sees it: a
+// subclass marks its state VX_GUARDED_BY(this).
+class VX_CAPABILITY("mutex") WaitableBase {
  public:
   // 0 with the lock held (the predicate released the wait or the time-out
   // passed); 2 the lock could not be taken, 13 no deadline could be formed
   // (the realtime clock could not be read), 15 the wait failed. After 13 and
   // 15 the lock has been released again. A deadline later than the clock can
   // express is clamped to the latest it can: a very long time-out waits.
-  virtual int lock_and_wait(const TimeDiff& timeout);
+  virtual int lock_and_wait(const TimeDiff& timeout) VX_TRY_ACQUIRE(0);
   // 0 when released; 3 on failure.
-  virtual int unlock();
+  virtual int unlock() VX_RELEASE();
   virtual ~WaitableBase() = 0;
   // 0 when held for a change of state; 3 on failure.
-  virtual int lock();
+  virtual int lock() VX_TRY_ACQUIRE(0);
   // Wake one waiter (or every waiter), then release the lock, which the
   // caller holds. 0 on success; 4 the unlock failed; 101 the wake-up failed.
-  virtual int signal_one_and_then_unlock();
-  virtual int signal_all_and_then_unlock();
+  virtual int signal_one_and_then_unlock() VX_RELEASE();
+  virtual int signal_all_and_then_unlock() VX_RELEASE();
   // Called with the lock held: 0 while the waiter must wait (again).
-  virtual int ZeroIfShouldWaitAgain_locked() = 0;
+  virtual int ZeroIfShouldWaitAgain_locked() VX_REQUIRES(this) = 0;
 
   WaitableBase(const WaitableBase&) = delete;
   WaitableBase& operator=(const WaitableBase&) = delete;
@@ -124,9 +131,10 @@ class WaitableBase {
   WaitableBase(const char* name, bool verbose);
 
  private:
-  int signal_and_then_unlock(bool all);
+  int signal_and_then_unlock(bool all) VX_RELEASE();
 
   pthread_cond_t condition;
+  // The lock behind the capability this object is.
   MutexImpl mutex;
   const char* name;
   bool verbose;

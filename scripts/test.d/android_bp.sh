@@ -63,18 +63,37 @@ cmake_sources() {
   cmake -S "$root" -B "$cmake_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBRIX_BUILD_TESTS=OFF ||
     return 1
   cmake --build "$cmake_dir" --parallel "$jobs" --target ombrix_modem_sim || return 1
-  python3 - "$cmake_dir/.cmake/api/v1/reply" ombrix_kel_adaptor_objects ombrix_trace >"$dir/cmake_srcs.txt" <<'EOF' || return 1
+  python3 - "$cmake_dir/.cmake/api/v1/reply" ombrix_kel_adaptor ombrix_trace >"$dir/cmake_srcs.txt" <<'EOF' || return 1
 import json, pathlib, sys
 reply, targets = pathlib.Path(sys.argv[1]), sys.argv[2:]
 index = json.loads(max(reply.glob("index-*.json")).read_text())
 codemodel = json.loads((reply / index["reply"]["client-android_bp"]["codemodel-v2"]["jsonFile"]).read_text())
-paths = []
-for target in targets:
-    found = [t for t in codemodel["configurations"][0]["targets"] if t["name"] == target]
+all_targets = {t["id"]: t for t in codemodel["configurations"][0]["targets"]}
+
+
+def target_json(name):
+    found = [t for t in all_targets.values() if t["name"] == name]
     if not found:
-        sys.exit(f"no target {target} in the CMake build")
-    sources = json.loads((reply / found[0]["jsonFile"]).read_text())["sources"]
-    paths += [s["path"] for s in sources if "compileGroupIndex" in s]
+        sys.exit(f"no target {name} in the CMake build")
+    return json.loads((reply / found[0]["jsonFile"]).read_text())
+
+
+def compiled(part):
+    return [s["path"] for s in part["sources"] if "compileGroupIndex" in s]
+
+
+# The library is made of its rooms' object libraries (cmake/Rooms.cmake) and
+# the archives named after it.
+library, archives = targets[0], targets[1:]
+paths = []
+for dependency in target_json(library).get("dependencies", []):
+    part = json.loads((reply / all_targets[dependency["id"]]["jsonFile"]).read_text())
+    if part["type"] == "OBJECT_LIBRARY":
+        paths += compiled(part)
+if not paths:
+    sys.exit(f"{library} is made of no object library")
+for archive in archives:
+    paths += compiled(target_json(archive))
 for path in sorted(paths):
     print(path)
 EOF
@@ -115,7 +134,7 @@ same_sources() {
   local at="$1"
   makefile_sources "$at" >"$at/bp_srcs.txt" || return 1
   if ! diff -u --label CMake --label Android.bp "$dir/cmake_srcs.txt" "$at/bp_srcs.txt"; then
-    echo "Android.bp's srcs must list exactly the sources of the CMake library ombrix_kel_adaptor (targets ombrix_kel_adaptor_objects and ombrix_trace)"
+    echo "Android.bp's srcs must list exactly the sources of the CMake library ombrix_kel_adaptor (its rooms' object libraries and ombrix_trace)"
     return 1
   fi
 }

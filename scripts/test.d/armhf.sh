@@ -23,7 +23,9 @@ if ! grep -q 'Class: *ELF32' <<<"$header" || ! grep -q 'Machine: *ARM$' <<<"$hea
 fi
 
 echo "=== armhf: test"
-run_ctest "$dir" armhf
+# The size check below runs and counts whatever the tests did.
+tests_status=0
+run_ctest "$dir" armhf || tests_status=$?
 
 # The library as it ships: Release, stripped. Phones have little room: the
 # goal is 80 KiB; this ceiling only keeps the size from creeping up unseen
@@ -31,12 +33,16 @@ run_ctest "$dir" armhf
 size_limit=98304
 release="$root/build/armhf-release"
 echo "=== armhf: Release size"
-cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBRIX_BUILD_TESTS=OFF \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/arm-linux-gnueabihf.cmake" >"$release.configure.log" 2>&1 || {
+if ! cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBRIX_BUILD_TESTS=OFF \
+     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/arm-linux-gnueabihf.cmake" >"$release.configure.log" 2>&1; then
   cat "$release.configure.log"
+  record_result failed "armhf: release_size" "the Release configure failed (log: $release.configure.log)"
   exit 1
-}
-cmake --build "$release" --parallel "$jobs" --target ombrix_kel_adaptor
+fi
+if ! cmake --build "$release" --parallel "$jobs" --target ombrix_kel_adaptor; then
+  record_result failed "armhf: release_size" "the Release build failed"
+  exit 1
+fi
 stripped="$(mktemp)"
 arm-linux-gnueabihf-strip -o "$stripped" "$release/libombrix_kel_adaptor.so"
 size="$(stat -c %s "$stripped")"
@@ -48,4 +54,5 @@ if [ "$size" -gt "$size_limit" ]; then
   exit 1
 fi
 record_result passed "armhf: release_size" "$size bytes"
+exit "$tests_status"
 

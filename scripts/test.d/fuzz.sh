@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for a short, bounded time from its
-# checked-in seeds; inputs that once crashed a target are replayed first.
+# checked-in seeds, side by side, each into its own log (build/fuzz/runs/);
+# inputs that once crashed a target are replayed first.
 # scripts/fuzz-long.sh runs them for longer through this script; these
 # variables steer it:
 #   OMBRIX_FUZZ_SECONDS  seconds per target (20)
@@ -116,12 +117,12 @@ mkdir -p "$root/build"
 
 echo "=== fuzz: build"
 build_fuzzers "$dir"
-echo "=== fuzz: run ${seconds}s each"
+echo "=== fuzz: run ${seconds}s each, $jobs at a time"
 : >"$dir/summary.txt"
-for target in $targets; do
-  if ! run_fuzzer "$dir" "$target" "$seconds" "$corpus/$target" "${extra_args[@]}"; then
-    record_result failed "fuzz: $target" "input in $dir/crashes/$target/ or $dir/$target.regressions.log"
-    exit 1
-  fi
-  record_result passed "fuzz: $target"
-done
+# Every target runs and is counted, whatever another one found.
+fuzz_one() { run_fuzzer "$dir" "$1" "$seconds" "$corpus/$1" "${extra_args[@]}"; }
+status=0
+# shellcheck disable=SC2086 # the targets are words
+run_in_parallel fuzz fuzz_one "$dir/runs" $targets || status=1
+cat "$dir/summary.txt"
+exit "$status"

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The closing count of the test command: every case of a report is one
 result, a program that fails around passing cases is one failure, skips keep
-their reasons, and a CTest entry that never ran is a failure, not a skip."""
+their reasons, a CTest entry that never ran is a failure, not a skip, and a
+program that dies is named with how it ended while every case it was to run
+and did not finish counts as failed."""
 import pathlib
 import subprocess
 import sys
@@ -71,6 +73,44 @@ class CountResultsTest(unittest.TestCase):
         results = self.count(ctest_junit(("prog", "fail", "", "LeakSanitizer: detected memory leaks")))
         self.assertEqual(["passed", "failed"], [r[0] for r in results])
         self.assertEqual("L: prog", results[1][1])
+
+    def test_programs_that_end_before_their_report(self):
+        listing = "Running main() from gtest_main.cc\nS.\n  One\n  Two\n  DISABLED_Off\nP/T.\n  Case/0  # GetParam() = 1\n"
+        out = "[ RUN      ] S.One\n[       OK ] S.One (1 ms)\n[ RUN      ] S.Two\nlast words\n"
+        plan = ("discovered\tp.T\tdone()\t\ndiscovered\tp.T\tnext()\t\npassed\tp.T\tdone()\t\n")
+        left = {
+            "died.fate": "signal 6\n", "died.list": listing, "died.out": out,
+            "slow.fate": "running\n", "slow.list": listing, "slow.out": out,
+            "early.fate": "exit 0\n", "early.list": listing, "early.out": out,
+            "jvm.fate": "signal 6\n", "jvm.plan": plan, "jvm.out": "FATAL ERROR in native method: x\n",
+            "after.fate": "exit 3\n", "after.out": "[  PASSED  ] 1 test.\n",
+        }
+        for name, text in left.items():
+            (self.reports / name).write_text(text)
+        (self.reports / "after.xml").write_text(PASSING_REPORT)
+        results = self.count(ctest_junit(("died", "fail", "", ""), ("slow", "fail", "", ""), ("early", "run", "", ""),
+                                         ("jvm", "fail", "", ""), ("after", "fail", "", "")))
+        by_name = {name: (status, reason) for status, name, reason in results}
+        died = "not run: the program ended first (signal 6 (SIGABRT))"
+        self.assertEqual({
+            "L: died: S.One": ("passed", ""),
+            "L: died: S.Two": ("failed", died),
+            "L: died: S.DISABLED_Off": ("skipped", "disabled"),
+            "L: died: P/T.Case/0": ("failed", died),
+            "L: died": ("failed", "the program ended before its report: signal 6 (SIGABRT); last output: "
+                                  "[ OK ] S.One (1 ms) | [ RUN ] S.Two | last words"),
+            "L: jvm: p.T.done()": ("passed", ""),
+            "L: jvm: p.T.next()": ("failed", died),
+            "L: jvm": ("failed", "the program ended before its report: signal 6 (SIGABRT); "
+                                 "last output: FATAL ERROR in native method: x"),
+            "L: after: S.Passes": ("passed", ""),
+            "L: after": ("failed", "the program failed after its cases: exit status 3; last output: [ PASSED ] 1 test."),
+        }, {k: v for k, v in by_name.items() if k.split(":")[1].strip() in ("died", "jvm", "after")})
+        self.assertEqual(("failed", "not run: the program ended first (stopped from outside while it ran (a time-out?))"),
+                         by_name["L: slow: S.Two"])
+        # CTest saw exit status 0, yet the cases after the exit never ran.
+        self.assertEqual("failed", by_name["L: early: S.Two"][0])
+        self.assertIn("ended before its report: exit status 0", by_name["L: early"][1])
 
     def test_summary_names_skips_and_failures_and_fails_on_a_failure(self):
         results = self.dir / "results.txt"

@@ -1,9 +1,10 @@
 // The readers of a captured exchange: arbitrary bytes as a trace, through
 // the dump tool's trace printer (every card, the modem records), the
 // streaming pairer into every output mode (summary, explain, JSON, CSV,
-// GeoJSON, the page, the per-trace lines), the same bytes as the two files of
-// a rotated pair, and the simulator's replay plan, with requests of the ids
-// the trace names and of others from several callers, and its events.
+// GeoJSON, the page, Trace Event JSON, the per-trace lines), the same bytes
+// as the two files of a rotated pair, and the simulator's replay plan, with
+// requests of the ids the trace names and of others from several callers,
+// and its events.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -16,6 +17,7 @@
 #include "json_export.h"
 #include "sim_replay.h"
 #include "summary_printer.h"
+#include "trace_events_export.h"
 #include "trace_pairing.h"
 #include "trace_source.h"
 #include "trace_printer.h"
@@ -41,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     trace_tools::CsvExport csv(sink);
     trace_tools::GeoJsonExport geojson(sink, sink);
     trace_tools::HtmlReport html(sink, sink, "fuzz");
-    ombrix_trace::ExchangeSink* sinks[] = {&summary, &explain, &one, &json, &fleet, &csv, &geojson, &html};
+    trace_tools::TraceEventsExport events(sink, sink);
+    ombrix_trace::ExchangeSink* sinks[] = {&summary, &explain, &one, &json, &fleet, &csv, &geojson, &html, &events};
     for (ombrix_trace::ExchangeSink* s : sinks) pair_into(data, size, s);
     // Split where the input's first byte says: the older file may end on a
     // torn card, which must never run on into the newer one.

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "serial/byte_order.h"
+#include "serial/serial_internal.h"
 #include "vx_loc_fw/serial.h"
 
 namespace {

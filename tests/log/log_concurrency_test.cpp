@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "log/stdout_lines.h"
 #include "log_capture.h"
 #include "stalled_child.h"
+#include "stdout_lines.h"
 #include "vx_loc_fw/log.h"
 
 using namespace vx_loc_fw;

@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "etc_overlay.h"
 #include "fake_jni.h"
 #include "loc_api_channel.h"
 #include "loc_sim_control.h"
@@ -105,9 +106,15 @@ int settings_line_then_fix() {
 }
 
 TEST(LogOutputTest, SettingsLineComesBeforeTheListener) {
-  if (access("/etc/ombrix.conf", F_OK) == 0) GTEST_SKIP() << "needs a host without /etc/ombrix.conf";
-  std::string output;
-  EXPECT_EQ(kChildPassed, run_child(settings_line_then_fix, &output)) << output;
+  if (!test_support::can_overlay_etc()) GTEST_SKIP() << "needs root for a private mount namespace";
+  // Without a settings file the first fix writes the reader's failure line.
+  const int result = test_support::run_with_ombrix_conf(nullptr, [] {
+    std::string output;
+    const int code = run_child(settings_line_then_fix, &output);
+    if (code != kChildPassed) fprintf(stderr, "the child's standard output:\n%s\n", output.c_str());
+    return code;
+  });
+  EXPECT_EQ(kChildPassed, result);
 }
 
 // --- A call's lines and its callbacks' lines, before it returns -------------

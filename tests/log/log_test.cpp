@@ -241,6 +241,22 @@ TEST_F(LogTest, FailedLockIsReportedAndEverySetterReturnsItsCode) {
   EXPECT_EQ(3, log_set_global_level(EL_VERBOSE));
 }
 
+// A teardown that cannot take the log mutex says so and leaves the state to
+// whoever holds it, instead of changing it unlocked.
+TEST_F(LogTest, TeardownWithoutTheLockLeavesTheLogSetUp) {
+  log_set_global_level(EL_ERROR);
+  clear_log();
+  test_support::fail_pthread_call(test_support::PthreadCall::MutexLock, EDEADLK);
+  staticLogSetup.~StaticLogSetup();
+  EXPECT_EQ((std::vector<std::string>{"[Mutex] lock: pthread_mutex_lock return code: 35, [" +
+                                          std::string(strerror(EDEADLK)) + "]",
+                                      "[AutoLock] AutoLock: lock error: 3"}),
+            log_texts());
+  EXPECT_EQ(0, log_set_local_level_for_tag("Kept", EL_VERBOSE));
+  staticLogSetup.~StaticLogSetup();
+  new (&staticLogSetup) StaticLogSetup();
+}
+
 TEST_F(LogTest, WithoutTheSetUpSettersRefuseAndWritersStillWrite) {
   log_set_global_level(EL_ERROR);
   staticLogSetup.~StaticLogSetup();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "log/message_format.h"
+#include "message_format.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "captured_stdout.h"
-#include "log/stdout_lines.h"
+#include "stdout_lines.h"
 #include "vx_loc_fw/log.h"
 
 using vx_loc_fw::stdout_lines;

@@ -70,16 +70,18 @@ TEST_F(AllocFailureTest, BufferGrowsFrom64AndAtLeastDoubles) {
   }
 }
 
-// A writer puts a field that fits the free room in one copy; one that fills
-// it exactly grows the buffer, as its pieces appended one by one would.
+// A writer's stream starts at 256 bytes, room for a typical card, and grows
+// from there by the stream's rule. A field that fits the free room goes in
+// one copy; one that fills it exactly grows the buffer, as its pieces
+// appended one by one would.
 TEST_F(AllocFailureTest, WriterFieldsGrowTheBufferAsTheirPiecesWould) {
-  static const unsigned char data[64] = {0};
+  static const unsigned char data[256] = {0};
   struct Case {
     unsigned int blob;  // bytes of a blob named "b": 10 more with its header
     std::vector<size_t> allocations;
   } cases[] = {
-      {49, {64}},       // 4 + 59 bytes in 64
-      {50, {64, 128}},  // 4 + 60: exactly full
+      {241, {256}},       // 4 + 251 bytes in 256
+      {242, {256, 512}},  // 4 + 252: exactly full
   };
   for (const Case& c : cases) {
     OutPostcard* w = OutPostcard::createInstance();
@@ -106,12 +108,25 @@ TEST_F(AllocFailureTest, FailedGrowthLeavesTheStreamAsItWas) {
   delete out;
 }
 
+// The size of a writer's first buffer, as init allocates it.
+unsigned int writer_first_buffer() {
+  test_support::start_recording_array_sizes();
+  OutPostcard* w = open_writer();
+  const std::vector<size_t> sizes = test_support::stop_recording_array_sizes();
+  delete w;
+  return sizes.size() == 1 ? static_cast<unsigned int>(sizes[0]) : 0;
+}
+
 // Sweeps the free space left in the stream before an add, so that the add's
 // growth falls on each of its appends in turn; every failure must leave the
 // bytes as they were, and the card must stay usable.
 std::set<int> codes_when_growth_fails(int (*add)(OutPostcard*)) {
   std::set<int> codes;
-  for (unsigned int filler = 1; filler <= 80; ++filler) {
+  // The filler blob and its 10 bytes of header end from 80 bytes before the
+  // end of the first buffer up to its end.
+  const unsigned int first = writer_first_buffer();
+  EXPECT_GT(first, 100u);
+  for (unsigned int filler = first - 94; filler <= first - 14; ++filler) {
     OutPostcard* w = open_writer();
     std::vector<unsigned char> pad(filler, 0xaa);
     EXPECT_EQ(0, w->addBlob("p", pad.data(), filler));
@@ -229,8 +244,9 @@ TEST_F(AllocFailureTest, TimestampInsertReportsEachStage) {
     EXPECT_EQ(c.code, t.insert_into_postcard(w, "t")) << c.allowed;
     no_allocation_limit();
   }
-  // The enclosing card cannot grow for the nested card: 20, no trace.
-  std::vector<unsigned char> pad(56, 0);
+  // The enclosing card cannot grow for the nested card: 20, no trace. The
+  // pad leaves its buffer too little room for it.
+  std::vector<unsigned char> pad(writer_first_buffer() - 8 - 14, 0);
   ASSERT_EQ(0, w->addBlob("p", pad.data(), static_cast<unsigned int>(pad.size())));
   const Bytes padded = bytes_of(w);
   allow_allocations(3);  // nested writer, its stream and its buffer

@@ -111,13 +111,48 @@ std::string run_get(InPostcard* reader, int get, const char* name) {
   return seen;
 }
 
-// Every get of every name, twice over, on the indexed reader and the plain one.
-void expect_same_answers(const Bytes& bytes, const std::string& what) {
-  InPostcard* indexed = InPostcard::createInstance();
+// A stream of a caller's own, handed to a reader: every call goes to a
+// stream inside it. A reader that took it for the library's own
+// implementation and read its members would read these instead.
+class ForwardingStream : public InMemoryStream {
+ public:
+  explicit ForwardingStream(const Bytes& bytes) : inner(InMemoryStream::createInstance()) {
+    inner->setBuffer(bytes.data(), static_cast<unsigned int>(bytes.size()));
+  }
+  ~ForwardingStream() override { delete inner; }
+  unsigned int getSize() const override { return inner->getSize(); }
+  const void* getBuffer() const override { return inner->getBuffer(); }
+  int setBufferOwnership(void** buffer, unsigned int size) override { return inner->setBufferOwnership(buffer, size); }
+  int setBuffer(const void* buffer, unsigned int size) override { return inner->setBuffer(buffer, size); }
+  int extract(void* destination, unsigned int size) override { return inner->extract(destination, size); }
+  unsigned int getGetCursor() const override { return inner->getGetCursor(); }
+  int setGetCursor(unsigned int position) override { return inner->setGetCursor(position); }
+  unsigned int getBufferSize() const override { return inner->getBufferSize(); }
+
+ private:
+  InMemoryStream* inner;
+  // Where the library's stream keeps its bytes, get cursor and size: an
+  // empty card, in which every field is absent.
+  [[maybe_unused]] const unsigned char* decoy = reinterpret_cast<const unsigned char*>("\x01\x00\x00\x00");
+  [[maybe_unused]] uint32_t decoy_sizes[2] = {0, 5};
+};
+
+// Every get of every name, twice over, on the indexed reader and the plain
+// one; the indexed one reads the bytes through a stream it made, or through
+// a caller's own stream implementation.
+void expect_same_answers(const Bytes& bytes, const std::string& what, bool callers_stream = false) {
+  InPostcard* indexed = callers_stream ? InPostcard::createInstance(new ForwardingStream(bytes))
+                                       : InPostcard::createInstance();
   InPostcardImpl plain;
-  ASSERT_EQ(0, indexed->init(bytes.data(), static_cast<unsigned int>(bytes.size())));
+  if (!callers_stream) {
+    ASSERT_EQ(0, indexed->init(bytes.data(), static_cast<unsigned int>(bytes.size())));
+  }
   ASSERT_EQ(0, plain.init(bytes.data(), static_cast<unsigned int>(bytes.size())));
   for (int round = 0; round < 2; ++round) {
+    // A rewind over the same bytes keeps the caller's stream.
+    if (round == 1 && callers_stream) {
+      ASSERT_EQ(0, indexed->init(bytes.data(), static_cast<unsigned int>(bytes.size())));
+    }
     for (const char* name : {"a", "b", "ab", "c", "abc", "", static_cast<const char*>(nullptr)}) {
       for (int get = 0; get < 10; ++get) {
         const std::string expected = run_get(&plain, get, name);
@@ -141,6 +176,7 @@ TEST_F(PostcardIndexTest, AnswersAsTheFieldWalkOnRandomDamagedAndCutCards) {
     // Some with more fields than the index keeps inside the reader.
     const Bytes card = random_card(&random, i % 3 == 0 ? 40 : 11);
     expect_same_answers(card, "card " + std::to_string(i));
+    if (i % 10 == 0) expect_same_answers(card, "card " + std::to_string(i) + " in a caller's stream", true);
     Bytes damaged = card;
     for (int flips = 1 + static_cast<int>(random() % 3); flips > 0; --flips) {
       damaged[random() % damaged.size()] = static_cast<unsigned char>(random());

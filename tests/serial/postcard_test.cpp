@@ -640,10 +640,12 @@ TEST_F(PostcardTest, FlippedBytesNeverCrashTheReader) {
 }
 
 TEST_F(PostcardTest, NamesAndValuesFromTheWritersOwnBytes) {
-  // A string field fills the buffer to every length around its first
-  // growth; then names and values are taken from that field's characters,
-  // in place. Each must come out as if the caller had passed a copy.
-  for (unsigned int fill = 1; fill < 80; ++fill) {
+  // A string field fills the buffer to every length up to its first growth
+  // (the writer's first 256 bytes); then names and values are taken from
+  // that field's characters, in place, and the adds grow the buffer at each
+  // of their pieces in turn. Each must come out as if the caller had passed
+  // a copy. A name holds at most 255 characters.
+  for (unsigned int fill = 1; fill <= 255; ++fill) {
     const std::string text(fill, 'q');
     OutPostcard* w = open_writer();
     OutPostcard* copy = open_writer();

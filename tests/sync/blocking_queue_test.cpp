@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "log_capture.h"
-#include "sync/queue.h"
+#include "queue.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/sync.h"
 #include "vx_loc_fw/timestamp.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "list.h"
 #include "log_capture.h"
-#include "sync/list.h"
-#include "sync/queue.h"
+#include "queue.h"
 #include "vx_loc_fw/log.h"
 
 using vx_loc_fw::List;

@@ -3,39 +3,71 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <thread>
 
-#include "sync/spin_policy.h"
+#include "spin_policy.h"
 
 namespace {
 
 using vx_loc_fw::kSpinPolicyRefresh;
 using vx_loc_fw::spinning_may_pay;
 
-// The first CPU, or the first two, of those the process may use; false when
-// there are not that many.
-bool first_cpus(int wanted, cpu_set_t* set) {
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return false;
+bool pin_self(const cpu_set_t& set) { return pthread_setaffinity_np(pthread_self(), sizeof(set), &set) == 0; }
+
+// The first CPUs, up to wanted, that a thread of this process may be pinned
+// to. Each is tried on a thread of its own, so that a process started on one
+// CPU (taskset -c 5) still finds the machine's others.
+int usable_cpus(int wanted, cpu_set_t* set) {
   CPU_ZERO(set);
-  int taken = 0;
-  for (int cpu = 0; cpu < CPU_SETSIZE && taken < wanted; ++cpu) {
-    if (CPU_ISSET(cpu, &allowed)) {
+  const long configured = sysconf(_SC_NPROCESSORS_CONF);
+  const int last = configured > 0 && configured < CPU_SETSIZE ? static_cast<int>(configured) : CPU_SETSIZE;
+  int found = 0;
+  for (int cpu = 0; cpu < last && found < wanted; ++cpu) {
+    bool usable = false;
+    std::thread([&] {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      usable = pin_self(one);
+    }).join();
+    if (usable) {
       CPU_SET(cpu, set);
-      ++taken;
+      ++found;
     }
   }
-  return taken == wanted;
+  return found;
 }
 
-bool pin_self(const cpu_set_t& set) { return pthread_setaffinity_np(pthread_self(), sizeof(set), &set) == 0; }
+// The first usable CPU alone, and the first two.
+void one_and_two(cpu_set_t* one, cpu_set_t* two, int* usable) {
+  *usable = usable_cpus(2, two);
+  CPU_ZERO(one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, two)) {
+      CPU_SET(cpu, one);
+      break;
+    }
+  }
+}
+
+TEST(SpinPolicyTest, PinnedToOneCpuItDoesNotWatch) {
+  cpu_set_t one, two;
+  int usable = 0;
+  one_and_two(&one, &two, &usable);
+  ASSERT_GE(usable, 1);
+  std::thread([&] {
+    ASSERT_TRUE(pin_self(one));
+    EXPECT_FALSE(spinning_may_pay());
+  }).join();
+}
 
 TEST(SpinPolicyTest, FollowsTheThreadsAffinity) {
   cpu_set_t one, two;
-  ASSERT_TRUE(first_cpus(1, &one));
-  const bool have_two = first_cpus(2, &two);
-  if (!have_two) GTEST_SKIP() << "one CPU only: the decision cannot change";
+  int usable = 0;
+  one_and_two(&one, &two, &usable);
+  if (usable < 2) GTEST_SKIP() << "the machine gives this process one CPU: the decision cannot change";
   // Fresh threads, so nothing is left over from an earlier answer.
   std::thread([&] {
     ASSERT_TRUE(pin_self(one));

@@ -5,12 +5,14 @@
 #ifndef OMBRIX_TESTS_TRACE_FIELD_TRACE_H
 #define OMBRIX_TESTS_TRACE_FIELD_TRACE_H
 
+#include <math.h>
 #include <string.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "loc_service_messages.h"
+#include "trace_cards.h"
 #include "trace_cards_v2.h"
 
 namespace trace_test {
@@ -145,6 +147,74 @@ inline std::vector<uint8_t> threaded_round(uint32_t threads, uint32_t call, uint
   std::vector<uint8_t> t;
   for (const Timed& c : cards) append(&t, card2(c.card));
   return t;
+}
+
+// Values whose printed form is easy to get wrong, for the page's own text:
+// times and round trips that printf rounds half to even (1.0625 s, 1.25 ms),
+// uncertainties that are not a number, huge or a negative zero, a latitude
+// printed as "-0.0000000", a method (from the file) with characters that
+// must not end the page's script, an unknown request, an unsolicited answer,
+// callbacks, a sequence number beyond 2^53, a request 300 days after the
+// others, 1 ns before a millisecond (a double near 2^54 ns is off by one),
+// whose answer card names it from before, and an outcome missing.
+inline std::vector<uint8_t> edge_trace() {
+  const int64_t kFar = 300LL * 86400 * 1000;
+  const uint64_t kHugeSeq = 1ULL << 60;
+  std::vector<uint8_t> t;
+  append(&t, header_card(1000, kFieldWallMs, 4444, 1));
+  Card2 tie = {kTraceRequest, 103, 1062, 11, 1, word_bytes()};
+  tie.extra_ns = 500000;
+  append(&t, card2(tie));
+  BestPositionInd odd = {};
+  odd.fix.latitudeValid = odd.fix.longitudeValid = odd.fix.uncertaintyValid = odd.fix.timestampValid = 1;
+  odd.fix.latitude = -1e-9;
+  odd.fix.longitude = 180.0;
+  odd.fix.uncertainty = NAN;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(&odd);
+  Card2 tie_answer = {kTraceAnswer, 103, 1063, 20, 1, std::vector<uint8_t>(p, p + sizeof odd)};
+  tie_answer.extra_ns = 750000;
+  append(&t, card2(tie_answer));
+  append(&t, card2({kTraceOutcome, 0, 1064, 11, 1, {}, 0, kTraceResultAnswered}));
+  const float uncertainties[] = {3.4e38f, -0.0f};
+  for (uint64_t n = 0; n < 2; ++n) {
+    const int64_t at = 2000 + 100 * static_cast<int64_t>(n);
+    Card2 request = {kTraceRequest, 131, at, 11, 2 + n, word_bytes()};
+    request.extra_ns = n == 0 ? 123 : 0;  // a time between two microseconds
+    append(&t, card2(request));
+    std::vector<uint8_t> answer = fix_bytes(131, 48.5, -122.25, uncertainties[n]);
+    WwanPositionInd ind;
+    memcpy(&ind, answer.data(), sizeof ind);
+    ind.fix.uncertaintyValid = static_cast<uint8_t>(n);
+    ind.fix.timestampValid = 0;
+    memcpy(answer.data(), &ind, sizeof ind);
+    append(&t, card2({kTraceAnswer, 131, at + 3, 20, 2 + n, answer}));
+    append(&t, card2({kTraceOutcome, 0, at + 3, 11, 2 + n, {}, 0, kTraceResultAnswered}));
+  }
+  append(&t, card2({kTraceRequest, 999, 2200, 12, 4, {}}));
+  append(&t, card2({kTraceAnswer, 999, 2201, 20, 4, status_bytes(7), 7}));
+  append(&t, card2({kTraceOutcome, 0, 2201, 12, 4, {}, 77, kTraceResultFailed, "</script>\"q\"\\"}));
+  append(&t, card2({kTraceAnswer, 131, 2300, 20, 0, fix_bytes(131, 1, 2, 3)}));
+  append(&t, card2({kTraceEvent, 5, 2400, 20}));
+  append(&t, card2({kTraceError, 0, 2500, 20, 0, {}, -3}));
+  append(&t, card2({kTraceRequest, 131, 2600, 11, kHugeSeq, word_bytes()}));
+  append(&t, card2({kTraceAnswer, 131, 2602, 20, kHugeSeq, fix_bytes(131, 10, 20, 30)}));
+  append(&t, card2({kTraceOutcome, 0, 2602, 11, kHugeSeq, {}, 0, kTraceResultAnswered}));
+  Card2 far = {kTraceRequest, 131, kFar - 1, 11, kHugeSeq + 1, word_bytes()};
+  far.extra_ns = 999999;
+  append(&t, card2(far));
+  append(&t, card2({kTraceAnswer, 131, 3000, 20, kHugeSeq + 1, fix_bytes(131, 10, 20, 30)}));
+  append(&t, card2({kTraceOutcome, 0, kFar + 5, 11, kHugeSeq + 1, {}, 0, kTraceResultAnswered}));
+  append(&t, card2({kTraceRequest, 131, kFar + 10, 11, kHugeSeq + 2, word_bytes()}));
+  return t;
+}
+
+// A first-version trace: no header, threads, sequence numbers or outcomes.
+inline std::vector<uint8_t> first_version_trace() {
+  return trace({{kTraceRequest, 103, 5000, word_bytes()},
+                {kTraceAnswer, 103, 5002, fix_bytes(103, 48.1, 11.5, 20.0f), 0, true},
+                {kTraceRequest, 131, 6000, word_bytes()},
+                {kTraceAnswer, 131, 7500, fix_bytes(131, 48.1, 11.5, 20.0f), 0, false},
+                {kTraceEvent, 4, 8000, {}}});
 }
 
 inline std::vector<uint8_t> threaded_header() { return header_card(kFieldBootMs, kFieldWallMs, 4343, 0); }

@@ -3,9 +3,9 @@
 # Every JSON line the tool writes (--json, --json --reference, --fleet, and
 # each file of --json-split) holds to the JSON Schema of its type, for the
 # field tools' traces (one whose header names the trace with hostile texts,
-# one of many threads, one torn) and the fixtures given (the fuzzers'
-# corpus of real and damaged captures); each file of --json-split holds one
-# type only. Validated with Debian's python3-jsonschema (draft 2020-12).
+# one of many threads, one of edge values, a first-version one, one torn)
+# and the fixtures given (a demo capture, the fuzzers' corpus of real and
+# damaged captures); each file of --json-split holds one type only. Validated with Debian's python3-jsonschema (draft 2020-12).
 set -uo pipefail
 dump="$1" writer="$2" schemas="$3" track="$4" dir="$5"
 shift 5
@@ -20,7 +20,8 @@ mkdir -p "$dir/traces"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 "$writer" "$dir/traces/field.trace" && "$writer" --identity "$dir/traces/identity.trace" &&
-  "$writer" --threads 4 --calls 20 "$dir/traces/threads.trace" || exit 1
+  "$writer" --threads 4 --calls 20 "$dir/traces/threads.trace" && "$writer" --edges "$dir/traces/edges.trace" &&
+  "$writer" --first-version "$dir/traces/first_version.trace" || exit 1
 head -c -3 "$dir/traces/field.trace" >"$dir/traces/torn.trace"
 for fixture in "$@"; do cp "$fixture" "$dir/traces/"; done
 outputs=()

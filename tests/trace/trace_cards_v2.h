@@ -25,6 +25,7 @@ struct Card2 {
   int32_t status = 0;  // answers' STATUS, errors' ERROR, outcomes' CODE
   uint32_t result = 0;  // outcomes
   const char* method = "getKelFix";
+  int32_t extra_ns = 0;  // added to time_ms
 };
 
 // A header card of a session that began at boot time time_ms, wall-clock
@@ -98,7 +99,7 @@ inline std::vector<uint8_t> header_card_of_version(uint32_t version, int64_t tim
 inline std::vector<uint8_t> card2(const Card2& c) {
   ombrix_trace::TraceCardFields f;
   f.kind = c.kind;
-  f.time_ns = c.time_ms * 1000000;
+  f.time_ns = c.time_ms * 1000000 + c.extra_ns;
   f.has_id = c.kind != kTraceError && c.kind != kTraceOutcome;
   f.id = c.id;
   f.has_thread = c.thread != 0;

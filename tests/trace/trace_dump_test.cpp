@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,17 @@ TEST(TraceDump, ExportsHaveOneRecordPerExchange) {
         "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[11.5754970,48.1372640]},",
         "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"kind\":\"fix\",\"call\":3,",
         "\"kind\":\"injection\",\"call\":5,\"position_valid\":true,\"hepe_m\":1000,", "}}\n]}\n"}},
+      // Boot-clock microseconds; call 1's slice and its answer on the
+      // callback thread share a flow; call 2 times out at its request + 1 s.
+      {"--trace-events", 22,
+       {"{\"ph\":\"X\",\"pid\":4242,\"tid\":11,\"ts\":10100000.000,\"dur\":3000.000,\"name\":\"getKelFix 131\","
+        "\"cat\":\"call\",\"bind_id\":1,\"flow_out\":true,\"args\":{\"call\":1,",
+        "{\"ph\":\"X\",\"pid\":4242,\"tid\":20,\"ts\":10103000.000,\"dur\":0,\"name\":\"answer 131\",\"cat\":\"answer\","
+        "\"bind_id\":1,\"flow_in\":true,",
+        "{\"ph\":\"i\",\"pid\":4242,\"tid\":11,\"ts\":12000000.000,\"s\":\"t\",\"name\":\"time-out\",",
+        "{\"ph\":\"i\",\"pid\":4242,\"tid\":20,\"ts\":12200000.000,\"s\":\"t\",\"name\":\"late answer 131\",",
+        "\"name\":\"thread_name\",\"args\":{\"name\":\"modem callback thread 20\"}}",
+        "\n],\"displayTimeUnit\":\"ms\",\"otherData\":{\"clock\":\"boot time\",\"cards\":23,\"damage\":null}}\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -209,6 +221,65 @@ TEST(TraceDump, HtmlPageIsNeverTheTraceItself) {
   ASSERT_EQ(0, stat(path, &info));
   EXPECT_EQ(static_cast<off_t>(bytes.size()), info.st_size);
   unlink(path);
+}
+
+// A link at the page's path is refused, never followed: neither its target
+// nor a file it dangles to is written. A hard link to the trace is the trace.
+// An ordinary earlier page is replaced whole.
+TEST(TraceDump, HtmlPageIsNeverWrittenThroughALink) {
+  const std::string dir = "/tmp/ombrix_page_links_" + std::to_string(getpid());
+  ASSERT_EQ(0, mkdir(dir.c_str(), 0700));
+  const std::string trace = dir + "/field.trace", kept = dir + "/kept", page = dir + "/page.html";
+  const std::vector<uint8_t> bytes = trace_test::field_trace();
+  const std::string old_text(1 << 21, 'x');
+  FILE* f = fopen(trace.c_str(), "wb");
+  ASSERT_EQ(bytes.size(), fwrite(bytes.data(), 1, bytes.size(), f));
+  fclose(f);
+  f = fopen(kept.c_str(), "w");
+  fputs(old_text.c_str(), f);
+  fclose(f);
+  auto size_of = [](const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1L;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* says;
+  } cases[] = {
+      {"a link to a file", [&] { symlink(kept.c_str(), page.c_str()); }, "is a symbolic link"},
+      {"a dangling link", [&] { symlink((dir + "/new").c_str(), page.c_str()); }, "is a symbolic link"},
+      {"a hard link to the trace", [&] { link(trace.c_str(), page.c_str()); }, "is the trace itself"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const std::string command = std::string(POSTCARD_DUMP) + " --html " + page + " " + trace + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    char said[512] = "";
+    const size_t n = fread(said, 1, sizeof said - 1, pipe);
+    said[n] = 0;
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << said;
+    EXPECT_NE(nullptr, strstr(said, c.says)) << said;
+    EXPECT_EQ(static_cast<long>(old_text.size()), size_of(kept));
+    EXPECT_EQ(-1L, size_of(dir + "/new"));
+    EXPECT_EQ(static_cast<long>(bytes.size()), size_of(trace));
+    unlink(page.c_str());
+  }
+  // A plain file is emptied and written anew.
+  rename(kept.c_str(), page.c_str());
+  const std::string command = std::string(POSTCARD_DUMP) + " --html " + page + " " + trace;
+  EXPECT_EQ(0, system(command.c_str()));
+  std::string written;
+  f = fopen(page.c_str(), "r");
+  char chunk[4096];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) written.append(chunk, got);
+  fclose(f);
+  EXPECT_EQ(0u, written.find("<!DOCTYPE html>"));
+  EXPECT_EQ(written.size() - 8, written.rfind("</html>\n")) << "the old bytes were left behind the page";
+  EXPECT_EQ(0, system(("rm -rf " + dir).c_str()));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -183,11 +184,32 @@ TEST(TracePairing, WholeCardsBeforeDamageAreUsed) {
   word_only.resize(last_offset + 2);
   std::vector<uint8_t> zero_length = whole;
   zero_length[last_offset] = zero_length[last_offset + 1] = zero_length[last_offset + 2] = zero_length[last_offset + 3] = 0;
+  // A whole last card with a field its getter refuses (a METHOD text whose
+  // last byte is not its terminator): damage, never a card without that field.
+  std::vector<uint8_t> unreadable(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(last_offset));
+  {
+    vx_loc_fw::OutPostcard* out = vx_loc_fw::OutPostcard::createInstance();
+    vx_loc_fw::Timestamp stamp(vx_loc_fw::Timestamp::kClockBoottime, timespec{13, 20000000});
+    ASSERT_TRUE(out != nullptr && out->init() == 0 && out->addUInt32(kTraceFieldKind, kTraceOutcome) == 0 &&
+                stamp.insert_into_postcard(out, kTraceFieldTime) == 0 &&
+                out->addString(kTraceFieldMethod, "getKelFix") == 0 && out->finalize() == 0);
+    const uint8_t* data = static_cast<const uint8_t*>(out->getBuffer()->getBuffer());
+    std::vector<uint8_t> last_card(data, data + out->getBuffer()->getSize());
+    delete out;
+    const char text[] = "getKelFix";
+    auto at = std::search(last_card.begin(), last_card.end(), text, text + sizeof text);
+    ASSERT_NE(last_card.end(), at);
+    at[sizeof text - 1] = 'X';
+    unreadable.insert(unreadable.end(), last_card.begin(), last_card.end());
+  }
   struct Case {
     const char* name;
     const std::vector<uint8_t>* bytes;
     bool torn;
-  } cases[] = {{"torn body", &torn, true}, {"torn length word", &word_only, true}, {"length 0", &zero_length, false}};
+  } cases[] = {{"torn body", &torn, true},
+               {"torn length word", &word_only, true},
+               {"length 0", &zero_length, false},
+               {"an unreadable field", &unreadable, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Collected got;

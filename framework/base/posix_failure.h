@@ -2,8 +2,8 @@
 // instead of setting errno, while the framework's lines report the calling
 // thread's errno: the error is stored there first, so errno after the report
 // describes the failure it names.
-#ifndef VX_LOC_FW_SYNC_POSIX_FAILURE_H
-#define VX_LOC_FW_SYNC_POSIX_FAILURE_H
+#ifndef VX_LOC_FW_BASE_POSIX_FAILURE_H
+#define VX_LOC_FW_BASE_POSIX_FAILURE_H
 
 #include <errno.h>
 #include <string.h>
@@ -23,4 +23,4 @@ void report_posix_failure(LogWriter write, const char* tag, int error, const cha
 
 }  // namespace vx_loc_fw
 
-#endif  // VX_LOC_FW_SYNC_POSIX_FAILURE_H
+#endif  // VX_LOC_FW_BASE_POSIX_FAILURE_H

@@ -1,7 +1,7 @@
 // The table form of a public function's result codes and their texts, shared
 // by the describe functions of every framework header.
-#ifndef VX_LOC_FW_CODE_TEXT_H
-#define VX_LOC_FW_CODE_TEXT_H
+#ifndef VX_LOC_FW_BASE_CODE_TEXT_H
+#define VX_LOC_FW_BASE_CODE_TEXT_H
 
 namespace vx_loc_fw {
 
@@ -22,4 +22,4 @@ inline const char* find_text(const CodeText (&table)[N], int code) {
 
 }  // namespace vx_loc_fw
 
-#endif  // VX_LOC_FW_CODE_TEXT_H
+#endif  // VX_LOC_FW_BASE_CODE_TEXT_H

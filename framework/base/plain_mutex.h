@@ -1,12 +1,12 @@
 // A pthread mutex that needs no set-up and is never destroyed, for state that
 // threads of other libraries may touch at any time, even during exit. Unlike
 // the framework's Mutex it never logs, so the log itself can use it.
-#ifndef VX_LOC_FW_SYNC_PLAIN_MUTEX_H
-#define VX_LOC_FW_SYNC_PLAIN_MUTEX_H
+#ifndef VX_LOC_FW_BASE_PLAIN_MUTEX_H
+#define VX_LOC_FW_BASE_PLAIN_MUTEX_H
 
 #include <pthread.h>
 
-#include "sync/thread_safety.h"
+#include "vx_loc_fw/thread_safety.h"
 
 namespace vx_loc_fw {
 
@@ -40,4 +40,4 @@ class VX_SCOPED_CAPABILITY PlainLock {
 
 }  // namespace vx_loc_fw
 
-#endif  // VX_LOC_FW_SYNC_PLAIN_MUTEX_H
+#endif  // VX_LOC_FW_BASE_PLAIN_MUTEX_H

@@ -1,7 +1,7 @@
-// Keeps errno across the log's work: a log call must not change what errno
-// says about its caller's own last failure.
-#ifndef VX_LOC_FW_LOG_SCOPED_ERRNO_H
-#define VX_LOC_FW_LOG_SCOPED_ERRNO_H
+// Keeps errno across a scope: logging and cleanup must not change what errno
+// says about the caller's own last failure.
+#ifndef VX_LOC_FW_BASE_SCOPED_ERRNO_H
+#define VX_LOC_FW_BASE_SCOPED_ERRNO_H
 
 #include <errno.h>
 
@@ -22,4 +22,4 @@ class ScopedErrno {
 
 }  // namespace vx_loc_fw
 
-#endif  // VX_LOC_FW_LOG_SCOPED_ERRNO_H
+#endif  // VX_LOC_FW_BASE_SCOPED_ERRNO_H

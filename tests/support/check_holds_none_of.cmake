@@ -1,0 +1,16 @@
+# Fails when a program defines a symbol of a part it must not hold.
+#   cmake -DPROGRAM=<file> -DNM=<nm> -DFORBIDDEN=<regex> -P check_holds_none_of.cmake
+execute_process(COMMAND ${NM} --defined-only -C ${PROGRAM} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${PROGRAM}")
+endif()
+string(REPLACE "\n" ";" lines "${out}")
+set(found "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "${FORBIDDEN}")
+    string(APPEND found "\n  ${line}")
+  endif()
+endforeach()
+if(found)
+  message(FATAL_ERROR "${PROGRAM} defines symbols it must not hold:${found}")
+endif()
