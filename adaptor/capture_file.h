@@ -54,7 +54,7 @@ class CaptureFile {
   uint64_t cap = 0;
   char path[PATH_MAX] = "";
   char rotated_path[PATH_MAX + 2] = "";
-  CaptureIdentity identity;
+  CaptureIdentity identity = {};
 };
 
 }  // namespace exchange_trace

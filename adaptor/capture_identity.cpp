@@ -46,19 +46,12 @@ size_t read_small_file(const char* path, char* into, size_t size) {
   return got;
 }
 
-// The kernel's boot id, when it reads as a UUID.
+// The kernel's boot id: a UUID's text and its newline.
 void read_boot_id(char* boot_id, size_t size) {
-  char text[64];
-  read_small_file(kBootIdPath, text, sizeof text);
-  size_t length = strcspn(text, "\n");
-  bool uuid = length == kBootIdLength && length < size;
-  for (size_t i = 0; uuid && i < length; ++i) {
-    const char c = text[i];
-    uuid = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-';
+  if (read_small_file(kBootIdPath, boot_id, size) != kBootIdLength + 1 || boot_id[kBootIdLength] != '\n') {
+    boot_id[0] = '\0';
   }
-  if (!uuid) length = 0;
-  memcpy(boot_id, text, length);
-  boot_id[length] = '\0';
+  boot_id[kBootIdLength] = '\0';
 }
 
 // The last part of the first word of the process's command line: an app's
@@ -105,14 +98,13 @@ void read_property(const char* name, char* value, size_t size) {
 }  // namespace
 
 void read_capture_identity(const char* label, CaptureIdentity* identity) {
+  static_assert(sizeof identity->boot_id > kBootIdLength + 1, "room for the boot id's text and its newline");
   int err = 0;
   identity->has_trace_id = read_trace_id(identity->trace_id, &err);
   if (!identity->has_trace_id) {
     memset(identity->trace_id, 0, sizeof identity->trace_id);
-    vx_loc_fw::log_warning(LocAPIChannel::TAG,
-                           "exchange trace: no trace id, getrandom failed: %d [%s]; the header names the boot, the "
-                           "process and the label",
-                           err, strerror(err));
+    vx_loc_fw::log_warning(LocAPIChannel::TAG, "exchange trace: no trace id, getrandom failed: %d [%s]", err,
+                           strerror(err));
   }
   read_boot_id(identity->boot_id, sizeof identity->boot_id);
   read_process_name(identity->process, sizeof identity->process);

@@ -17,17 +17,18 @@
 
 namespace exchange_trace {
 
+// Plain bytes: read_capture_identity fills every field, and a zeroed one
+// (a static object's, which takes no room in the library's file) names
+// nothing.
 struct CaptureIdentity {
-  // Zero bytes until read, so that a static object takes no room in the
-  // library's file.
-  bool has_trace_id = false;
-  uint8_t trace_id[kTraceIdBytes] = {};
-  char boot_id[40] = "";
-  char process[256] = "";
-  char label[kTraceLabelLongest + 1] = "";
+  bool has_trace_id;
+  uint8_t trace_id[kTraceIdBytes];
+  char boot_id[40];
+  char process[256];
+  char label[kTraceLabelLongest + 1];
   // Android's property values are shorter than this (PROP_VALUE_MAX).
-  char build[92] = "";
-  char firmware[92] = "";
+  char build[92];
+  char firmware[92];
 };
 
 // Reads the identity of this process's session: a trace id of 128 bits from

@@ -174,11 +174,11 @@ void store(Slot slot, const Field& f, TraceCard* c, Seen* s) {
       c->has_trace_id = f.size == kTraceIdBytes;
       if (c->has_trace_id) memcpy(c->trace_id, f.value, kTraceIdBytes);
       break;
-    case kBootId: c->boot_id = text_of(f, &s->bad_string); break;
-    case kProcess: c->process = text_of(f, &s->bad_string); break;
-    case kLabel: c->label = text_of(f, &s->bad_string); break;
-    case kBuild: c->build = text_of(f, &s->bad_string); break;
-    case kFirmware: c->firmware = text_of(f, &s->bad_string); break;
+    case kBootId: case kProcess: case kLabel: case kBuild: case kFirmware: {
+      const char** texts[] = {&c->boot_id, &c->process, &c->label, &c->build, &c->firmware};
+      *texts[slot - kBootId] = text_of(f, &s->bad_string);
+      break;
+    }
     case kSlotCount: break;
   }
 }

@@ -2,8 +2,6 @@
 #include "trace_reader.h"
 
 #include <errno.h>
-#include <inttypes.h>
-#include <stdio.h>
 #include <string.h>
 
 #include <new>
@@ -31,9 +29,7 @@ TraceReader::TraceReader(TraceSource* source)
       torn_end(false),
       read_error(false),
       read_errno(0),
-      newer_version(0) {
-  newer_text[0] = '\0';
-}
+      newer_version(0) {}
 
 TraceReader::~TraceReader() { delete[] buffer; }
 
@@ -93,9 +89,7 @@ int TraceReader::next(TraceCard* card) {
   if (!decode_trace_card(buffer, whole, card, &why)) return fail(why, false);
   if (card->kind == kTraceHeader && card->version > kTraceFormatVersion) {
     newer_version = card->version;
-    snprintf(newer_text, sizeof newer_text, "trace format version %" PRIu32 " is newer than this reader's %" PRIu32,
-             card->version, kTraceFormatVersion);
-    return fail(newer_text, false);
+    return fail("a header of a newer trace format version", false);
   }
   offset += whole;
   ++index;

@@ -69,7 +69,6 @@ class TraceReader {
   bool read_error;
   int read_errno;
   uint32_t newer_version;
-  char newer_text[80];
 };
 
 }  // namespace ombrix_trace

@@ -301,7 +301,7 @@ TEST(TracePairing, NewerFormatVersionStopsReadingAtItsHeader) {
     EXPECT_EQ(refused ? 23u : 26u, got.cards);
     if (refused) {
       EXPECT_EQ(known.size(), got.offset);
-      EXPECT_NE(std::string::npos, got.damage.find("version " + std::to_string(version))) << got.damage;
+      EXPECT_EQ("a header of a newer trace format version", got.damage);
       EXPECT_FALSE(got.torn);
     }
   }
