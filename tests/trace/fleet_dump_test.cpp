@@ -7,25 +7,23 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "field_trace.h"
+#include "tool_run.h"
 #include "trace_cards_v2.h"
 
 namespace {
 
 using trace_test::Card2;
 
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
+using test_support::has;
+using test_support::lines;
+using test_support::ToolRun;
 
 std::string scratch(const std::string& name) { return "/tmp/ombrix_fleet_" + std::to_string(getpid()) + "_" + name; }
 
@@ -47,29 +45,8 @@ std::string read_text(const std::string& path) {
 }
 
 // Runs postcard_dump with arguments (paths without blanks).
-ToolRun dump(const std::string& arguments) {
-  const std::string err_path = scratch("dump.err");
-  const std::string command = std::string(POSTCARD_DUMP) + " " + arguments + " 2>" + err_path;
-  ToolRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) run.out.append(chunk, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.err = read_text(err_path);
-  unlink(err_path.c_str());
-  return run;
-}
+ToolRun dump(const std::string& arguments) { return test_support::run_tool(std::string(POSTCARD_DUMP) + " " + arguments); }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> all;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) all.push_back(line);
-  return all;
-}
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A session of threads callers making calls each, its header naming id.
 std::vector<uint8_t> session(const trace_test::HeaderIdentity& id, uint32_t first_round, uint32_t rounds, uint32_t reason,

@@ -28,9 +28,9 @@ struct Card2 {
   int32_t extra_ns = 0;  // added to time_ms
 };
 
-// A header card of a session that began at boot time time_ms, wall-clock
-// wall_ms then.
-inline std::vector<uint8_t> header_card(int64_t time_ms, int64_t wall_ms, uint32_t pid, int32_t fix_setting) {
+// The fields of a header card of a session that began at boot time
+// time_ms, wall-clock wall_ms then, and the card they make.
+inline ombrix_trace::TraceHeaderFields header_fields(int64_t time_ms, int64_t wall_ms, uint32_t pid, int32_t fix_setting) {
   ombrix_trace::TraceHeaderFields f;
   f.time_ns = time_ms * 1000000;
   f.thread = 1;
@@ -41,8 +41,16 @@ inline std::vector<uint8_t> header_card(int64_t time_ms, int64_t wall_ms, uint32
   f.fix_setting = fix_setting;
   f.max_bytes = kTraceDefaultMaxBytes;
   f.reason = kTraceStartFirstConnect;
+  return f;
+}
+
+inline std::vector<uint8_t> header_card(const ombrix_trace::TraceHeaderFields& f) {
   ombrix_trace::EncodedTraceCard out;
   return ombrix_trace::encode_trace_header(f, &out) ? bytes_of(out) : std::vector<uint8_t>();
+}
+
+inline std::vector<uint8_t> header_card(int64_t time_ms, int64_t wall_ms, uint32_t pid, int32_t fix_setting) {
+  return header_card(header_fields(time_ms, wall_ms, pid, fix_setting));
 }
 
 // The identity of a third-version header, each text hostile to a printer
@@ -57,18 +65,11 @@ struct HeaderIdentity {
   const char* firmware = "MPSS.\xc3\xa9.1\t2";
 };
 
-// A header card naming identity; pid and the clocks as header_card's.
+// A header card naming identity, of library "1.0.0" and fix setting 0.
 inline std::vector<uint8_t> identity_header_card(int64_t time_ms, int64_t wall_ms, uint32_t pid,
                                                  const HeaderIdentity& identity, uint32_t reason = kTraceStartFirstConnect) {
-  ombrix_trace::TraceHeaderFields f;
-  f.time_ns = time_ms * 1000000;
-  f.thread = 1;
+  ombrix_trace::TraceHeaderFields f = header_fields(time_ms, wall_ms, pid, 0);
   f.library = "1.0.0";
-  f.pid = pid;
-  f.wall_ns = wall_ms * 1000000;
-  f.boot_ns = time_ms * 1000000;
-  f.fix_setting = 0;
-  f.max_bytes = kTraceDefaultMaxBytes;
   f.reason = reason;
   f.trace_id = identity.trace_id;
   f.boot_id = identity.boot_id;
@@ -76,8 +77,7 @@ inline std::vector<uint8_t> identity_header_card(int64_t time_ms, int64_t wall_m
   f.label = identity.label;
   f.build = identity.build;
   f.firmware = identity.firmware;
-  ombrix_trace::EncodedTraceCard out;
-  return ombrix_trace::encode_trace_header(f, &out) ? bytes_of(out) : std::vector<uint8_t>();
+  return header_card(f);
 }
 
 // A header card as the encoder writes it, but claiming format version; the

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "trace_format.h"
 #include "trace_pairing.h"
 #include "trace_source.h"
+#include "tool_run.h"
 #include "track_files.h"
 
 namespace {
@@ -145,37 +145,13 @@ TEST(DriveReport, ErrorStatisticsMatchTheModel) {
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
+using test_support::has;
+using test_support::lines;
+using test_support::ToolRun;
 
 // Runs postcard_dump with arguments (already quoted as needed).
-ToolRun dump(const std::string& arguments) {
-  const std::string err_path = scratch("dump.err");
-  const std::string command = std::string(POSTCARD_DUMP) + " " + arguments + " 2>" + err_path;
-  ToolRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) run.out.append(chunk, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  FILE* err = fopen(err_path.c_str(), "r");
-  while (err != nullptr && (n = fread(chunk, 1, sizeof chunk, err)) > 0) run.err.append(chunk, n);
-  if (err != nullptr) fclose(err);
-  unlink(err_path.c_str());
-  return run;
-}
+ToolRun dump(const std::string& arguments) { return test_support::run_tool(std::string(POSTCARD_DUMP) + " " + arguments); }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> all;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) all.push_back(line);
-  return all;
-}
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A drive along a short track (11 points a second apart along a meridian),
 // one fix a second, each fix an outlier of a known size: calls 1 to 10 are
