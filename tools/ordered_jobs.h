@@ -5,7 +5,8 @@
 // A job writes into streams of its own, unlinked scratch files in TMPDIR
 // (or the system's temporary directory), which the calling thread copies to
 // the final streams once every job before it has been copied; at most two
-// jobs a worker hold scratch files at a time, so the disk they take is
+// jobs a worker hold scratch files at a time (fewer, and so fewer workers,
+// when the process may not open that many files), so the disk they take is
 // bounded by the output of that many traces. With one worker or one job,
 // every job writes straight to the final streams and no scratch file is made.
 //

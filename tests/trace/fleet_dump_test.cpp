@@ -122,6 +122,20 @@ TEST_F(TraceDirectory, ThreadsKeepEachTracesLinesTogetherInOrder) {
   EXPECT_TRUE(has(traces[1], "\"pid\":4343") && has(traces[1], "\"calls\":120,"));
 }
 
+// Traces waiting for those before them keep their output open: however many
+// threads are asked for, no more wait than the process may open files.
+TEST(FleetDump, ThreadsStayWithinTheOpenFileLimit) {
+  const std::string dir = scratch("many");
+  ASSERT_EQ(0, system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()));
+  for (int k = 0; k < 40; ++k) write_bytes(dir + "/t" + std::to_string(100 + k) + ".trace", trace_test::field_trace());
+  const ToolRun one = dump("--json -j 1 " + dir);
+  const ToolRun limited = test_support::run_tool("ulimit -n 64 && " + std::string(POSTCARD_DUMP) + " --json -j 40 " + dir);
+  system(("rm -rf " + dir).c_str());
+  EXPECT_EQ(0, one.status);
+  EXPECT_EQ(0, limited.status) << limited.err;
+  EXPECT_EQ(one.out, limited.out);
+}
+
 // A trace's line: who, when, and how its calls went, counted from the
 // field trace (a fix, a time-out with its late answer, a status 4, an
 // injection of two requests, two overlapping fixes).
