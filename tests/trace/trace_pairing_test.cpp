@@ -282,11 +282,11 @@ TEST(TracePairing, TraceIdOfAnotherSizeIsNone) {
 
 // What a newer writer meant is never guessed at: reading stops at a header
 // of a newer version, after every card before it was used; the reader's own
-// version still reads.
+// version and the earlier ones still read.
 TEST(TracePairing, NewerFormatVersionStopsReadingAtItsHeader) {
   using trace_test::Card2;
   const std::vector<uint8_t> known = trace_test::field_trace();
-  for (const uint32_t version : {kTraceFormatVersion, kTraceFormatVersion + 1, 0xffffffffu}) {
+  for (const uint32_t version : {2u, kTraceFormatVersion, kTraceFormatVersion + 1, 0xffffffffu}) {
     SCOPED_TRACE(version);
     std::vector<uint8_t> later = trace_test::header_card_of_version(version, 14000);
     ASSERT_FALSE(later.empty());
