@@ -1,10 +1,12 @@
 // Parallel jobs with output in job order; see ordered_jobs.h.
 #include "ordered_jobs.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <string>
@@ -48,6 +50,33 @@ bool copy_back(FILE* from, FILE* to) {
   return ferror(from) == 0;
 }
 
+// The descriptors the process has open now, those it inherited as well; a
+// guess when /proc cannot tell.
+size_t open_descriptors() {
+  DIR* fds = opendir("/proc/self/fd");
+  if (fds == nullptr) return 64;
+  size_t count = 0;
+  while (readdir(fds) != nullptr) ++count;
+  closedir(fds);
+  return count;
+}
+
+// How many jobs may hold their scratch files at once: two a worker, as far
+// as the descriptors the process may still open allow (a job holds one file
+// per final stream, one for its messages and the two of a rotated pair it
+// reads), keeping a few for the rest.
+size_t window_of(unsigned workers, size_t streams) {
+  const size_t kSpareDescriptors = 16;
+  size_t window = 2 * static_cast<size_t>(workers);
+  rlimit files;
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    const size_t used = open_descriptors() + kSpareDescriptors;
+    const size_t open_at_once = files.rlim_cur > used ? (files.rlim_cur - used) / (streams + 3) : 0;
+    if (open_at_once < window) window = open_at_once;
+  }
+  return window;
+}
+
 // Every job on the calling thread, straight to the final streams.
 int run_in_turn(size_t count, const std::vector<FILE*>& finals, FILE* err, const OrderedJob& job) {
   int worst = 0;
@@ -70,9 +99,8 @@ struct Slot {
 
 class Runner {
  public:
-  Runner(size_t count, unsigned workers, const std::vector<FILE*>& finals, FILE* err, const OrderedJob& job)
-      : count(count), window(2 * static_cast<size_t>(workers)), finals(finals), final_err(err), job(job),
-        slots(count), done(count, false) {}
+  Runner(size_t count, size_t window, const std::vector<FILE*>& finals, FILE* err, const OrderedJob& job)
+      : count(count), window(window), finals(finals), final_err(err), job(job), slots(count), done(count, false) {}
   ~Runner() { pthread_cond_destroy(&changed); }
 
   int run(unsigned workers);
@@ -190,8 +218,11 @@ int Runner::run(unsigned workers) {
 
 int run_ordered_jobs(size_t count, unsigned workers, const std::vector<FILE*>& finals, FILE* err, const OrderedJob& job) {
   if (workers > count) workers = static_cast<unsigned>(count);
+  // A worker beyond the window would have no job to take.
+  const size_t window = window_of(workers, finals.size());
+  if (window < workers) workers = static_cast<unsigned>(window);
   if (workers <= 1) return run_in_turn(count, finals, err, job);
-  Runner runner(count, workers, finals, err, job);
+  Runner runner(count, window, finals, err, job);
   return runner.run(workers);
 }
 
