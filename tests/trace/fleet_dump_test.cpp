@@ -130,8 +130,9 @@ TEST(FleetDump, ThreadsStayWithinTheOpenFileLimit) {
   ASSERT_EQ(0, system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()));
   for (int k = 0; k < 40; ++k) write_bytes(dir + "/t" + std::to_string(100 + k) + ".trace", trace_test::field_trace());
   const ToolRun one = dump("--json -j 1 " + dir);
-  const ToolRun limited = test_support::run_tool("for fd in $(seq 20 49); do eval \"exec $fd</dev/null\"; done; ulimit -n 64 && " +
-                                                 std::string(POSTCARD_DUMP) + " --json -j 40 " + dir);
+  const ToolRun limited =
+      test_support::run_tool("bash -c 'for fd in $(seq 20 49); do eval \"exec $fd</dev/null\"; done; ulimit -n 64 && exec " +
+                             std::string(POSTCARD_DUMP) + " --json -j 40 " + dir + "'");
   system(("rm -rf " + dir).c_str());
   EXPECT_EQ(0, one.status);
   EXPECT_EQ(0, limited.status) << limited.err;
