@@ -124,14 +124,14 @@ TEST_F(TraceDirectory, ThreadsKeepEachTracesLinesTogetherInOrder) {
 
 // Traces waiting for those before them keep their output open: however many
 // threads are asked for, no more wait than the process may still open files,
-// counting the 30 descriptors it inherits here.
+// counting the 40 descriptors it inherits here.
 TEST(FleetDump, ThreadsStayWithinTheOpenFileLimit) {
   const std::string dir = scratch("many");
   ASSERT_EQ(0, system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()));
   for (int k = 0; k < 40; ++k) write_bytes(dir + "/t" + std::to_string(100 + k) + ".trace", trace_test::field_trace());
   const ToolRun one = dump("--json -j 1 " + dir);
   const ToolRun limited =
-      test_support::run_tool("bash -c 'for fd in $(seq 20 49); do eval \"exec $fd</dev/null\"; done; ulimit -n 64 && exec " +
+      test_support::run_tool("bash -c 'for fd in $(seq 20 59); do eval \"exec $fd</dev/null\"; done; ulimit -n 64 && exec " +
                              std::string(POSTCARD_DUMP) + " --json -j 40 " + dir + "'");
   system(("rm -rf " + dir).c_str());
   EXPECT_EQ(0, one.status);
