@@ -13,11 +13,8 @@
 #include <sys/random.h>
 #endif
 
-#if defined(__ANDROID__)
-#include <sys/system_properties.h>
-#endif
-
 #include "loc_api_channel.h"
+#include "vendor_property.h"
 #include "vx_loc_fw/log.h"
 
 namespace exchange_trace {
@@ -84,15 +81,9 @@ bool read_trace_id(uint8_t* id, int* err) {
   }
 }
 
+// A platform property's value, "" when the platform has none.
 void read_property(const char* name, char* value, size_t size) {
-  value[0] = '\0';
-#if defined(__ANDROID__)
-  char text[PROP_VALUE_MAX] = "";
-  if (__system_property_get(name, text) > 0) snprintf(value, size, "%s", text);
-#else
-  (void)name;
-  (void)size;
-#endif
+  if (vendor_property(name, value, size) == nullptr) value[0] = '\0';
 }
 
 }  // namespace

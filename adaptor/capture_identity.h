@@ -14,6 +14,7 @@
 #include <stdint.h>
 
 #include "trace_format.h"
+#include "vendor_property.h"
 
 namespace exchange_trace {
 
@@ -26,17 +27,19 @@ struct CaptureIdentity {
   char boot_id[40];
   char process[256];
   char label[kTraceLabelLongest + 1];
-  // Android's property values are shorter than this (PROP_VALUE_MAX).
-  char build[92];
-  char firmware[92];
+  // Platform properties, read with vendor_property.
+  char build[kVendorPropertyValueSize];
+  char firmware[kVendorPropertyValueSize];
 };
 
 // Reads the identity of this process's session: a trace id of 128 bits from
 // getrandom (without one, when the kernel cannot give random bytes without
 // waiting, with one warning: the header still names the boot, the process
 // and the label), the kernel's boot id, the process's name, the label
-// (already checked by the settings), and on Android the build fingerprint
-// and the modem's firmware version (elsewhere absent). Never waits.
+// (already checked by the settings), and the platform's build fingerprint
+// and modem firmware version (its properties ro.build.fingerprint and
+// gsm.version.baseband; absent where the process has no property call, as
+// on a Linux host). Never waits.
 void read_capture_identity(const char* label, CaptureIdentity* identity);
 
 }  // namespace exchange_trace

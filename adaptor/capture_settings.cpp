@@ -9,6 +9,7 @@
 #include "kel_fix_type.h"
 #include "loc_api_channel.h"
 #include "trace_format.h"
+#include "vendor_property.h"
 #include "vx_loc_fw/config.h"
 #include "vx_loc_fw/log.h"
 
@@ -19,6 +20,12 @@ namespace {
 // The settings file holds nothing longer than a line of this.
 const unsigned int kConfigMaxLineLength = 1023;
 const int kConfigFound = 0;
+
+// The vendor properties that turn capture on in the field, where a user
+// build lets nobody change the settings file or a service's environment.
+const char kTraceFileProperty[] = "persist.vendor.ombrix.trace";
+const char kTraceMaxBytesProperty[] = "persist.vendor.ombrix.trace.max_bytes";
+const char kTraceLabelProperty[] = "persist.vendor.ombrix.trace.label";
 
 // A cap is a positive decimal number of bytes, digits only (no sign, blank
 // or prefix), at most kTraceLargestMaxBytes: the largest file every reader
@@ -52,9 +59,15 @@ bool take_label(const char* text, char* label) {
 }  // namespace
 
 SettingsOutcome read_capture_settings(CaptureSettings* settings) {
+  char property_file[kVendorPropertyValueSize];
+  char property_cap[kVendorPropertyValueSize];
+  char property_label[kVendorPropertyValueSize];
   const char* env_file = getenv(kTraceFileVariable);
   const char* env_cap = getenv(kTraceMaxBytesVariable);
   const char* env_label = getenv(kTraceLabelVariable);
+  if (env_file == nullptr) env_file = vendor_property(kTraceFileProperty, property_file, sizeof property_file);
+  if (env_cap == nullptr) env_cap = vendor_property(kTraceMaxBytesProperty, property_cap, sizeof property_cap);
+  if (env_label == nullptr) env_label = vendor_property(kTraceLabelProperty, property_label, sizeof property_label);
   vx_loc_fw::ConfigFile* config = nullptr;
   const char* conf_file = nullptr;
   const char* conf_cap = nullptr;

@@ -1,7 +1,9 @@
 // Capture's settings: the trace file (OMBRIX_TRACE), its cap
 // (OMBRIX_TRACE_MAX_BYTES) and the device label its header cards carry
 // (OMBRIX_TRACE_LABEL), each from the process's environment when set there,
-// else from the settings file the library reads its fix setting from.
+// else from its vendor property (persist.vendor.ombrix.trace, .max_bytes and
+// .label) when set, else from the settings file the library reads its fix
+// setting from.
 #ifndef OMBRIX_ADAPTOR_CAPTURE_SETTINGS_H
 #define OMBRIX_ADAPTOR_CAPTURE_SETTINGS_H
 

@@ -7,6 +7,7 @@
 #include "loc_api_channel.h"
 #include "loc_service_messages.h"
 #include "log/log_internal.h"
+#include "position_range.h"
 #include "unix_clock.h"
 #include "vx_loc_fw/log.h"
 
@@ -78,6 +79,17 @@ jmethodID callback_of(JNIEnv* env, jobject thiz) {
 // may hold other values.
 jboolean java_bool(uint8_t byte) { return byte != 0 ? JNI_TRUE : JNI_FALSE; }
 
+// A field the modem flags valid reaches Java flagged valid only when it holds
+// a usable value: NaN, infinities and values off the globe or below zero
+// are a fault of the modem's, which Java must not take for a position.
+jboolean checked_valid(uint32_t requestId, uint8_t flag, bool usable, const char* field, double value) {
+  if (flag == 0) return JNI_FALSE;
+  if (usable) return JNI_TRUE;
+  vx_loc_fw::log_warning(LocAPIChannel::TAG, "request %u: %s %f flagged valid is out of range: reported invalid",
+                         requestId, field, value);
+  return JNI_FALSE;
+}
+
 }  // namespace
 
 extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(JNIEnv* env, jobject thiz,
@@ -101,6 +113,12 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(J
   }
 
   const PositionFixFields& fix = ind.best.fix;
+  const jboolean latitudeValid =
+      checked_valid(requestId, fix.latitudeValid, latitude_in_range(fix.latitude), "latitude", fix.latitude);
+  const jboolean longitudeValid =
+      checked_valid(requestId, fix.longitudeValid, longitude_in_range(fix.longitude), "longitude", fix.longitude);
+  const jboolean uncertaintyValid = checked_valid(requestId, fix.uncertaintyValid,
+                                                  uncertainty_in_range(fix.uncertainty), "uncertainty", fix.uncertainty);
   jboolean techValid = JNI_FALSE;
   jint tech = 0;
   jboolean timestampValid = java_bool(fix.timestampValid);
@@ -119,8 +137,7 @@ extern "C" jint JNICALL Java_com_vantorix_location_ombrix_KelAdaptor_getKelFix(J
   // The lines of this call, handed over while the setting was read, come
   // before whatever the listener prints.
   vx_loc_fw::write_stdout_backlog();
-  env->CallVoidMethod(thiz, callback, techValid, tech, java_bool(fix.latitudeValid), fix.latitude,
-                      java_bool(fix.longitudeValid), fix.longitude, java_bool(fix.uncertaintyValid), fix.uncertainty,
-                      timestampValid, timestampMs);
+  env->CallVoidMethod(thiz, callback, techValid, tech, latitudeValid, fix.latitude, longitudeValid, fix.longitude,
+                      uncertaintyValid, fix.uncertainty, timestampValid, timestampMs);
   return call.returns(kReported);
 }

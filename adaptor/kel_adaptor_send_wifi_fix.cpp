@@ -1,9 +1,9 @@
-#include <math.h>
 #include <stdint.h>
 
 #include "exchange_trace_call.h"
 #include "loc_api_channel.h"
 #include "log/log_internal.h"
+#include "position_range.h"
 #include "unix_clock.h"
 #include "vx_loc_fw/log.h"
 #include "wifi_record_builder.h"
@@ -19,14 +19,11 @@ const jint kPositionRefused = 5;
 const jint kChannelFailed = 10;
 
 const int kIntsPerMac = 6;
-const double kMaxLatitude = 90.0;
-const double kMaxLongitude = 180.0;
 
 // A position the modem may be told is valid: on the globe, with a finite,
-// non-negative HEPE. NaN fails every comparison and so is refused too.
+// non-negative HEPE.
 bool position_acceptable(double latitude, double longitude, float hepe) {
-  return latitude >= -kMaxLatitude && latitude <= kMaxLatitude && longitude >= -kMaxLongitude &&
-         longitude <= kMaxLongitude && isfinite(hepe) && hepe >= 0.0f;
+  return latitude_in_range(latitude) && longitude_in_range(longitude) && uncertainty_in_range(hepe);
 }
 
 // The three scan arrays of one call and the elements taken from them. The

@@ -4,7 +4,9 @@
 // is measured twice: with a sink that formats the whole line with its pattern
 // into a memory buffer, as our call builds its lines, and with a null sink,
 // which formats only the message, as a floor. The _EntriesN rows repeat our
-// filtered and passing calls with N other tags holding levels of their own.
+// filtered and passing calls with N other tags holding levels of their own;
+// the VerboseTag, SetFlush and SetFlushAll rows show that a lookup, a set and
+// a removal cost the same whatever the per-tag table holds.
 #include <benchmark/benchmark.h>
 #include <spdlog/logger.h>
 #include <spdlog/sinks/base_sink.h>
@@ -155,5 +157,54 @@ BENCHMARK(BM_LogFiltered_Entries100_Ours);
 BENCHMARK(BM_LogPassing_Entries0_Ours);
 BENCHMARK(BM_LogPassing_Entries10_Ours);
 BENCHMARK(BM_LogPassing_Entries100_Ours);
+
+// With one tag at verbose no message is filtered by the highest level alone:
+// a filtered call then looks its tag up in the table.
+template <int kEntries>
+void BM_LogFilteredVerboseTag_Entries(benchmark::State& state) {
+  LogLevelScope level(vx_loc_fw::EL_INFO);
+  TagLevelsScope entries(kEntries);
+  vx_loc_fw::log_set_local_level_for_tag("BenchVerbose", vx_loc_fw::EL_VERBOSE);
+  unsigned int request = 0;
+  for (auto _ : state) {
+    vx_loc_fw::log_debug(kTag, "request %u answered with status %d by %s", request++, 0, kSource);
+  }
+}
+
+// A tag's level set and removed again, beside kEntries other tags.
+template <int kEntries>
+void BM_LogSetFlush_Entries(benchmark::State& state) {
+  TagLevelsScope entries(kEntries);
+  for (auto _ : state) {
+    vx_loc_fw::log_set_local_level_for_tag(kTag, vx_loc_fw::EL_DEBUG);
+    vx_loc_fw::log_flush_local_level_for_tag(kTag);
+  }
+}
+
+// A tag's level set and every level removed, after kTags other tags had
+// levels once (the table keeps their places).
+template <int kTags>
+void BM_LogSetFlushAll_Tags(benchmark::State& state) {
+  { TagLevelsScope earlier(kTags); }
+  for (auto _ : state) {
+    vx_loc_fw::log_set_local_level_for_tag(kTag, vx_loc_fw::EL_DEBUG);
+    vx_loc_fw::log_flush_all_local_level();
+  }
+}
+
+void BM_LogFilteredVerboseTag_Entries0_Ours(benchmark::State& state) { BM_LogFilteredVerboseTag_Entries<0>(state); }
+void BM_LogFilteredVerboseTag_Entries1000_Ours(benchmark::State& state) {
+  BM_LogFilteredVerboseTag_Entries<1000>(state);
+}
+void BM_LogSetFlush_Entries0_Ours(benchmark::State& state) { BM_LogSetFlush_Entries<0>(state); }
+void BM_LogSetFlush_Entries1000_Ours(benchmark::State& state) { BM_LogSetFlush_Entries<1000>(state); }
+void BM_LogSetFlushAll_Tags0_Ours(benchmark::State& state) { BM_LogSetFlushAll_Tags<0>(state); }
+void BM_LogSetFlushAll_Tags1000_Ours(benchmark::State& state) { BM_LogSetFlushAll_Tags<1000>(state); }
+BENCHMARK(BM_LogFilteredVerboseTag_Entries0_Ours);
+BENCHMARK(BM_LogFilteredVerboseTag_Entries1000_Ours);
+BENCHMARK(BM_LogSetFlush_Entries0_Ours);
+BENCHMARK(BM_LogSetFlush_Entries1000_Ours);
+BENCHMARK(BM_LogSetFlushAll_Tags0_Ours);
+BENCHMARK(BM_LogSetFlushAll_Tags1000_Ours);
 
 }  // namespace

@@ -45,6 +45,12 @@ PAIRS = [
      None, "time"),
     ("log passing, 100 per-tag entries vs none", "BM_LogPassing_Entries100_Ours", "BM_LogPassing_Entries0_Ours",
      1.5, "time"),
+    ("log filtered, a tag at verbose, 1000 entries vs none", "BM_LogFilteredVerboseTag_Entries1000_Ours",
+     "BM_LogFilteredVerboseTag_Entries0_Ours", 1.1, "time"),
+    ("log set + flush of a tag, 1000 entries vs none", "BM_LogSetFlush_Entries1000_Ours",
+     "BM_LogSetFlush_Entries0_Ours", 1.1, "time"),
+    ("log set + flush all, 1000 tags set before vs none", "BM_LogSetFlushAll_Tags1000_Ours",
+     "BM_LogSetFlushAll_Tags0_Ours", 1.1, "time"),
     # The std queue's consumers watch before sleeping exactly as ours do; it
     # notifies after the unlock, or, where named, under the lock as ours does.
     ("queue ping-pong, vs std queue", "BM_QueuePingPong_Ours", "BM_QueuePingPong_StdDeque", 1.0, "time"),

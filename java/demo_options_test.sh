@@ -2,8 +2,10 @@
 # demo_options_test.sh JAVA CLASSPATH LIBRARY_PATH TRACK
 # The demo's command line and exit status: a bad option gives a line naming
 # it, the usage line and status 2 without a stack trace; -h and --help the
-# usage and status 0; a failing connect a non-zero status; and a scenario file
-# or a trace named in the environment is the scenario it reports.
+# usage and status 0, naming the command typed and how to capture; a failing
+# connect a non-zero status; a scenario file or a trace named in the
+# environment is the scenario it reports; every fix asks with request word 0;
+# the drive scenario moves its fixes along the track it is given.
 track=$4
 source "$(dirname "$0")/demo_test_support.sh"
 
@@ -24,7 +26,7 @@ while IFS='|' read -r args named; do
   if [ "$status" -ne 2 ]; then
     fail_with_output "'$args' exits $status, not 2"
   elif [ "$(wc -l <"$dir/run.err")" -ne 2 ] || ! grep -qF -- "$named" <(head -n 1 "$dir/run.err") ||
-       ! sed -n 2p "$dir/run.err" | grep -q '^usage: KelAdaptorDemo ' || [ -s "$dir/run.out" ]; then
+       ! sed -n 2p "$dir/run.err" | grep -q '^usage: scripts/demo.sh ' || [ -s "$dir/run.out" ]; then
     fail_with_output "'$args' does not name '$named' and then print the usage line"
   fi
 done <<'EOF'
@@ -42,7 +44,7 @@ EOF
 for args in -h --help; do
   demo $args
   status=$?
-  if [ "$status" -ne 0 ] || ! head -n 1 "$dir/run.out" | grep -q '^usage: KelAdaptorDemo ' || [ -s "$dir/run.err" ]; then
+  if [ "$status" -ne 0 ] || ! head -n 1 "$dir/run.out" | grep -q '^usage: scripts/demo.sh ' || [ -s "$dir/run.err" ]; then
     fail_with_output "'$args' does not print the usage on standard output and exit 0 (status $status)"
   fi
 done
@@ -72,9 +74,20 @@ fi
 # "--name=value" reads as "--name value".
 demo --fixes=2 --log-level 0
 status=$?
-if [ "$status" -ne 0 ] || ! grep -q '^scenario: default$' "$dir/run.out" || ! grep -q '^getKelFix(1) -> 0$' "$dir/run.out" ||
-   grep -q '^getKelFix(2)' "$dir/run.out"; then
-  fail_with_output "the default scenario with --fixes=2 does not run two fixes cleanly (status $status)"
+if [ "$status" -ne 0 ] || ! grep -q '^scenario: default$' "$dir/run.out" ||
+   [ "$(grep -c '^getKelFix(0) -> 0$' "$dir/run.out")" -ne 2 ] || grep -q '^getKelFix([^0]' "$dir/run.out"; then
+  fail_with_output "the default scenario with --fixes=2 does not run two fixes cleanly, each with request word 0 (status $status)"
+fi
+
+# The help names the command typed and how to capture.
+demo --help
+if ! grep -q '^With OMBRIX_TRACE=FILE in the environment the library captures' "$dir/run.out"; then
+  fail_with_output "--help does not say how to capture the modem exchange"
+fi
+"$java" -Dombrix.demo.command=./scripts/demo.sh -Djava.library.path="$library_path" -cp "$classpath" \
+  com.vantorix.location.ombrix.demo.KelAdaptorDemo --help >"$dir/run.out" 2>"$dir/run.err"
+if ! head -n 1 "$dir/run.out" | grep -q '^usage: \./scripts/demo\.sh '; then
+  fail_with_output "the usage line does not name the command it was run by"
 fi
 
 # The drive scenario moves the fixes along the track it is given, with the

@@ -28,7 +28,7 @@ if [ "$(grep -c 'ombrix_modem_sim: replay' "$dir/longer.err")" -ne 1 ] ||
    ! grep -q "ombrix_modem_sim: replay $dir/demo.trace: card [0-9]*: expected request 57, got request 1[03][31]" "$dir/longer.err"; then
   fail "a request beyond the trace is not reported once: $(grep 'ombrix_modem_sim' "$dir/longer.err")"
 fi
-if ! diff <(fixes capture | head -6) <(fixes longer | head -6) >/dev/null || ! fixes longer | grep -q '^getKelFix(3) -> 2'; then
+if ! diff <(fixes capture | head -6) <(fixes longer | head -6) >/dev/null || ! fixes longer | grep '^getKelFix' | sed -n 4p | grep -q '^getKelFix(0) -> 2'; then
   fail "the fourth fix of a three-fix trace is not refused: $(fixes longer)"
 fi
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # trace_rerun_test.sh JAVA CLASSPATH LIBRARY_PATH POSTCARD_DUMP FIELD_TRACE_WRITER
-# The re-run check on a real JVM: a capture of the demo, the field tools'
-# trace of two threads (a time-out, a late answer, a status failure, an
+# The re-run check on a real JVM: a capture of the demo, one of fixes whose
+# position is NaN or infinite, the field tools' trace of two threads (a time-out, a late answer, a status failure, an
 # injection, overlapping requests of one id), a test trace of 8 threads and a
 # real capture of 8 threads each re-run with every code and fix as captured,
 # with as many threads as were recorded; a capture that no longer matches is reported at its first
@@ -12,6 +12,16 @@ rerun() { bash "$(dirname "$0")/trace_rerun.sh" "$java" "$classpath" "$library_p
 
 OMBRIX_TRACE="$dir/demo.trace" demo_run capture --fixes 3 || fail "the capture run exits $?"
 "$writer" "$dir/field.trace" && "$writer" --threads 8 "$dir/eight.trace" || fail "cannot write the test traces"
+# Fixes flagged valid whose position is not a number or infinite: the plan
+# carries them as Java reads them, the value as it came and the field
+# flagged invalid, and the re-run compares NaN as equal to itself (this NaN
+# has a payload of its own, which the plan does not carry).
+printf 'fix.131.latitude = nan(0x5)\nfix.131.longitude = -inf\nfix.103.latitude = nan(0x5)\nfix.103.longitude = inf\n' \
+  >"$dir/not_a_number.scenario"
+OMBRIX_SIM_SCENARIO="$dir/not_a_number.scenario" OMBRIX_TRACE="$dir/nan.trace" demo_run nan --fixes 2 ||
+  fail "the capture run of NaN fixes exits $?"
+"$dump" --calls "$dir/nan.trace" | grep -q '^getKelFix .* fix [01] [0-9]* 0 NaN 0 -\?Infinity ' ||
+  fail "the plan does not carry NaN and infinity: $("$dump" --calls "$dir/nan.trace" | head -n 1)"
 # A capture of 8 threads calling at once against the simulator's own answers
 # (their calls taken from the 8-thread test trace; what they get is not
 # compared here).
@@ -24,6 +34,7 @@ while read -r trace says; do
   [ "$out" = "$says" ] || fail "the re-run of $trace says: $out"
 done <<'TABLE'
 demo.trace rerun: 4 calls on 1 threads, every code and fix as captured
+nan.trace rerun: 3 calls on 1 threads, every code and fix as captured
 field.trace rerun: 6 calls on 2 threads, every code and fix as captured
 eight.trace rerun: 40 calls on 8 threads, every code and fix as captured
 captured8.trace rerun: 40 calls on 8 threads, every code and fix as captured

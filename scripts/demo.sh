@@ -12,5 +12,7 @@ configure_and_build "$root/build/demo" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBRI
 # shellcheck disable=SC1091
 source "$root/build/demo/demo.env"
 # Line-buffered, so the library's standard-output lines interleave with the demo's own.
-exec stdbuf -oL "$java" -Djava.library.path="$library_path" -Dombrix.demo.track="$track" -cp "$classpath" \
+# The usage line names this script as it was typed.
+exec stdbuf -oL "$java" -Dombrix.demo.command="$0" -Djava.library.path="$library_path" -Dombrix.demo.track="$track" \
+  -cp "$classpath" \
   com.vantorix.location.ombrix.demo.KelAdaptorDemo "$@"

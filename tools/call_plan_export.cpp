@@ -2,10 +2,12 @@
 #include "call_plan_export.h"
 
 #include <inttypes.h>
+#include <math.h>
 #include <string.h>
 
 #include "exchange_text.h"
 #include "loc_service_messages.h"
+#include "position_range.h"
 #include "summary_printer.h"
 
 namespace trace_tools {
@@ -20,6 +22,22 @@ int32_t code_of(const ombrix_trace::Exchange& e) {
   if (e.id == kMsgCoarsePosition) return e.answered && e.status == 0 ? 0 : 10;
   return e.answered ? 0 : 10;  // request 71: its status is only logged
 }
+
+// A number as Java's Double.parseDouble and Float.parseFloat read it back
+// exactly: digits enough for the type, and NaN and the infinities by the
+// names Java gives them.
+void put_exact(double value, int digits, FILE* out) {
+  if (isnan(value)) {
+    fputs("NaN", out);
+  } else if (isinf(value)) {
+    fputs(value > 0 ? "Infinity" : "-Infinity", out);
+  } else {
+    fprintf(out, "%.*g", digits, value);
+  }
+}
+
+const int kDoubleDigits = 17;
+const int kFloatDigits = 9;
 
 // The records' sentinel scan, sent when the caller passed no access points.
 bool is_placeholder(const WifiApInfoReq& r) {
@@ -48,10 +66,17 @@ void CallPlanExport::exchange(const ombrix_trace::Exchange& e) {
     FixView fix;
     if (code == 0 && fix_of(e, &fix)) {
       const bool best = e.id == kMsgBestPosition;
-      fprintf(out, " fix %d %" PRIu32 " %d %.17g %d %.17g %d %.9g %d ", fix.tech_valid ? 1 : 0,
-              fix.has_tech ? fix.tech : 0, fix.latitude_valid ? 1 : 0, fix.latitude, fix.longitude_valid ? 1 : 0,
-              fix.longitude, fix.uncertainty_valid ? 1 : 0, static_cast<double>(fix.uncertainty),
-              best || fix.timestamp_valid ? 1 : 0);
+      // Java receives a field the modem flags valid as invalid when its
+      // value is no usable position (NaN, off the globe, a negative
+      // uncertainty), as the library's fix retrieval does.
+      fprintf(out, " fix %d %" PRIu32 " %d ", fix.tech_valid ? 1 : 0, fix.has_tech ? fix.tech : 0,
+              fix.latitude_valid && latitude_in_range(fix.latitude) ? 1 : 0);
+      put_exact(fix.latitude, kDoubleDigits, out);
+      fprintf(out, " %d ", fix.longitude_valid && longitude_in_range(fix.longitude) ? 1 : 0);
+      put_exact(fix.longitude, kDoubleDigits, out);
+      fprintf(out, " %d ", fix.uncertainty_valid && uncertainty_in_range(fix.uncertainty) ? 1 : 0);
+      put_exact(static_cast<double>(fix.uncertainty), kFloatDigits, out);
+      fprintf(out, " %d ", best || fix.timestamp_valid ? 1 : 0);
       if (best && !fix.timestamp_valid) fputs("local\n", out);
       else fprintf(out, "%" PRIu64 "\n", fix.timestamp_ms);
     } else {
@@ -60,14 +85,21 @@ void CallPlanExport::exchange(const ombrix_trace::Exchange& e) {
   } else if (e.id == kMsgCoarsePosition && e.request.size() == sizeof(CoarsePositionReq)) {
     CoarsePositionReq r;
     memcpy(&r, e.request.data(), sizeof r);
-    fprintf(out, "coarse %s %" PRIu64 " %" PRId32 " %.17g %.17g %.9g\n", thread, e.call, code, r.latitude, r.longitude,
-            static_cast<double>(r.rawUncertainty));
+    fprintf(out, "coarse %s %" PRIu64 " %" PRId32 " ", thread, e.call, code);
+    put_exact(r.latitude, kDoubleDigits, out);
+    fputc(' ', out);
+    put_exact(r.longitude, kDoubleDigits, out);
+    fputc(' ', out);
+    put_exact(static_cast<double>(r.rawUncertainty), kFloatDigits, out);
+    fputc('\n', out);
   } else if (e.id == kMsgWifiApInfo && e.request.size() == sizeof(WifiApInfoReq)) {
     WifiApInfoReq r;
     memcpy(&r, e.request.data(), sizeof r);
-    fprintf(out, "wifi %s %" PRIu64 " %" PRId32 " %d %.17g %.17g %u", thread, e.call, code, r.positionValid == 1 ? 1 : 0,
-            r.latitudeScaled / wifi_injection::kLatitudeScale, r.longitudeScaled / wifi_injection::kLongitudeScale,
-            r.rawHepeValid == 1 ? static_cast<unsigned>(r.rawHepe) : 0u);
+    fprintf(out, "wifi %s %" PRIu64 " %" PRId32 " %d ", thread, e.call, code, r.positionValid == 1 ? 1 : 0);
+    put_exact(r.latitudeScaled / wifi_injection::kLatitudeScale, kDoubleDigits, out);
+    fputc(' ', out);
+    put_exact(r.longitudeScaled / wifi_injection::kLongitudeScale, kDoubleDigits, out);
+    fprintf(out, " %u", r.rawHepeValid == 1 ? static_cast<unsigned>(r.rawHepe) : 0u);
     if (is_placeholder(r)) {
       fputs(" placeholder\n", out);
     } else {

@@ -14,7 +14,8 @@
 //
 // THREAD is "-" in a trace without thread ids. CODE is the recorded code, or
 // for a first-version trace the code the answer implies. Numbers are written
-// so that they read back exactly (%.17g, %.9g).
+// so that Java reads them back exactly (%.17g, %.9g; NaN, Infinity and
+// -Infinity by those names).
 #ifndef OMBRIX_TOOLS_CALL_PLAN_EXPORT_H
 #define OMBRIX_TOOLS_CALL_PLAN_EXPORT_H
 

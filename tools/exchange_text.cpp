@@ -5,6 +5,9 @@
 #include <string.h>
 #include <time.h>
 
+#include <inttypes.h>
+
+#include "loc_client_codes.h"
 #include "loc_service_messages.h"
 #include "trace_format.h"
 
@@ -44,6 +47,91 @@ const char* code_meaning(const char* method, int32_t code) {
     }
   }
   return "a code this tool does not know";
+}
+
+const char* send_code_meaning(int32_t rc) {
+  switch (rc) {
+    case 0: return "success";
+    case kLocClientBadArgument: return "a null payload or indication buffer";
+    case kLocClientBadHandle: return "not the open client's handle";
+    case kLocClientNoMemory: return "the client ran out of memory";
+    case kLocClientRefused: return "the service refused the request at once";
+    case kLocClientTimeout: return "no indication within the time-out";
+    case kLocClientOpenFailed: return "the client could not be opened";
+    default: return "a code of the client this tool does not know";
+  }
+}
+
+namespace {
+
+// How the send of e went wrong, or null when it did not.
+const char* send_failure(const ombrix_trace::Exchange& e, char* text, size_t size) {
+  if (e.given_up != ombrix_trace::kGiveUpNone) return nullptr;
+  if (e.timed_out) return "no answer came in time";
+  if (e.answered && e.status != 0) {
+    snprintf(text, size, "the answer's status %" PRId32 " is a failure", e.status);
+    return text;
+  }
+  if (e.has_outcome && e.result == kTraceResultFailed) {
+    snprintf(text, size, "the send failed at once (it returned %" PRId32 ": %s)", e.send_rc,
+             send_code_meaning(e.send_rc));
+    return text;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const char* code_cause(const ombrix_trace::Exchange& e, char* text, size_t size) {
+  const char* method = method_of(e);
+  const bool fix = strcmp(method, "getKelFix") == 0 && e.code == 2;
+  const bool injection = strcmp(method, "sendWiFiFix") == 0 && e.code == 10;
+  if (!fix && !injection) return code_meaning(method, e.code);
+  char failure[96];
+  const char* why = send_failure(e, failure, sizeof failure);
+  if (fix && why != nullptr) {
+    snprintf(text, size, "the request failed: %s", why);
+  } else if (injection && why != nullptr) {
+    snprintf(text, size, "the injection failed: at this %s request, %s",
+             e.id == kMsgCoarsePosition ? "coarse position" : "access-point", why);
+  } else if (injection && e.id == kMsgCoarsePosition && e.answered && e.status == 0) {
+    // The coarse position went through; only the access-point request that
+    // follows it can have failed.
+    snprintf(text, size, "the injection failed: at the access-point request after this one");
+  } else {
+    return code_meaning(method, e.code);
+  }
+  return text;
+}
+
+const char* exchange_result(const ombrix_trace::Exchange& e) {
+  if (!e.has_outcome) return nullptr;
+  if (e.result == kTraceResultAnswered && e.answered && e.status != 0) return "failed";
+  return result_name(e.result);
+}
+
+const char* given_up_reason(uint32_t why) {
+  switch (why) {
+    case ombrix_trace::kGiveUpTooManyOpen: return "more requests were open at once than the pairer keeps";
+    case ombrix_trace::kGiveUpSeqReused: return "a later request came with the same sequence number";
+    default: return nullptr;
+  }
+}
+
+void format_fixed(int64_t ns, int64_t unit_ns, int decimals, char* text, size_t size) {
+  if (decimals < 0) decimals = 0;
+  if (decimals > 9) decimals = 9;
+  snprintf(text, size, "%.*f", decimals, static_cast<double>(ns) / static_cast<double>(unit_ns));
+  // A value that rounds to zero has no sign.
+  if (text[0] == '-' && strspn(text + 1, "0.") == strlen(text + 1)) memmove(text, text + 1, strlen(text));
+}
+
+void put_fixed(int64_t ns, int64_t unit_ns, int decimals, FILE* out) { put_fixed_width(ns, unit_ns, decimals, 0, out); }
+
+void put_fixed_width(int64_t ns, int64_t unit_ns, int decimals, int width, FILE* out) {
+  char text[48];
+  format_fixed(ns, unit_ns, decimals, text, sizeof text);
+  fprintf(out, "%*s", width, text);
 }
 
 const char* result_name(uint32_t result) {

@@ -22,8 +22,30 @@ const char* method_of(const ombrix_trace::Exchange& e);
 const char* request_name(uint32_t id);
 // What code means when method returns it to Java.
 const char* code_meaning(const char* method, int32_t code);
+// What the exchange's code means, with the cause the trace shows where the
+// code stands for several ("no answer came in time" rather than "channel
+// not open, no answer in time, or a non-zero status"); text is the buffer
+// the words may be put together in.
+const char* code_cause(const ombrix_trace::Exchange& e, char* text, size_t size);
+// What a send returned, in the client's words: "success", "no indication
+// within the time-out", ..., or "a code of the client this tool does not
+// know".
+const char* send_code_meaning(int32_t rc);
 // "answered", "timed out", "failed", or "?".
 const char* result_name(uint32_t result);
+// How the exchange ended, for the exports: the send's result, but "failed"
+// for an answer with a failure status; null when no outcome is recorded.
+const char* exchange_result(const ombrix_trace::Exchange& e);
+// Why the pairer gave up on a request (an ombrix_trace::GiveUp), or null.
+const char* given_up_reason(uint32_t why);
+
+// ns in units of unit_ns (1000000 for ms, 1000000000 for s) with decimals
+// places, as printf prints the quotient, but never "-0.000": a value that
+// rounds to 0 has no sign.
+void format_fixed(int64_t ns, int64_t unit_ns, int decimals, char* text, size_t size);
+void put_fixed(int64_t ns, int64_t unit_ns, int decimals, FILE* out);
+// The same right-aligned in width characters, as "%*.*f" would.
+void put_fixed_width(int64_t ns, int64_t unit_ns, int decimals, int width, FILE* out);
 
 struct FixView {
   bool latitude_valid, longitude_valid, uncertainty_valid, timestamp_valid;

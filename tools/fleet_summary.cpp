@@ -36,14 +36,14 @@ void FleetSummary::card(const ombrix_trace::TraceCard& c) {
   }
 }
 
-void FleetSummary::header(const ombrix_trace::TraceSession& session) {
-  if (trace.cards > 0 && ombrix_trace::continues_session(trace.session, session)) {
+void FleetSummary::header(const ombrix_trace::TraceSession& next) {
+  if (trace.cards > 0 && ombrix_trace::continues_session(session.session(), next)) {
     counted(header_ns);
     return;
   }
   if (trace.cards > 0) write(nullptr);
   trace = Trace();
-  trace.session = session;
+  session.keep(next);
   counted(header_ns);
 }
 
@@ -79,9 +79,9 @@ void FleetSummary::putPercentile(const char* name, uint64_t percent) {
 }
 
 void FleetSummary::write(const char* damage) {
-  const ombrix_trace::TraceSession& s = trace.session;
+  const ombrix_trace::TraceSession& s = session.session();
   const ombrix_trace::TraceIdentity& id = s.identity;
-  put_json_head("trace", id, out);
+  put_json_head("trace", id.trace_id, out);
   for (const auto& field : {std::make_pair("label", &id.label), std::make_pair("boot_id", &id.boot_id),
                             std::make_pair("process", &id.process), std::make_pair("build", &id.build),
                             std::make_pair("firmware", &id.firmware)}) {

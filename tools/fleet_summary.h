@@ -25,6 +25,7 @@
 #include <map>
 #include <vector>
 
+#include "kept_session.h"
 #include "trace_exchange.h"
 
 namespace trace_tools {
@@ -41,7 +42,6 @@ class FleetSummary : public ombrix_trace::ExchangeSink {
 
  private:
   struct Trace {
-    ombrix_trace::TraceSession session;  // default: no header
     uint64_t cards = 0;
     int64_t first_ns = 0;
     int64_t last_ns = 0;
@@ -62,6 +62,7 @@ class FleetSummary : public ombrix_trace::ExchangeSink {
 
   FILE* out;
   Trace trace;
+  KeptSession session;  // the trace's header; none before the first
   // A header card's time, taken when the card passes and used once the
   // pairer has closed the session before it.
   int64_t header_ns = 0;

@@ -42,6 +42,8 @@ void GeoJsonExport::exchange(const ombrix_trace::Exchange& e) {
     fprintf(out, ",\"uncertainty_valid\":%s,\"timestamp_valid\":%s,\"timestamp_ms\":%" PRIu64 ",\"wall_time\":%s%s%s",
             fix.uncertainty_valid ? "true" : "false", fix.timestamp_valid ? "true" : "false", fix.timestamp_ms,
             has_wall ? "\"" : "", has_wall ? wall : "null", has_wall ? "\"" : "");
+    // A fix that may be an earlier call's says so.
+    put_json_doubt(e.doubt, e.answer_ns, out);
     if (e.extra != nullptr) put_reference_json(e.extra->reference, out);
     fputs("}}", out);
   } else if (injection_of(e, &injected)) {

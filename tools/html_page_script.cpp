@@ -22,7 +22,7 @@ G.prototype.v=function(){return this.a.subarray(0,this.n);};
 var F=Float64Array,I=Int32Array;
 var D=window.D={W:[],K:[],S:[],B:[],BS:[],END:null,
   call:new G(F),cls:new G(I),chk:new G(I),q:new G(F),rt:new G(F),off:new G(F),fix:new G(I),inj:new G(I),
-  flat:new G(I),flon:new G(I),func:new G(F),ftext:{},injs:[],
+  flat:new G(I),flon:new G(I),func:new G(F),ftext:{},injs:[],xtext:{},ytext:{},
   lq:new G(F),lchk:new G(I),lid:new G(F),lst:new G(F),lfor:new G(F),loff:new G(F),lth:new G(F),
   eq:new G(F),echk:new G(I),ekind:new G(I),ev:new G(F),eth:new G(F)};
 var lastCall=0,lastOff=0,lastLateOff=0,lastLat=0,lastLon=0;
@@ -30,7 +30,9 @@ function digits(s){return parseInt(s.replace(".",""),10)||0;}
 window.S=function(s){D.S.push(s);};
 window.E=function(e){D.END=e;};
 window.X=function(x){
-  var ch=D.B.length,i,k,run=0,fi=0,ii=0,c=x.c,t=x.t,q=x.q,a=x.a,o=x.o,f=x.f;
+  var ch=D.B.length,i,k,run=0,fi=0,ii=0,c=x.c,t=x.t,q=x.q,a=x.a,o=x.o,f=x.f,first=D.call.n,firstLate=D.lq.n;
+  for(i=0;i<x.x.length;i+=2)D.xtext[first+x.x[i]]=x.x[i+1];
+  for(i=0;i<x.y.length;i+=2)D.ytext[firstLate+x.y[i]]=x.y[i+1];
   D.B.push(x.b);D.BS.push(x.s);
   for(i=0;i<x.w.length;i++)D.W.push(x.w[i]);
   for(i=0;i<x.k.length;i++)D.K.push(x.k[i]);
@@ -94,6 +96,9 @@ function cfix(x,d){
   if(d>0){s=s.padStart(d+1,"0");s=s.slice(0,s.length-d)+"."+s.slice(s.length-d);}
   return (neg?"-":"")+s;
 }
+// A time or a duration as --explain prints one: as cfix, without a negative
+// zero.
+function tfix(x,d){var s=cfix(x,d);return /^-[0.]*$/.test(s)?s.slice(1):s;}
 function seven(n){var s=String(Math.abs(n)).padStart(8,"0");return (n<0?"-":"")+s.slice(0,-7)+"."+s.slice(-7);}
 function latText(x){var t=D.ftext["a"+x];return t!==undefined?t:seven(FLAT[x]);}
 function lonText(x){var t=D.ftext["o"+x];return t!==undefined?t:seven(FLON[x]);}
@@ -105,9 +110,16 @@ function wallText(si,ns){
   var w=BigInt(SS[si].wall)+since;if(w<0n||w>=I64)return null;
   return new Date(Number(w/1000000n)).toISOString();
 }
-function when(si,ns){var t=cfix(Number(ns)/1e9,3)+" s boot time",w=wallText(si,ns);return w===null?t:t+" ("+w+")";}
+function when(si,ns){var t=tfix(Number(ns)/1e9,3)+" s boot time",w=wallText(si,ns);return w===null?t:t+" ("+w+")";}
 function reqNs(i){return BigInt(D.B[CHK[i]])+BigInt(Q[i]);}
-function settingText(s){return s.fix+(s.fix===1?" (request 103)":s.fix>=0&&s.fix!==2?" (request 131)":" (not read yet)");}
+// The fix request setting a call shows: a header written after the setting
+// was read tells it, else the request the call sent tells whether it was 1.
+function settingText(s,id){
+  var read=s.fix>=0&&s.fix!==2,best=id===103;
+  if(read&&(s.fix===1)===best)return "fix request setting "+s.fix+" (request "+id+")";
+  return best?"fix request setting 1 (request 103)":
+    "fix request setting other than 1 (request 131; the trace does not record which value)";
+}
 function explainCall(i){
   var c=K[CLS[i]],f=c[1],si=D.BS[CHK[i]],m=word(c[7]);
   var t="call "+CALL[i]+": "+m+" sent request "+c[2]+" ("+word(c[8]);
@@ -115,31 +127,39 @@ function explainCall(i){
   if(f&A_INJ){var inj=D.injs[INJ[i]];
     t+=(f&A_INJP)?", position "+inj[0]+" "+inj[1]+" hepe "+inj[2]+" m":", no position";t+=", "+inj[3]+" access points";}
   t+=")";
-  if(c[10]!==null)t+=" as request #"+(typeof c[10]==="number"?String(BigInt(CALL[i])+BigInt(c[10])):c[10]);
+  if(c[10]!==null)t+=" with sequence number "+(typeof c[10]==="number"?String(BigInt(CALL[i])+BigInt(c[10])):c[10]);
   if(c[0]!==null)t+=" on thread "+c[0];
   t+=" at "+when(si,reqNs(i))+", card at offset "+OFF[i]+".\n";
   if(f&A_ANS){
-    t+="  The answer came after "+cfix(RT[i]/1e6,1)+" ms with status "+c[3]+" ("+(c[3]===0?"success":"failure")+")";
+    t+="  The answer came after "+tfix(RT[i]/1e6,1)+" ms with status "+c[3]+" ("+(c[3]===0?"success":"failure")+")";
     if(f&A_FIX){
       if(f&A_POS)t+=": fix "+latText(FIX[i])+" "+lonText(FIX[i])+", uncertainty "+uncText(FIX[i])+" m"+(f&A_UNCV?"":" (not valid)");
       else t+=": no valid position (latitude valid "+(f&A_LATV?1:0)+", longitude valid "+(f&A_LONV?1:0)+")";
       if(!(f&A_TSV))t+=", no timestamp";
     }
     t+=".\n";
-  }else if(f&A_MISS)t+="  No answer, and the trace ends before the request returned.\n";
+    if(D.xtext[i]!==undefined)t+=D.xtext[i];
+  }else if(c[13]!==null)t+="  No answer by the time the pairer gave up waiting for it.\n";
+  else if(f&A_MISS)t+="  No answer, and the trace ends before the request returned.\n";
   else t+="  No answer came within the "+P.timeoutMs+" ms time-out.\n";
+  if(c[13]!==null)t+="  The pairer gave up waiting for it ("+word(c[13])+"): what came for it later is not known.\n";
   if(f&A_OUT){
-    t+="  The send "+word(c[4])+" (it returned "+c[5]+")";
+    t+="  The send "+word(c[4])+" (it returned "+c[5]+": "+word(c[12])+")";
     if(f&A_CODE)t+="; "+m+" returned "+c[6]+" to Java: "+word(c[9]);
     t+=".\n";
   }else if(c[10]===null)t+="  A first-version trace does not record what "+m+" returned.\n";
-  if(si>=0)t+="  Settings: fix request setting "+settingText(SS[si])+", cap "+SS[si].cap+" bytes, process "+SS[si].pid+".\n";
+  if(si>=0){
+    t+="  Settings: ";
+    if(c[2]===103||c[2]===131)t+=settingText(SS[si],c[2])+", ";
+    t+="cap "+SS[si].cap+" bytes, process "+SS[si].pid+".\n";
+  }
   return t+"\n";
 }
 function lateNs(j){return BigInt(D.B[LCHK[j]])+BigInt(LQ[j]);}
 function explainLate(j){
   return "answer "+LID[j]+" with status "+LST[j]+" at "+when(D.BS[LCHK[j]],lateNs(j))+", card at offset "+LOFF[j]+": "+
-    (LFOR[j]!==0?"late, after call "+LFOR[j]+" had timed out; nobody got it.\n\n":
+    (D.ytext[j]!==undefined?D.ytext[j]+"\n":
+     LFOR[j]!==0?"late, after call "+LFOR[j]+" had timed out; nobody got it.\n\n":
      "no request of the trace was waiting for it; nobody got it.\n\n");
 }
 function callbackText(j){

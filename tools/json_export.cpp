@@ -14,7 +14,7 @@ namespace trace_tools {
 
 namespace {
 
-const double kNsPerMs = 1e6;
+const int64_t kNsPerMs = 1000000;
 
 }  // namespace
 
@@ -52,25 +52,25 @@ void put_json_number(double value, int decimals, FILE* out) {
   }
 }
 
-void put_json_head(const char* type, const ombrix_trace::TraceIdentity& identity, FILE* out) {
+void put_json_head(const char* type, const ombrix_trace::TraceId& trace_id, FILE* out) {
   fprintf(out, "{\"type\":\"%s\",\"schema\":%d,\"trace_id\":", type, kJsonSchemaVersion);
-  if (!identity.has_trace_id) {
+  if (!trace_id.present) {
     fputs("null", out);
     return;
   }
   fputc('"', out);
-  for (uint8_t byte : identity.trace_id) fprintf(out, "%02x", byte);
+  for (uint8_t byte : trace_id.bytes) fprintf(out, "%02x", byte);
   fputc('"', out);
 }
 
 void put_json_text(const ombrix_trace::OptionalText& text, FILE* out) {
-  if (text.present) put_json_string(text.text.c_str(), out); else fputs("null", out);
+  if (text.present()) put_json_string(text.c_str(), out); else fputs("null", out);
 }
 
 void JsonExport::header(const ombrix_trace::TraceSession& s) {
-  identity = s.identity;
+  trace_id = s.identity.trace_id;
   FILE* out = streams.header;
-  put_json_head("header", s.identity, out);
+  put_json_head("header", s.identity.trace_id, out);
   const ombrix_trace::TraceIdentity& id = s.identity;
   for (const auto& field : {std::make_pair("boot_id", &id.boot_id), std::make_pair("process", &id.process),
                             std::make_pair("label", &id.label), std::make_pair("build", &id.build),
@@ -91,7 +91,7 @@ void JsonExport::header(const ombrix_trace::TraceSession& s) {
 
 void JsonExport::exchange(const ombrix_trace::Exchange& e) {
   FILE* out = streams.exchange;
-  put_json_head("exchange", e.session->identity, out);
+  put_json_head("exchange", e.session->identity.trace_id, out);
   fputs(",\"label\":", out);
   put_json_text(e.session->identity.label, out);
   fprintf(out, ",\"call\":%" PRIu64 ",\"id\":%" PRIu32 ",\"method\":", e.call, e.id);
@@ -102,8 +102,9 @@ void JsonExport::exchange(const ombrix_trace::Exchange& e) {
   put_json_wall(e.session, e.request_ns, out);
   fprintf(out, ",\"request_offset\":%" PRIu64 ",\"answered\":%s", e.request_offset, e.answered ? "true" : "false");
   if (e.answered) {
-    fprintf(out, ",\"answer_offset\":%" PRIu64 ",\"round_trip_ms\":%.3f,\"status\":%" PRId32, e.answer_offset,
-            static_cast<double>(e.answer_ns - e.request_ns) / kNsPerMs, e.status);
+    fprintf(out, ",\"answer_offset\":%" PRIu64 ",\"round_trip_ms\":", e.answer_offset);
+    put_fixed(e.answer_ns - e.request_ns, kNsPerMs, 3, out);
+    fprintf(out, ",\"status\":%" PRId32, e.status);
   } else {
     fputs(",\"answer_offset\":null,\"round_trip_ms\":null,\"status\":null", out);
   }
@@ -142,32 +143,50 @@ void JsonExport::exchange(const ombrix_trace::Exchange& e) {
   fprintf(out, ",\"timed_out\":%s,\"outcome_missing\":%s", e.timed_out ? "true" : "false",
           e.outcome_missing ? "true" : "false");
   if (e.has_outcome) {
-    fprintf(out, ",\"result\":\"%s\",\"send_rc\":%" PRId32, result_name(e.result), e.send_rc);
+    fprintf(out, ",\"result\":\"%s\",\"send_rc\":%" PRId32, exchange_result(e), e.send_rc);
   } else {
     fputs(",\"result\":null,\"send_rc\":null", out);
   }
   if (e.extra != nullptr) put_reference_json(e.extra->reference, out);
-  if (e.has_code) fprintf(out, ",\"code\":%" PRId32 "}\n", e.code); else fputs(",\"code\":null}\n", out);
+  if (e.has_code) fprintf(out, ",\"code\":%" PRId32, e.code); else fputs(",\"code\":null", out);
+  fputs(",\"given_up\":", out);
+  const char* given_up = given_up_reason(e.given_up);
+  if (given_up != nullptr) put_json_string(given_up, out); else fputs("null", out);
+  put_json_doubt(e.doubt, e.answered ? e.answer_ns : 0, out);
+  fputs("}\n", out);
+}
+
+void put_json_doubt(const ombrix_trace::AnswerDoubt& d, int64_t answer_ns, FILE* out) {
+  if (d.earlier_call == 0) {
+    fputs(",\"maybe_answer_of\":null,\"maybe_round_trip_ms\":null,\"after_timeout_of\":null", out);
+    return;
+  }
+  fprintf(out, ",\"maybe_answer_of\":%" PRIu64 ",\"maybe_round_trip_ms\":", d.earlier_call);
+  put_fixed(answer_ns - d.earlier_request_ns, kNsPerMs, 3, out);
+  fprintf(out, ",\"after_timeout_of\":%" PRIu64, d.timed_out_call);
 }
 
 void JsonExport::lateAnswer(const ombrix_trace::LateAnswer& late) {
   const ombrix_trace::TraceCard& c = *late.card;
   FILE* out = streams.late_answer;
-  put_json_head("late_answer", late.session->identity, out);
+  put_json_head("late_answer", late.session->identity.trace_id, out);
   fprintf(out, ",\"id\":%" PRIu32 ",\"time_ns\":%" PRId64 ",\"wall_time\":", c.id, c.time_ns);
   put_json_wall(late.session, c.time_ns, out);
   fprintf(out, ",\"offset\":%" PRIu64 ",\"status\":%" PRId32, c.offset, c.status);
-  if (late.for_call != 0) fprintf(out, ",\"after_call\":%" PRIu64 "}\n", late.for_call);
-  else fputs(",\"after_call\":null}\n", out);
+  if (late.for_call != 0) fprintf(out, ",\"after_call\":%" PRIu64, late.for_call);
+  else fputs(",\"after_call\":null", out);
+  if (c.has_seq) fprintf(out, ",\"seq\":%" PRIu64, c.seq); else fputs(",\"seq\":null", out);
+  put_json_doubt(late.doubt, c.time_ns, out);
+  fputs("}\n", out);
 }
 
 void JsonExport::callback(const ombrix_trace::TraceCard& c, const ombrix_trace::TraceSession& session) {
   FILE* out = c.kind == kTraceEvent ? streams.event : streams.error;
   if (c.kind == kTraceEvent) {
-    put_json_head("event", session.identity, out);
+    put_json_head("event", session.identity.trace_id, out);
     fprintf(out, ",\"id\":%" PRIu32, c.id);
   } else {
-    put_json_head("error", session.identity, out);
+    put_json_head("error", session.identity.trace_id, out);
     fprintf(out, ",\"error\":%" PRId32, c.error);
   }
   fprintf(out, ",\"time_ns\":%" PRId64 ",\"wall_time\":", c.time_ns);
@@ -177,7 +196,7 @@ void JsonExport::callback(const ombrix_trace::TraceCard& c, const ombrix_trace::
 
 void JsonExport::end(uint64_t cards, const char* damage, uint64_t offset, bool torn) {
   FILE* out = streams.end;
-  put_json_head("end", identity, out);
+  put_json_head("end", trace_id, out);
   fprintf(out, ",\"cards\":%" PRIu64 ",\"damage\":", cards);
   if (damage != nullptr) {
     put_json_string(damage, out);

@@ -44,11 +44,11 @@ class JsonExport : public ombrix_trace::ExchangeSink {
  private:
   JsonStreams streams;
   // The last session's: the end line's.
-  ombrix_trace::TraceIdentity identity;
+  ombrix_trace::TraceId trace_id;
 };
 
 // Opens a line: {"type":TYPE,"schema":N,"trace_id":ID (null without one).
-void put_json_head(const char* type, const ombrix_trace::TraceIdentity& identity, FILE* out);
+void put_json_head(const char* type, const ombrix_trace::TraceId& trace_id, FILE* out);
 
 // A text of a header card as a JSON string, or null when absent.
 void put_json_text(const ombrix_trace::OptionalText& text, FILE* out);
@@ -60,6 +60,10 @@ void put_json_wall(const ombrix_trace::TraceSession* session, int64_t ns, FILE* 
 
 // A double as JSON: null when it is not finite.
 void put_json_number(double value, int decimals, FILE* out);
+
+// maybe_answer_of, maybe_round_trip_ms and after_timeout_of of an answer
+// that came at answer_ns, each null when there is no doubt.
+void put_json_doubt(const ombrix_trace::AnswerDoubt& doubt, int64_t answer_ns, FILE* out);
 
 // The injection's access points as the members of a JSON array, comma
 // separated, without the brackets.

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "exchange_text.h"
+#include "explain_printer.h"
 #include "trace_format.h"
 
 namespace trace_tools {
@@ -69,6 +70,20 @@ std::string escaped(const char* text) {
   return result;
 }
 
+// What a writer of --explain's words writes, as a string.
+template <typename Write>
+std::string written(Write write) {
+  char* bytes = nullptr;
+  size_t size = 0;
+  FILE* memory = open_memstream(&bytes, &size);
+  if (memory == nullptr) return "?";
+  write(memory);
+  fclose(memory);
+  std::string result(bytes, size);
+  free(bytes);
+  return result;
+}
+
 // A number printed with printf's format, written so that the script gives
 // back the same text: as a literal where the double it reads prints so again
 // (finite, at most 15 digits; the script keeps a negative zero's sign), else
@@ -114,9 +129,10 @@ void add_seven(std::string* to, double degrees) {
 
 }  // namespace
 
-const std::string PageData::Chunk::* const PageData::kChunkLists[11] = {
-    &Chunk::words,   &Chunk::classes, &Chunk::calls,      &Chunk::kinds, &Chunk::times,    &Chunk::answers,
-    &Chunk::offsets, &Chunk::fixes,   &Chunk::injections, &Chunk::lates, &Chunk::callbacks};
+const std::string PageData::Chunk::* const PageData::kChunkLists[kChunkListCount] = {
+    &Chunk::words,   &Chunk::classes, &Chunk::calls,      &Chunk::kinds, &Chunk::times,     &Chunk::answers,
+    &Chunk::offsets, &Chunk::fixes,   &Chunk::injections, &Chunk::lates, &Chunk::callbacks, &Chunk::doubts,
+    &Chunk::late_texts};
 
 int64_t PageData::place(int64_t ns) {
   int64_t offset = 0;
@@ -187,7 +203,8 @@ std::string PageData::classOf(const ombrix_trace::Exchange& e) {
   }
   if (e.has_code) add(&tuple, "%" PRId32 ",", e.code); else tuple += "null,";
   tuple += word(method_text) + "," + word(request_name(e.id)) + ",";
-  tuple += e.has_code ? word(code_meaning(method, e.code)) : std::string("null");
+  char cause[160];
+  tuple += e.has_code ? word(code_cause(e, cause, sizeof cause)) : std::string("null");
   tuple += ",";
   if (!e.has_seq) {
     tuple += "null";
@@ -197,7 +214,13 @@ std::string PageData::classOf(const ombrix_trace::Exchange& e) {
     add(&tuple, "\"%" PRIu64 "\"", e.seq);
   }
   int32_t request_word = 0;
-  if (request_word_of(e, &request_word)) add(&tuple, ",%" PRId32 "]", request_word); else tuple += ",null]";
+  if (request_word_of(e, &request_word)) add(&tuple, ",%" PRId32, request_word); else tuple += ",null";
+  tuple += ",";
+  tuple += e.has_outcome ? word(send_code_meaning(e.send_rc)) : std::string("null");
+  const char* given_up = given_up_reason(e.given_up);
+  tuple += ",";
+  tuple += given_up != nullptr ? word(given_up) : std::string("null");
+  tuple += "]";
 
   auto found = classes.find(tuple);
   if (found != classes.end()) {
@@ -266,6 +289,14 @@ void PageData::call(const ombrix_trace::Exchange& e) {
     }
     add(&chunk.injections, ",%" PRIu32 ",%d],", injected.hepe, injected.ap_count);
   }
+  if (e.answered && e.doubt.earlier_call != 0) {
+    add(&chunk.doubts, "%zu,", chunk.call_count);
+    add_string(&chunk.doubts, written([&](FILE* text) {
+                 put_doubt_explain(e.doubt, e.id, e.answer_ns, e.session, false, text);
+               }));
+    chunk.doubts += ",";
+  }
+  ++chunk.call_count;
   entry();
 }
 
@@ -277,6 +308,17 @@ void PageData::late(const ombrix_trace::LateAnswer& late) {
   if (c.has_thread) add(&chunk.lates, "%" PRIu32 ",", c.thread); else chunk.lates += "null,";
   chunk.last_late_time = at;
   last_late_offset = c.offset;
+  // The words of an answer that names a request, or may be an earlier
+  // call's; the script has those of the others.
+  if (c.has_seq || (late.for_call == 0 && late.doubt.earlier_call != 0)) {
+    add(&chunk.late_texts, "%zu,", chunk.late_count);
+    add_string(&chunk.late_texts, written([&](FILE* text) {
+                 if (c.has_seq) put_named_request_explain(c.seq, text);
+                 else put_doubt_explain(late.doubt, c.id, c.time_ns, late.session, true, text);
+               }));
+    chunk.late_texts += ",";
+  }
+  ++chunk.late_count;
   entry();
 }
 
@@ -293,8 +335,9 @@ void PageData::callback(const ombrix_trace::TraceCard& c) {
 void PageData::flush() {
   if (chunk.entries > 0) {
     fprintf(out, "<script>X({s:%d,b:\"%" PRId64 "\",", session_index, chunk.base);
-    static const char* const kNames[] = {"w", "k", "c", "t", "q", "a", "o", "f", "i", "l", "e"};
-    for (size_t n = 0; n < 11; ++n) {
+    static const char* const kNames[kChunkListCount] = {"w", "k", "c", "t", "q", "a", "o",
+                                                         "f", "i", "l", "e", "x", "y"};
+    for (size_t n = 0; n < kChunkListCount; ++n) {
       const std::string& list = chunk.*kChunkLists[n];
       fprintf(out, "%s%s:[", n == 0 ? "" : "],", kNames[n]);
       // Every element is written with its comma; the last one goes.

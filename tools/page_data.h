@@ -11,7 +11,7 @@
 //
 // The statements, each in a <script> of its own:
 //   S({v, lib, pid, clk, wall, boot, fix, cap, rot, off})  a session's header
-//   X({s, b, w, k, c, t, q, a, o, f, i, l, e})             a chunk
+//   X({s, b, w, k, c, t, q, a, o, f, i, l, e, x, y})       a chunk
 //   E({n, d, o, t})                                        the end
 // In a chunk: s the session (index of its S, -1 before any header); b the
 // boot-clock base in ns (a string: int64); w words and k classes new to the
@@ -27,13 +27,19 @@
 // access points]. l: per late answer, 6 numbers: time difference as q, id,
 // status, the call it follows (0 none), offset difference, thread (null
 // none). e: per callback, 4: time difference, 0 event or 1 error, its id or
-// error, thread.
+// error, thread. x: for each call whose answer may be an earlier call's, its
+// place among the chunk's calls and --explain's line that says so. y: for
+// each late answer that names a request, or may be an earlier call's, its
+// place among the chunk's late answers and --explain's words for it after
+// the card's offset.
 //
 // A class: [thread or null, flags (kPage... below), id, status, result word,
-// send_rc, code, method word, request-name word, code-meaning word, seq
-// (its difference to the call number, or a string of the seq itself; null
-// without one), request word]; a word is an index into the words, or the
-// text itself once that table is full. Absent values are null.
+// send_rc, code, method word, request-name word, code-meaning word (with the
+// cause the trace shows), seq (its difference to the call number, or a
+// string of the seq itself; null without one), request word, send-code
+// word, given-up word (why the pairing gave up on the call)]; a word is an
+// index into the words, or the text itself once that table is full. Absent
+// values are null.
 #ifndef OMBRIX_TOOLS_PAGE_DATA_H
 #define OMBRIX_TOOLS_PAGE_DATA_H
 
@@ -92,10 +98,13 @@ class PageData {
     int64_t base = 0;
     int64_t last_call_time = 0, last_late_time = 0, last_callback_time = 0;
     size_t entries = 0;
-    std::string words, classes, calls, kinds, times, answers, offsets, fixes, injections, lates, callbacks;
+    size_t call_count = 0, late_count = 0;
+    std::string words, classes, calls, kinds, times, answers, offsets, fixes, injections, lates, callbacks, doubts,
+        late_texts;
   };
   // The chunk's lists in the order of the X statement.
-  static const std::string Chunk::* const kChunkLists[11];
+  static const size_t kChunkListCount = 13;
+  static const std::string Chunk::* const kChunkLists[kChunkListCount];
 
   // The time of an entry as ns from the chunk's base, starting a new chunk
   // where it would not be exact in a double.

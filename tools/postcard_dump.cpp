@@ -14,6 +14,8 @@
 //   postcard_dump --calls [FILE]        the calls to re-run and what Java got
 //   postcard_dump --reference TRACK [--summary | --explain [N] | --json | --csv |
 //                 --geojson] [FILE]     fixes against a reference track
+//   postcard_dump MODE FILE.1 FILE      a rotated pair, read in order as one
+//                                       capture (every mode but the tree)
 //
 // The exchange modes stream the trace card by card, so a trace of any size
 // is read in one pass with memory bounded by its largest card (--fleet also
@@ -23,9 +25,9 @@
 //
 // Exit status: 0 the postcard is well-formed, 1 it is damaged (the offset
 // and the reason go to standard error, after the fields read up to there),
-// 2 the input could not be read or is of a newer trace format, the output
-// could not be written or the reference track was refused; of several
-// traces, the highest.
+// 2 the input could not be read, is not a trace (or not a rotated pair) or
+// is of a newer trace format, the output could not be written or the
+// reference track was refused; of several traces, the highest.
 #include <errno.h>
 #include <inttypes.h>
 #include <sched.h>
@@ -186,6 +188,15 @@ int run_exchanges(const Request& request, const Reference& reference, const trac
   FILE* out = outs[0];
   FILE* page = nullptr;
   if (mode == kHtml) {
+    // The newer file of a pair must not be the page either; the older one
+    // open_page_file checks itself.
+    struct stat page_info, trace_info;
+    if (trace.files.size() == 2 && stat(request.page, &page_info) == 0 &&
+        fstat(fileno(trace.files[1]), &trace_info) == 0 && page_info.st_dev == trace_info.st_dev &&
+        page_info.st_ino == trace_info.st_ino) {
+      fprintf(err, "%s: is the trace itself; the page needs a file of its own\n", request.page);
+      return 2;
+    }
     out = page = open_page_file(request.page, trace.files[0], err);
     if (out == nullptr) return 2;
   }
@@ -234,19 +245,34 @@ int run_exchanges(const Request& request, const Reference& reference, const trac
                                                   mode == kJsonSplit ? streams.reference : out, report));
     sink = compared.get();
   }
-  std::vector<ombrix_trace::TraceStreamSource> sources;
-  for (FILE* f : trace.files) sources.emplace_back(f);
-  std::vector<ombrix_trace::TraceSource*> chain;
-  for (ombrix_trace::TraceStreamSource& source : sources) chain.push_back(&source);
-  uint32_t newer = 0;
-  int rc = ombrix_trace::pair_trace_files(chain.data(), chain.size(), sink, &newer);
-  if (newer != 0) {
+  const char* const older = input.paths[0].c_str();
+  const char* path = input.paths.back().c_str();
+  ombrix_trace::TraceStreamSource first(trace.files[0]);
+  ombrix_trace::PairNotes notes;
+  int rc = 0;
+  if (trace.files.size() == 1) {
+    rc = ombrix_trace::pair_trace(&first, sink, &notes);
+  } else {
+    ombrix_trace::TraceStreamSource second(trace.files[1]);
+    rc = ombrix_trace::pair_rotated(&first, &second, sink, &notes);
+    if (rc == ombrix_trace::kPairNotRotated) {
+      fprintf(err, "%s: does not continue %s as its rotation: %s\n", path, older, notes.why);
+    } else if (rc == ombrix_trace::kPairNotATrace) {
+      path = older;
+    } else if (!notes.newer_read && rc != ombrix_trace::kPairReadError && rc != ombrix_trace::kPairNewerVersion) {
+      fprintf(err, "%s: not read, since %s is damaged before its end\n", path, older);
+    }
+  }
+  if (rc == ombrix_trace::kPairReadError) fprintf(err, "%s: read error: %s\n", path, strerror(errno));
+  if (rc == ombrix_trace::kPairNotATrace) fprintf(err, "%s: not a trace: its first card is no card of a capture\n", path);
+  if (rc == ombrix_trace::kPairOutOfMemory) fprintf(err, "%s: out of memory while pairing the trace\n", path);
+  if (rc == ombrix_trace::kPairNewerVersion) {
     // What a newer writer meant is not guessed at: refused from there on.
     fprintf(err, "%s: written in trace format version %" PRIu32 "; this postcard_dump reads versions 1 to %" PRIu32 "\n",
-            input.name.c_str(), newer, kTraceFormatVersion);
-  } else if (rc == 2) {
-    fprintf(err, "%s: read error: %s\n", input.name.c_str(), strerror(errno));
+            input.name.c_str(), notes.newer_version, kTraceFormatVersion);
   }
+  // Every way of not getting the input read is exit status 2.
+  if (rc > ombrix_trace::kPairDamaged) rc = 2;
   if (mode == kExplain && request.only_call != 0 && !explain.found() && rc == 0) {
     fprintf(err, "the trace holds no call %" PRIu64 "\n", request.only_call);
     rc = 1;
@@ -355,13 +381,15 @@ int main(int argc, char** argv) {
       "             their uncertainty, largest errors and availability; with --summary,\n"
       "             --explain, --json, --json-split, --csv or --geojson, each fix's\n"
       "             error as well\n"
-      "Several traces (files, and directories for their files; FILE.1 and FILE as\n"
-      "one trace, in that order) go with --trace, --modem, --summary, --explain,\n"
-      "--json, --json-split and --fleet: read on -j N threads (default one per CPU),\n"
-      "each trace's output together, in the order named.\n"
+      "FILE.1 and FILE, named together or in one directory, are a rotated pair, read\n"
+      "as one capture in that order, in every mode but the tree.\n"
+      "Several traces (files, and directories for their files) go with --trace,\n"
+      "--modem, --summary, --explain, --json, --json-split and --fleet: read on -j N\n"
+      "threads (default one per CPU), each trace's output together, in the order named.\n"
       "Exit status: 0 well-formed, 1 damaged (offset and reason on standard error),\n"
-      "2 the input could not be read (or is of a newer trace format), the output\n"
-      "not written or the reference track not used; of several traces, the worst.\n";
+      "2 the input could not be read, is not a trace or is of a newer trace format,\n"
+      "the output not written or the reference track not used; of several traces,\n"
+      "the worst.\n";
   Request request;
   int arg = 1;
   for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] != '\0'; ++arg) {
@@ -449,6 +477,10 @@ int main(int argc, char** argv) {
   }
   if (inputs.empty()) {
     fprintf(stderr, "no trace file in the directories named\n");
+    return 2;
+  }
+  if (request.mode == kCard && inputs[0].paths.size() > 1) {
+    fprintf(stderr, "the tree is of one postcard; a rotated pair goes with the modes that read traces\n");
     return 2;
   }
   if (inputs.size() > 1 && takes_one_trace(request)) {

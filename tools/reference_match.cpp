@@ -5,7 +5,7 @@
 
 namespace trace_tools {
 
-const char kReferenceCsvHeader[] = ",error_m,within_uncertainty";
+const char kReferenceCsvHeader[] = ",error_m,within_uncertainty,reference";
 
 const char* reference_result_name(ReferenceResult result) {
   switch (result) {
@@ -66,11 +66,12 @@ void put_reference_json(const ReferenceMatch& m, FILE* out) {
 
 void put_reference_csv(const ReferenceMatch& m, FILE* out) {
   if (m.result != kReferenceCompared) {
-    fputs(",,", out);
+    fprintf(out, ",,,%s", reference_result_name(m.result));
     return;
   }
   fprintf(out, ",%.3f,", m.error_m);
   if (m.has_uncertainty) fputc(m.within ? '1' : '0', out);
+  fprintf(out, ",%s", reference_result_name(m.result));
 }
 
 }  // namespace trace_tools

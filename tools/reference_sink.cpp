@@ -190,7 +190,7 @@ void ReferenceSink::writeText() {
 
 void ReferenceSink::writeJson() {
   const TrackSpan span(track);
-  put_json_head("reference", identity, out);
+  put_json_head("reference", trace_id, out);
   fputs(",\"track\":\"", out);
   put_json(track_name.c_str(), out);
   fprintf(out,

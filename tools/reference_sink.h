@@ -41,7 +41,7 @@ class ReferenceSink : public ombrix_trace::ExchangeSink {
   void first(int64_t time_ns) override { inner->first(time_ns); }
   void card(const ombrix_trace::TraceCard& card) override { inner->card(card); }
   void header(const ombrix_trace::TraceSession& session) override {
-    identity = session.identity;
+    trace_id = session.identity.trace_id;
     inner->header(session);
   }
   void exchange(const ombrix_trace::Exchange& e) override;
@@ -81,7 +81,7 @@ class ReferenceSink : public ombrix_trace::ExchangeSink {
   uint64_t within_uncertainty = 0;
   std::vector<std::pair<double, uint64_t>> errors;  // error, call; sorted at the end
   bool sorted = false;
-  ombrix_trace::TraceIdentity identity;  // the last session's, for the JSON line
+  ombrix_trace::TraceId trace_id;  // the last session's, for the JSON line
 };
 
 // The sink of postcard_dump --reference without another mode: nothing but

@@ -93,7 +93,8 @@ void TraceEventsExport::exchange(const ombrix_trace::Exchange& e) {
   if (e.has_seq) fprintf(out, ",\"seq\":%" PRIu64, e.seq);
   fprintf(out, ",\"answered\":%s,\"timed_out\":%s,\"result\":", e.answered ? "true" : "false",
           e.timed_out ? "true" : "false");
-  if (e.has_outcome) put_string(result_name(e.result), out); else fputs("null", out);
+  const char* result = exchange_result(e);
+  if (result != nullptr) put_string(result, out); else fputs("null", out);
   fputs(",\"round_trip_ms\":", out);
   if (e.answered) {
     put_json_number(difference_ms(e.request_ns, e.answer_ns), 3, out);
@@ -102,6 +103,13 @@ void TraceEventsExport::exchange(const ombrix_trace::Exchange& e) {
     fputs("null,\"status\":null", out);
   }
   if (e.has_outcome) fprintf(out, ",\"send_rc\":%" PRId32, e.send_rc);
+  // An answer that may be an earlier call's says so, as in --json.
+  if (e.answered && e.doubt.earlier_call != 0) put_json_doubt(e.doubt, e.answer_ns, out);
+  const char* given_up = given_up_reason(e.given_up);
+  if (given_up != nullptr) {
+    fputs(",\"given_up\":", out);
+    put_string(given_up, out);
+  }
   if (e.has_code) fprintf(out, ",\"code\":%" PRId32 "}}", e.code); else fputs(",\"code\":null}}", out);
 
   if (e.answered) {
@@ -135,6 +143,8 @@ void TraceEventsExport::lateAnswer(const ombrix_trace::LateAnswer& late) {
   instant("late answer", late.session, c.has_thread, c.thread, c.time_ns);
   fprintf(out, " %" PRIu32 "\",\"cat\":\"late answer\",\"args\":{\"id\":%" PRIu32 ",\"status\":%" PRId32, c.id, c.id,
           c.status);
+  if (c.has_seq) fprintf(out, ",\"seq\":%" PRIu64, c.seq);
+  if (late.doubt.earlier_call != 0) put_json_doubt(late.doubt, c.time_ns, out);
   if (late.for_call != 0) fprintf(out, ",\"after_call\":%" PRIu64 "}}", late.for_call);
   else fputs(",\"after_call\":null}}", out);
 }

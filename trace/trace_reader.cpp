@@ -4,8 +4,7 @@
 #include <errno.h>
 #include <string.h>
 
-#include <new>
-
+#include "base/nothrow_new.h"
 #include "serial/serial_internal.h"
 #include "trace_format.h"
 #include "vx_loc_fw/serial.h"
@@ -31,7 +30,7 @@ TraceReader::TraceReader(TraceSource* source)
       read_errno(0),
       newer_version(0) {}
 
-TraceReader::~TraceReader() { delete[] buffer; }
+TraceReader::~TraceReader() { vx_loc_fw::nothrow_delete_array(buffer); }
 
 int TraceReader::fail(const char* why, bool torn) {
   reason = why;
@@ -55,12 +54,6 @@ size_t TraceReader::fill(uint8_t* into, size_t want) {
   return got;
 }
 
-bool TraceReader::continueWith(TraceSource* more) {
-  if (reason != nullptr) return false;
-  source = more;
-  return true;
-}
-
 int TraceReader::next(TraceCard* card) {
   if (reason != nullptr) return -1;
   uint8_t word[kLengthWordSize];
@@ -73,9 +66,12 @@ int TraceReader::next(TraceCard* card) {
   if (length > kTraceLargestCardBytes - kLengthWordSize) return fail("length word larger than any trace card", false);
   const uint32_t whole = length + kLengthWordSize;
   if (capacity < whole) {
-    uint8_t* grown = new (std::nothrow) uint8_t[whole];
-    if (grown == nullptr) return fail("out of memory", false);
-    delete[] buffer;
+    uint8_t* grown = vx_loc_fw::nothrow_new_array<uint8_t>(whole);
+    if (grown == nullptr) {
+      out_of_memory = true;
+      return fail("out of memory", false);
+    }
+    vx_loc_fw::nothrow_delete_array(buffer);
     buffer = grown;
     capacity = whole;
   }

@@ -40,18 +40,19 @@ class TraceReader {
   uint64_t damageOffset() const { return damage_offset; }
   bool torn() const { return torn_end; }
   bool readError() const { return read_error; }
+  // Reading stopped for want of memory for a card, not at damage.
+  bool outOfMemory() const { return out_of_memory; }
   // The VERSION of the header card reading stopped at, when it is newer
   // than the reader's; 0 otherwise.
   uint32_t newerVersion() const { return newer_version; }
-
-  // Once next() has returned 0, reads on from more as the rest of the same
-  // trace (the newer file of a rotated pair): offsets and indexes go on from
-  // where the first source ended, so they count as in the files' bytes back
-  // to back, while a card never spans two sources. False, changing nothing,
-  // after damage or a read error.
-  bool continueWith(TraceSource* more);
   // The offset just past the last whole card read.
   uint64_t bytesRead() const { return offset; }
+  // The cards from here on are reported at offsets and indexes this much
+  // further on: for the second file of several read as one.
+  void shift(uint64_t by_offset, uint64_t by_index) {
+    offset += by_offset;
+    index += by_index;
+  }
 
  private:
   int fail(const char* why, bool torn);
@@ -67,6 +68,7 @@ class TraceReader {
   uint64_t damage_offset;
   bool torn_end;
   bool read_error;
+  bool out_of_memory = false;
   int read_errno;
   uint32_t newer_version;
 };

@@ -6,7 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <new>
+#include "base/nothrow_new.h"
 
 namespace ombrix_trace {
 
@@ -27,9 +27,9 @@ long TraceStreamSource::read(uint8_t* into, size_t size) {
 }
 
 TraceDescriptorSource::TraceDescriptorSource(int fd, uint64_t from)
-    : fd(fd), at(from), chunk(new (std::nothrow) uint8_t[kChunkBytes]), chunk_start(0), chunk_end(0) {}
+    : fd(fd), at(from), chunk(vx_loc_fw::nothrow_new_array<uint8_t>(kChunkBytes)), chunk_start(0), chunk_end(0) {}
 
-TraceDescriptorSource::~TraceDescriptorSource() { delete[] chunk; }
+TraceDescriptorSource::~TraceDescriptorSource() { vx_loc_fw::nothrow_delete_array(chunk); }
 
 long TraceDescriptorSource::readAt(uint8_t* into, size_t size) {
   for (;;) {

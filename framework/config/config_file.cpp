@@ -1,5 +1,3 @@
-#include <new>
-
 #include "indexed_config_file.h"
 #include "vx_loc_fw/config.h"
 

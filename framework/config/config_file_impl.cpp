@@ -14,6 +14,7 @@
 
 #include <new>
 
+#include "base/nothrow_new.h"
 #include "base/scoped_errno.h"
 #include "config_index.h"
 #include "vx_loc_fw/log.h"
@@ -114,6 +115,7 @@ FILE* open_settings(const char* path) {
   return file;
 }
 
+// The caller releases the copy with delete[], so it comes from array new.
 char* copy_text(const char* text) {
   size_t size = strlen(text) + 1;
   char* copy = new (std::nothrow) char[size];
@@ -139,8 +141,8 @@ void ConfigFileImpl::failLoad(int result, const char* path, int lineNumber) {
 
 ConfigFileImpl::~ConfigFileImpl() {
   for (List<ConfigPair>::Iterator it = pairs.begin(); it != pairs.end(); ++it) {
-    delete[] it->name;
-    delete[] it->value;
+    nothrow_delete_array(it->name);
+    nothrow_delete_array(it->value);
   }
   pairs.clear();
 }
@@ -159,9 +161,9 @@ int ConfigFileImpl::load(const char* path, unsigned int maxLineLength, bool verb
   // longest line: a maximum at or above INT_MAX would wrap or not fit.
   if (maxLineLength >= static_cast<unsigned int>(INT_MAX)) {
     result = kLineBufferFailed;
-  } else if ((line = new (std::nothrow) char[maxLineLength + 1]) == nullptr) {
+  } else if ((line = nothrow_new_array<char>(maxLineLength + 1)) == nullptr) {
     result = kLineBufferFailed;
-  } else if (verbose && (trace = new (std::nothrow) char[maxLineLength + 1]) == nullptr) {
+  } else if (verbose && (trace = nothrow_new_array<char>(maxLineLength + 1)) == nullptr) {
     result = kTraceBufferFailed;
   }
   const unsigned int bufferSize = maxLineLength + 1;
@@ -223,8 +225,8 @@ int ConfigFileImpl::load(const char* path, unsigned int maxLineLength, bool verb
     // step left there.
     ScopedErrno keep;
     fclose(file);
-    delete[] line;
-    delete[] trace;
+    nothrow_delete_array(line);
+    nothrow_delete_array(trace);
   }
   return result;
 }
@@ -246,13 +248,13 @@ int ConfigFileImpl::parseLine(const char* line, unsigned int start, unsigned int
   if (name == nullptr) return kNameCopyFailed;
   char* value = subStringDup(line, valueStart, valueEnd);
   if (value == nullptr) {
-    delete[] name;
+    nothrow_delete_array(name);
     return kValueCopyFailed;
   }
   ConfigPair pair = {name, value};
   if (!pairs.push_front(pair)) {
-    delete[] name;
-    delete[] value;
+    nothrow_delete_array(name);
+    nothrow_delete_array(value);
     return kPairStoreFailed;
   }
   return kLoaded;
@@ -280,7 +282,7 @@ char* ConfigFileImpl::subStringDup(const char* text, unsigned int start, unsigne
     return nullptr;
   }
   const unsigned int length = end > start ? end - start : 0;
-  char* copy = new (std::nothrow) char[static_cast<size_t>(length) + 1];
+  char* copy = nothrow_new_array<char>(static_cast<size_t>(length) + 1);
   if (copy == nullptr) {
     log_error(TAG, "subStringDup failed %d", kDupNoMemory);
     return nullptr;

@@ -2,8 +2,6 @@
 
 #include <string.h>
 
-#include <new>
-
 namespace vx_loc_fw {
 
 namespace {
@@ -34,7 +32,7 @@ uint32_t table_size(int pairs) {
 bool ConfigIndex::build(const List<ConfigPair>& pairs) {
   const uint32_t size = pairs.size() > 0 ? table_size(pairs.size()) : 0;
   if (size == 0) return false;
-  slots = new (std::nothrow) Slot[size]();
+  slots = nothrow_new_array<Slot>(size);
   if (slots == nullptr) return false;
   mask = size - 1;
   for (List<ConfigPair>::Iterator it = pairs.begin(); it != pairs.end(); ++it) {

@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "base/nothrow_new.h"
 #include "config_pair.h"
 #include "sync/sync_internal.h"
 
@@ -14,7 +15,7 @@ namespace vx_loc_fw {
 class ConfigIndex {
  public:
   ConfigIndex() : slots(nullptr), mask(0) {}
-  ~ConfigIndex() { delete[] slots; }
+  ~ConfigIndex() { nothrow_delete_array(slots); }
   ConfigIndex(const ConfigIndex&) = delete;
   ConfigIndex& operator=(const ConfigIndex&) = delete;
 

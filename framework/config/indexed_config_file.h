@@ -5,12 +5,13 @@
 #ifndef VX_LOC_FW_CONFIG_INDEXED_CONFIG_FILE_H
 #define VX_LOC_FW_CONFIG_INDEXED_CONFIG_FILE_H
 
+#include "base/nothrow_new.h"
 #include "config_file_impl.h"
 #include "config_index.h"
 
 namespace vx_loc_fw {
 
-class IndexedConfigFile final : public ConfigFileImpl {
+class IndexedConfigFile final : public ConfigFileImpl, public NothrowAllocated {
  public:
   // The load result when the index's table cannot be allocated; like every
   // other allocation failure of a load it leaves the file not loaded.

@@ -13,6 +13,7 @@ const CodeText kLogFnSetGlobalTag[] = {
     {LOG_SET_GLOBAL_TAG_NOT_LOCKED, "the log lock could not be taken"},
     {LOG_SET_GLOBAL_TAG_CUT, "the tag has 64 characters or more: it was stored cut to 63"},
     {LOG_SET_GLOBAL_TAG_NULL_TAG, "the tag is null: the global tag is unchanged"},
+    {LOG_SET_GLOBAL_TAG_NO_ROOM, "16 distinct global tags are kept and this is a new one: the global tag is unchanged"},
 };
 
 // log_set_global_level.
@@ -30,7 +31,7 @@ const CodeText kLogFnSetLocalLevelForTag[] = {
     {LOG_SET_LOCAL_LEVEL_NO_TABLE, "the per-tag table is missing"},
     {LOG_SET_LOCAL_LEVEL_NOT_LOCKED, "the log lock could not be taken"},
     {LOG_SET_LOCAL_LEVEL_COPY_FAILED, "no memory for the copy of the tag"},
-    {LOG_SET_LOCAL_LEVEL_NO_ENTRY, "no memory for the table entry"},
+    {LOG_SET_LOCAL_LEVEL_NO_ENTRY, "the table holds its 1024 tags and this is a new one: the table is unchanged"},
 };
 
 // log_flush_local_level_for_tag; log_flush_all_local_level.

@@ -11,23 +11,27 @@
 #ifndef VX_LOC_FW_LOG_LOG_HAND_OVER_H
 #define VX_LOC_FW_LOG_LOG_HAND_OVER_H
 
+#include "base/thread_word.h"
+
 namespace vx_loc_fw {
 
-// Set while the thread's lines are only handed over. Inline, so that code
-// built without the log (a test that compiles a source of its own) still
-// links.
-inline thread_local bool t_stdout_hand_over_only = false;
+// Non-zero while the thread's lines are only handed over. A ThreadWord, not
+// thread_local: a modem callback thread marks itself on its first call, and
+// must not need memory for that. Inline, so that code built without the log
+// (a test that compiles a source of its own) still links.
+inline ThreadWord stdout_hand_over_only;
 
-// While one lives, the thread never writes standard output itself.
+// While one lives, the thread never writes standard output itself (unless
+// the mark cannot be stored, when it writes as any other thread does).
 class StdoutHandOverOnly {
  public:
-  StdoutHandOverOnly() : previous(t_stdout_hand_over_only) { t_stdout_hand_over_only = true; }
-  ~StdoutHandOverOnly() { t_stdout_hand_over_only = previous; }
+  StdoutHandOverOnly() : previous(stdout_hand_over_only.get()) { stdout_hand_over_only.set(1); }
+  ~StdoutHandOverOnly() { stdout_hand_over_only.set(previous); }
   StdoutHandOverOnly(const StdoutHandOverOnly&) = delete;
   StdoutHandOverOnly& operator=(const StdoutHandOverOnly&) = delete;
 
  private:
-  const bool previous;
+  const uintptr_t previous;
 };
 
 // Writes a bounded share of the lines waiting now (none on a marked thread,

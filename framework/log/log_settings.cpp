@@ -3,8 +3,6 @@
 // it (log_state.h).
 #include <string.h>
 
-#include <new>
-
 #include "log_state.h"
 
 namespace vx_loc_fw {
@@ -28,31 +26,31 @@ const int kLocalNoMutex = 3;
 const int kLocalNoTable = 4;
 const int kLocalNotLocked = 5;
 const int kLocalCopyFailed = 6;
-const int kLocalNoNode = 7;
+const int kLocalNoRoom = 7;
 // log_flush_local_level_for_tag
 const int kFlushNoMutex = 2;
 const int kFlushNoTable = 3;
 const int kFlushNotLocked = 4;
 
-// One copy of each global tag text ever set: messages may still be reading
-// an earlier one, so none is freed, and setting a text again reuses its copy.
-struct TagCopy {
-  const TagCopy* next;
-  char text[kGlobalTagSize];
-};
-const TagCopy initial_tag_copy = {nullptr, "VXALOG"};
-const TagCopy* tag_copies VX_GUARDED_BY(log_settings) = &initial_tag_copy;
+// One copy of each global tag text ever set, up to kMaxGlobalTags texts,
+// the tag at load among them: messages may still be reading an earlier one,
+// so none is overwritten, and setting a text again reuses its copy. A fixed
+// pool, so the copies cannot grow without end; zero-filled, so it takes no
+// room in the library's file.
+const int kMaxGlobalTags = 16;
+char tag_copies[kMaxGlobalTags][kGlobalTagSize] VX_GUARDED_BY(log_settings);
+int tag_copy_count VX_GUARDED_BY(log_settings) = 0;
 
 const char* copy_of(const char* text) VX_REQUIRES(log_settings) {
-  for (const TagCopy* copy = tag_copies; copy != nullptr; copy = copy->next) {
-    if (strcmp(copy->text, text) == 0) return copy->text;
+  // The tag at load, a static text, is the first copy.
+  if (tag_copy_count == 0) strcpy(tag_copies[tag_copy_count++], global_tag.load(std::memory_order_relaxed));
+  for (int i = 0; i < tag_copy_count; ++i) {
+    if (strcmp(tag_copies[i], text) == 0) return tag_copies[i];
   }
-  TagCopy* copy = new (std::nothrow) TagCopy;
-  if (copy == nullptr) return nullptr;
-  copy->next = tag_copies;
-  strcpy(copy->text, text);
-  tag_copies = copy;
-  return copy->text;
+  if (tag_copy_count == kMaxGlobalTags) return nullptr;
+  char* copy = tag_copies[tag_copy_count++];
+  strcpy(copy, text);
+  return copy;
 }
 
 // After every change of a threshold, so that filtered messages stay filtered
@@ -105,7 +103,7 @@ int set_local_level(const char* tag, ERROR_LEVEL level) {
   if (table == nullptr) return kLocalNoTable;
   switch (table->set(tag, level)) {
     case LevelTable::kCopyFailed: return kLocalCopyFailed;
-    case LevelTable::kNoEntry: return kLocalNoNode;
+    case LevelTable::kFull: return kLocalNoRoom;
   }
   update_highest_level();
   return 0;

@@ -3,9 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <new>
-
 #include "base/mutex_texts.h"
+#include "base/nothrow_new.h"
 #include "base/posix_failure.h"
 #include "log_state.h"
 #include "stdout_lines.h"
@@ -28,7 +27,7 @@ CheckedMutex* retired_log_mutex = nullptr;
 // The log mutex, with the framework Mutex's line when its set-up failed (it
 // then refuses every lock, and the setters report that).
 CheckedMutex* make_log_mutex() {
-  CheckedMutex* mutex = new (std::nothrow) CheckedMutex;
+  CheckedMutex* mutex = nothrow_new<CheckedMutex>();
   if (mutex != nullptr && mutex->setup_step() != kMutexReady) {
     report_posix_failure(log_error, kMutexTag, mutex->setup_error(), kMutexSetupFailed,
                          static_cast<int>(mutex->setup_step()));

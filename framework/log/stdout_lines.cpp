@@ -62,7 +62,7 @@ void StdoutLines::write(char* line, size_t length) {
   size_t share;
   {
     PlainLock lock(&mutex);
-    if (writing || (t_stdout_hand_over_only && !closed)) {
+    if (writing || (stdout_hand_over_only.get() != 0 && !closed)) {
       hand_over(line, length);
       return;
     }
@@ -79,7 +79,7 @@ void StdoutLines::write(char* line, size_t length) {
 }
 
 void StdoutLines::write_backlog() {
-  if (t_stdout_hand_over_only) return;
+  if (stdout_hand_over_only.get() != 0) return;
   if (!waiting.load(std::memory_order_relaxed) && !unflushed.load(std::memory_order_relaxed)) return;
   size_t share;
   {

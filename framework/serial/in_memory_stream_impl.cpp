@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "base/nothrow_new.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
 
@@ -30,11 +31,11 @@ bool overlaps(const void* p, unsigned int count, const void* base, unsigned int 
 }  // namespace
 
 InMemoryStream* InMemoryStream::createInstance() {
-  return new (std::nothrow) InMemoryStreamImpl();
+  return new (std::nothrow) NothrowHeap<InMemoryStreamImpl>();
 }
 
 InMemoryStream* InMemoryStream::createInstance(OutMemoryStream* source) {
-  InMemoryStreamImpl* stream = new (std::nothrow) InMemoryStreamImpl();
+  InMemoryStreamImpl* stream = new (std::nothrow) NothrowHeap<InMemoryStreamImpl>();
   if (stream != nullptr && source != nullptr) {
     // Output streams come only from OutMemoryStream::createInstance.
     stream->takeOver(static_cast<OutMemoryStreamImpl*>(source));

@@ -523,6 +523,7 @@ int InPostcardImpl::getStringDup(const char* name, const char** value) {
       code = kDupNotFound;
     } else {
       size_t length = strlen(found);
+      // The caller releases the copy with delete[], so it comes from array new.
       char* copy = new (std::nothrow) char[length + 1];
       if (copy == nullptr) {
         *value = nullptr;

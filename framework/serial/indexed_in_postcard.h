@@ -5,13 +5,14 @@
 #ifndef VX_LOC_FW_SERIAL_INDEXED_IN_POSTCARD_H
 #define VX_LOC_FW_SERIAL_INDEXED_IN_POSTCARD_H
 
+#include "base/nothrow_new.h"
 #include "field_index.h"
 #include "postcard_gets.h"
 #include "vx_loc_fw/serial.h"
 
 namespace vx_loc_fw {
 
-class VX_LOC_FW_HIDDEN IndexedInPostcard final : public InPostcardImpl {
+class VX_LOC_FW_HIDDEN IndexedInPostcard final : public InPostcardImpl, public NothrowAllocated {
  public:
   IndexedInPostcard() : shortcuts{&fields, nullptr} {}
   // A caller's stream, which may be any implementation of the interface.

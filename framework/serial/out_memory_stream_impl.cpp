@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "base/nothrow_new.h"
 #include "out_stream_room.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
@@ -21,7 +22,7 @@ const int kAppendNullData = 3;
 MemoryStreamBase::~MemoryStreamBase() {}
 
 OutMemoryStream* OutMemoryStream::createInstance() {
-  return new (std::nothrow) OutMemoryStreamImpl();
+  return new (std::nothrow) NothrowHeap<OutMemoryStreamImpl>();
 }
 
 OutMemoryStreamImpl::OutMemoryStreamImpl() : buffer(nullptr), length(0), capacity(0) {}
@@ -70,6 +71,8 @@ int OutStreamRoom::expand(OutMemoryStreamImpl* stream, unsigned int size, uint32
       uint32_t doubled = capacity <= UINT32_MAX / 2 ? capacity * 2 : UINT32_MAX;
       grown = need > doubled ? need : doubled;
     }
+    // Array new: the bytes may pass to an InMemoryStream, which releases what
+    // it owns with delete[] as it does a caller's setBufferOwnership array.
     unsigned char* larger = new (std::nothrow) unsigned char[grown];
     if (larger == nullptr) {
       code = kExpandNoMemory;

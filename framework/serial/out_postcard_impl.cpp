@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "base/nothrow_new.h"
 #include "byte_order.h"
 #include "out_stream_room.h"
 #include "vx_loc_fw/log.h"
@@ -214,7 +215,7 @@ template struct SimpleNode<FT_BOOL, const unsigned char>;
 
 PostcardBase::~PostcardBase() {}
 
-OutPostcard* OutPostcard::createInstance() { return new (std::nothrow) OutPostcardImpl(); }
+OutPostcard* OutPostcard::createInstance() { return new (std::nothrow) NothrowHeap<OutPostcardImpl>(); }
 
 OutPostcardImpl::OutPostcardImpl() : state(STATE_NEW), stream(nullptr) {}
 

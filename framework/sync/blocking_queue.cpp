@@ -1,5 +1,4 @@
-#include <new>
-
+#include "base/nothrow_new.h"
 #include "blocking_queue_impl.h"
 #include "vx_loc_fw/sync.h"
 
@@ -8,7 +7,7 @@ namespace vx_loc_fw {
 BlockingQueue::~BlockingQueue() {}
 
 BlockingQueue* BlockingQueue::createInstance(const char* name, bool verbose) {
-  return new (std::nothrow) BlockingQueueImpl(name, verbose);
+  return new (std::nothrow) NothrowHeap<BlockingQueueImpl>(name, verbose);
 }
 
 }  // namespace vx_loc_fw

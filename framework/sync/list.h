@@ -5,8 +5,7 @@
 #ifndef VX_LOC_FW_SYNC_LIST_H
 #define VX_LOC_FW_SYNC_LIST_H
 
-#include <new>
-
+#include "base/nothrow_new.h"
 #include "vx_loc_fw/log.h"
 
 namespace vx_loc_fw {
@@ -58,7 +57,7 @@ class List {
   // Copies the element into a new node at the head. Returns false, with the
   // list unchanged, when the node cannot be allocated.
   bool push_front(const T& value) {
-    Node* node = new (std::nothrow) Node{head, value};
+    Node* node = nothrow_new<Node>(head, value);
     if (node == nullptr) return false;
     head = node;
     ++count;
@@ -77,14 +76,14 @@ class List {
     }
     *link = target->next;
     --count;
-    delete target;
+    nothrow_delete(target);
     return 0;
   }
 
   void clear() {
     while (head != nullptr) {
       Node* next = head->next;
-      delete head;
+      nothrow_delete(head);
       head = next;
     }
     count = 0;

@@ -1,10 +1,9 @@
 #include <errno.h>
 #include <string.h>
 
-#include <new>
-
 #include "base/checked_mutex.h"
 #include "base/mutex_texts.h"
+#include "base/nothrow_new.h"
 #include "base/posix_failure.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/sync.h"
@@ -14,7 +13,7 @@ namespace vx_loc_fw {
 Mutex::~Mutex() {}
 
 Mutex* Mutex::createInstance(const char* name, bool verbose) {
-  return new (std::nothrow) MutexImpl(name, verbose);
+  return new (std::nothrow) NothrowHeap<MutexImpl>(name, verbose);
 }
 
 MutexImpl::MutexImpl(const char* tag, bool trace)

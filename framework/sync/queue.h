@@ -9,8 +9,6 @@
 #ifndef VX_LOC_FW_SYNC_QUEUE_H
 #define VX_LOC_FW_SYNC_QUEUE_H
 
-#include <new>
-
 #include "list.h"
 #include "vx_loc_fw/log.h"
 
@@ -38,8 +36,8 @@ class Queue : public List<T> {
   }
 
   // A node holding value, not linked anywhere; null when memory is exhausted.
-  static Node* make_node(const T& value) { return new (std::nothrow) Node{nullptr, value}; }
-  static void free_node(Node* node) { delete node; }
+  static Node* make_node(const T& value) { return nothrow_new<Node>(nullptr, value); }
+  static void free_node(Node* node) { nothrow_delete(node); }
 
   // push, with the node made by make_node: a null node is the allocation
   // failure (2, logged). Otherwise the queue owns the node.

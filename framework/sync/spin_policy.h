@@ -8,23 +8,34 @@
 #define VX_LOC_FW_SYNC_SPIN_POLICY_H
 
 #include <sched.h>
+#include <stdint.h>
+
+#include "base/thread_word.h"
 
 namespace vx_loc_fw {
 
 const int kSpinPolicyRefresh = 256;
 
+// The calls since the last look at the affinity, and its answer, of each
+// thread: calls << 1 | answer. A ThreadWord, not thread_local, so that a
+// thread's first call needs no memory.
+inline ThreadWord spin_policy_state;
+
 // Asks the calling thread's CPU affinity, which costs a system call, once
 // every kSpinPolicyRefresh calls on each thread and answers from that in
 // between: a thread whose affinity changes is seen right within that many
-// calls. When the affinity cannot be read the answer is yes.
+// calls. When the affinity cannot be read the answer is yes; so it is on a
+// thread whose count cannot be stored, which then asks every time.
 inline bool spinning_may_pay() {
-  thread_local int calls = 0;
-  thread_local bool several = true;
+  const uintptr_t state = spin_policy_state.get();
+  uintptr_t calls = state >> 1;
+  bool several = (state & 1) != 0;
   if (calls == 0) {
     cpu_set_t allowed;
     several = sched_getaffinity(0, sizeof(allowed), &allowed) != 0 || CPU_COUNT(&allowed) > 1;
   }
   calls = calls + 1 < kSpinPolicyRefresh ? calls + 1 : 0;
+  spin_policy_state.set(calls << 1 | (several ? 1 : 0));
   return several;
 }
 

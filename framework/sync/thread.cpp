@@ -1,5 +1,4 @@
-#include <new>
-
+#include "base/nothrow_new.h"
 #include "thread_impl.h"
 #include "vx_loc_fw/sync.h"
 
@@ -8,7 +7,7 @@ namespace vx_loc_fw {
 Thread::~Thread() {}
 
 Thread* Thread::createInstance(const char* name, Runnable* runnable, bool owns_runnable) {
-  return new (std::nothrow) ThreadImpl(name, runnable, owns_runnable);
+  return new (std::nothrow) NothrowHeap<ThreadImpl>(name, runnable, owns_runnable);
 }
 
 }  // namespace vx_loc_fw

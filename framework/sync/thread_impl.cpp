@@ -37,8 +37,7 @@ ThreadImpl::~ThreadImpl() {
 }
 
 void* ThreadImpl::thread_func(void* arg) {
-  ThreadImpl* self = static_cast<ThreadImpl*>(arg);
-  self->runnable->run();
+  static_cast<Runnable*>(arg)->run();
   return nullptr;
 }
 
@@ -59,7 +58,7 @@ int ThreadImpl::launch() {
     } else if ((rc = pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_JOINABLE)) != 0) {
       pthread_attr_destroy(&attr);
       code = kSetDetachFailed;
-    } else if ((rc = pthread_create(&thread, &attr, &ThreadImpl::thread_func, this)) != 0) {
+    } else if ((rc = pthread_create(&thread, &attr, &ThreadImpl::thread_func, runnable)) != 0) {
       pthread_attr_destroy(&attr);
       code = kCreateFailed;
     } else {

@@ -16,7 +16,9 @@ class ThreadImpl : public Thread {
   int launch() override;
   int join() override;
 
-  // Entry routine of the POSIX thread; arg is the ThreadImpl.
+  // Entry routine of the POSIX thread; arg is the Runnable. The thread
+  // holds nothing of the ThreadImpl, which its owner may delete while the
+  // thread still runs.
   static void* thread_func(void* arg);
 
   ThreadImpl(const ThreadImpl&) = delete;

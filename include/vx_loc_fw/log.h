@@ -57,13 +57,16 @@ void log_verbose(const char* tag, const char* format, ...) VX_LOC_FW_PRINTF(2);
 void log_error_no_lock(const char* tag, const char* format, ...) VX_LOC_FW_PRINTF(2);
 
 // 2 no log mutex, 3 lock not obtained, 4 tag of 64 characters or more
-// (stored cut to 63), 5 tag is null, 6 no memory for the copy of a tag
-// never set before (for 5 and 6 the tag stays as it was).
+// (stored cut to 63), 5 tag is null, 6 no room for the copy of a tag never
+// set before: the library keeps 16 distinct global tag texts for good, the
+// first being "VXALOG" (for 5 and 6 the tag stays as it was).
 int log_set_global_tag(const char* tag);
 // 2 no log mutex, 3 lock not obtained.
 int log_set_global_level(ERROR_LEVEL level);
 // 2 tag is null, 3 no log mutex, 4 no table, 5 lock not obtained,
-// 6 copying the tag failed, 7 the table entry could not be allocated.
+// 6 copying the tag failed, 7 no room for a new tag: the table holds 1024
+// distinct tags for good (a flushed tag keeps its place and may be set
+// again). On every code the table stays as it was.
 int log_set_local_level_for_tag(const char* tag, ERROR_LEVEL level);
 // Removes the tag's entry (every entry for a null tag).
 // 2 no log mutex, 3 no table, 4 lock not obtained.
@@ -94,6 +97,7 @@ enum LogSetGlobalTagCode : int {
   LOG_SET_GLOBAL_TAG_NOT_LOCKED = 3,
   LOG_SET_GLOBAL_TAG_CUT = 4,
   LOG_SET_GLOBAL_TAG_NULL_TAG = 5,
+  LOG_SET_GLOBAL_TAG_NO_ROOM = 6,
 };
 
 // Codes of log_set_global_level.

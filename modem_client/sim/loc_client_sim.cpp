@@ -1,8 +1,15 @@
 // The exported face of the simulator: the four client library functions and
 // the control API. Everything else in this library stays hidden.
 #include "loc_client.h"
+#include "loc_client_codes.h"
 #include "loc_sim_control.h"
 #include "sim_service.h"
+
+// The field tools name a captured send's code by the client's codes.
+static_assert(LOC_SIM_ERR_BAD_ARGUMENT == kLocClientBadArgument && LOC_SIM_ERR_BAD_HANDLE == kLocClientBadHandle &&
+                  LOC_SIM_ERR_NO_MEMORY == kLocClientNoMemory && LOC_SIM_ERR_REFUSED == kLocClientRefused &&
+                  LOC_SIM_ERR_TIMEOUT == kLocClientTimeout && LOC_SIM_ERR_OPEN_FAILED == kLocClientOpenFailed,
+              "the simulator returns the client's codes");
 
 #pragma GCC visibility push(default)
 

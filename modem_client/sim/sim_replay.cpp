@@ -115,7 +115,8 @@ ReplayPlan::ReplayPlan()
       threads(nullptr),
       thread_count(0),
       thread_capacity(0),
-      card_count(0) {}
+      card_count(0),
+      first_unbound(0) {}
 
 ReplayPlan::~ReplayPlan() { clear(); }
 
@@ -131,6 +132,10 @@ void ReplayPlan::clear() {
   threads = nullptr;
   request_count = request_capacity = answer_count = answer_capacity = 0;
   event_count = event_capacity = thread_count = thread_capacity = card_count = 0;
+  thread_index.clear();
+  unbound_by_id.clear();
+  caller_index.clear();
+  first_unbound = 0;
 }
 
 int ReplayPlan::build(ombrix_trace::TraceSource* source, char* why, size_t whySize) {
@@ -140,14 +145,14 @@ int ReplayPlan::build(ombrix_trace::TraceSource* source, char* why, size_t whySi
   ombrix_trace::ExchangePairer pairer(&builder);
   ombrix_trace::TraceCard card;
   bool first = true;
-  while (!builder.outOfMemory() && reader.next(&card) == 1) {
+  while (!builder.outOfMemory() && !pairer.failed() && reader.next(&card) == 1) {
     if (first) builder.first(card.time_ns);
     first = false;
     pairer.add(card);
     ++card_count;
   }
   pairer.finish();
-  if (builder.outOfMemory()) {
+  if (builder.outOfMemory() || pairer.failed()) {
     clear();
     snprintf(why, whySize, "out of memory for the trace's plan");
     return -1;
@@ -168,22 +173,33 @@ int ReplayPlan::build(ombrix_trace::TraceSource* source, char* why, size_t whySi
 }
 
 ReplayPlan::RecordedThread* ReplayPlan::threadOf(const Request& request) {
-  for (size_t k = 0; k < thread_count; ++k) {
-    RecordedThread& t = threads[k];
-    if (t.hasThread == request.hasThread && (!t.hasThread || t.thread == request.thread)) return &t;
-  }
+  // A request without a thread id is keyed apart from every 32-bit id.
+  const uint64_t key = request.hasThread ? request.thread : (1ull << 32);
+  uint32_t at = 0;
+  if (thread_index.find(key, &at)) return &threads[at];
   if (!make_room(&threads, thread_count, &thread_capacity)) return nullptr;
+  if (thread_index.size() == UINT32_MAX / 2 ||
+      (!thread_index.put(key, static_cast<uint32_t>(thread_count)) &&
+       (!thread_index.grow() || !thread_index.put(key, static_cast<uint32_t>(thread_count))))) {
+    return nullptr;
+  }
   RecordedThread& t = threads[thread_count++];
   t.hasThread = request.hasThread;
   t.thread = request.thread;
   t.next = t.last = kNone;
   t.bound = false;
   t.caller = 0;
+  t.nextUnboundOfId = kNone;
   return &t;
 }
 
-// Chains each recorded thread's requests in request order.
+// Chains each recorded thread's requests in request order, and the threads
+// of each first id in the order of their first requests.
 bool ReplayPlan::link(char* why, size_t whySize) {
+  if (!thread_index.reserve(16)) {
+    snprintf(why, whySize, "out of memory for the trace's threads");
+    return false;
+  }
   for (size_t i = 0; i < request_count; ++i) {
     RecordedThread* t = threadOf(requests[i]);
     if (t == nullptr) {
@@ -193,6 +209,22 @@ bool ReplayPlan::link(char* why, size_t whySize) {
     if (t->last == kNone) t->next = i; else requests[t->last].nextOfThread = i;
     t->last = i;
   }
+  // Callers are bound to threads, at most one each; tails of the first-id
+  // chains are kept in unbound_by_id while they are made.
+  const uint32_t most = thread_count > 0 ? static_cast<uint32_t>(thread_count) : 1;
+  ombrix_trace::KeyIndex tails;
+  if (thread_count >= UINT32_MAX / 2 || !unbound_by_id.reserve(most) || !caller_index.reserve(most) ||
+      !tails.reserve(most)) {
+    snprintf(why, whySize, "out of memory for the trace's threads");
+    return false;
+  }
+  for (size_t k = 0; k < thread_count; ++k) {
+    const uint32_t id = requests[threads[k].next].id;
+    uint32_t tail = 0;
+    if (tails.find(id, &tail)) threads[tail].nextUnboundOfId = k; else unbound_by_id.put(id, static_cast<uint32_t>(k));
+    tails.put(id, static_cast<uint32_t>(k));
+  }
+  first_unbound = 0;
   return true;
 }
 
@@ -232,38 +264,38 @@ int ReplayPlan::load(const char* path, char* why, size_t whySize) {
   return rc;
 }
 
+ReplayPlan::RecordedThread* ReplayPlan::bind(uint64_t caller, uint32_t id) {
+  uint32_t at = 0;
+  if (!unbound_by_id.find(id, &at)) return nullptr;
+  RecordedThread& t = threads[at];
+  if (t.nextUnboundOfId != kNone) unbound_by_id.put(id, static_cast<uint32_t>(t.nextUnboundOfId)); else unbound_by_id.erase(id);
+  t.bound = true;
+  t.caller = caller;
+  // One entry per caller, and no more callers are bound than threads exist.
+  caller_index.put(caller, at);
+  while (first_unbound < thread_count && threads[first_unbound].bound) ++first_unbound;
+  return &t;
+}
+
 int ReplayPlan::nextRequest(uint64_t caller, uint32_t id, const ReplayAnswer** answer, int64_t* delayNs,
                             uint32_t* expectedId, uint32_t* cardIndex) {
   RecordedThread* t = nullptr;
   if (thread_count == 1 && !threads[0].hasThread) {
     t = &threads[0];  // one order, shared by every caller
   } else {
-    for (size_t k = 0; k < thread_count && t == nullptr; ++k) {
-      if (threads[k].bound && threads[k].caller == caller && threads[k].next != kNone) t = &threads[k];
-    }
-    if (t == nullptr) {
-      // Bind the caller to the recorded thread whose next request comes
-      // first in the trace among those that begin with this id.
-      for (size_t k = 0; k < thread_count; ++k) {
-        RecordedThread& c = threads[k];
-        if (c.bound || c.next == kNone || requests[c.next].id != id) continue;
-        if (t == nullptr || c.next < t->next) t = &c;
-      }
-      if (t != nullptr) {
-        t->bound = true;
-        t->caller = caller;
-      }
-    }
+    // The thread this caller was bound to last, while it has requests left;
+    // else the recorded thread whose first request comes first in the trace
+    // among the unbound ones that begin with this id.
+    uint32_t at = 0;
+    if (caller_index.find(caller, &at) && threads[at].next != kNone) t = &threads[at];
+    if (t == nullptr) t = bind(caller, id);
   }
   if (t == nullptr || t->next == kNone || requests[t->next].id != id) {
     // Name the request this caller was due to make, else the trace's
-    // earliest request nobody has made yet.
+    // earliest request nobody has made yet: the first request of the first
+    // unbound thread.
     size_t due = t != nullptr ? t->next : kNone;
-    for (size_t k = 0; t == nullptr && k < thread_count; ++k) {
-      if (!threads[k].bound && threads[k].next != kNone && (due == kNone || threads[k].next < due)) {
-        due = threads[k].next;
-      }
-    }
+    if (t == nullptr && first_unbound < thread_count) due = threads[first_unbound].next;
     *expectedId = due != kNone ? requests[due].id : 0;
     *cardIndex = due != kNone ? requests[due].cardIndex : static_cast<uint32_t>(card_count);
     return -1;

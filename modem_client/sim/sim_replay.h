@@ -14,12 +14,15 @@
 // its requests must be that recorded thread's next one. A trace without
 // thread ids (the first format version) is one order shared by every caller.
 // Events and error callbacks are played at their offsets from the first card.
-// Each request costs O(1) once the plan is built.
+// Building the plan is linear in the trace, and each request costs O(1)
+// expected once it is built, however many threads the trace records.
 #ifndef OMBRIX_MODEM_SIM_SIM_REPLAY_H
 #define OMBRIX_MODEM_SIM_SIM_REPLAY_H
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include "trace_key_index.h"
 
 namespace ombrix_trace {
 class TraceSource;
@@ -97,6 +100,9 @@ class ReplayPlan {
     size_t last;  // while linking: its latest request
     bool bound;
     uint64_t caller;
+    // The next thread, in the order of their first requests, that is not
+    // bound yet and begins with the same id; kNone for none.
+    size_t nextUnboundOfId;
   };
   class Builder;
   friend class Builder;
@@ -104,6 +110,9 @@ class ReplayPlan {
   int build(ombrix_trace::TraceSource* source, char* why, size_t whySize);
   bool link(char* why, size_t whySize);
   RecordedThread* threadOf(const Request& request);
+  // The first unbound thread whose first request has id, now bound to
+  // caller; null when there is none.
+  RecordedThread* bind(uint64_t caller, uint32_t id);
   void clear();
 
   Request* requests;
@@ -119,6 +128,14 @@ class ReplayPlan {
   size_t thread_count;
   size_t thread_capacity;
   size_t card_count;
+  // Threads by their recorded thread id (a trace without thread ids has one
+  // thread, of no id); the first unbound thread of each first id; the thread
+  // each caller was bound to last; and the first thread not bound yet, in
+  // the order of their first requests.
+  ombrix_trace::KeyIndex thread_index;
+  ombrix_trace::KeyIndex unbound_by_id;
+  ombrix_trace::KeyIndex caller_index;
+  size_t first_unbound;
 };
 
 #endif  // OMBRIX_MODEM_SIM_SIM_REPLAY_H

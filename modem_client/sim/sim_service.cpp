@@ -1,7 +1,6 @@
 #include "sim_service.h"
 
 #include <errno.h>
-#include <new>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,11 +10,17 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "base/nothrow_new.h"
 #include "loc_service_messages.h"
 #include "sim_messages.h"
 #include "sim_replay.h"
 #include "sim_text.h"
 #include "trace_format.h"
+
+using vx_loc_fw::nothrow_delete;
+using vx_loc_fw::nothrow_delete_array;
+using vx_loc_fw::nothrow_new;
+using vx_loc_fw::nothrow_new_array;
 
 namespace {
 
@@ -113,14 +118,14 @@ bool SimService::init() {
   const char* path = getenv(kScenarioEnv);
   if (path != nullptr && path[0] != '\0') {
     size_t n = strlen(path) + 1;
-    scenario_path = new (std::nothrow) char[n];
+    scenario_path = nothrow_new_array<char>(n);
     if (scenario_path != nullptr) memcpy(scenario_path, path, n);
   }
   const char* replay = getenv(kTraceReplayVariable);
   if (replay != nullptr && replay[0] != '\0') {
     size_t n = strlen(replay) + 1;
-    replay_path = new (std::nothrow) char[n];
-    replay_plan = new (std::nothrow) ReplayPlan();
+    replay_path = nothrow_new_array<char>(n);
+    replay_plan = nothrow_new<ReplayPlan>();
     if (replay_path == nullptr || replay_plan == nullptr) return false;
     memcpy(replay_path, replay, n);
     char why[256];
@@ -137,7 +142,9 @@ bool SimService::init() {
 }
 
 void SimService::create() {
-  SimService* s = new (std::nothrow) SimService();
+  // The constructor is private: the block is placed here, not in nothrow_new.
+  void* block = vx_loc_fw::nothrow_allocate(sizeof(SimService));
+  SimService* s = block != nullptr ? new (block) SimService() : nullptr;
   if (s != nullptr && !s->init()) {
     // Partly set up primitives cannot be torn down safely; the service is
     // simply unavailable and every call reports a failure.
@@ -232,16 +239,16 @@ void SimService::reqInit() {
 
 void SimService::record_locked(uint32_t id, const void* payload, size_t length) {
   if (record_count >= kMaxRecords) return;
-  Record* r = new (std::nothrow) Record();
+  Record* r = nothrow_new<Record>();
   if (r == nullptr) return;
   r->id = id;
   r->length = static_cast<uint32_t>(length);
   r->bytes = nullptr;
   r->next = nullptr;
   if (length > 0) {
-    r->bytes = new (std::nothrow) uint8_t[length];
+    r->bytes = nothrow_new_array<uint8_t>(length);
     if (r->bytes == nullptr) {
-      delete r;
+      nothrow_delete(r);
       return;
     }
     memcpy(r->bytes, payload, length);
@@ -258,7 +265,7 @@ int SimService::queueJob_locked(int kind, uint32_t id, int32_t error, uint32_t d
 
 int SimService::queueJobNs_locked(int kind, uint32_t id, int32_t error, int64_t delayNs, const uint8_t* bytes,
                                   uint32_t size, uint64_t ticket, const SimMovingFix* moving) {
-  Job* job = new (std::nothrow) Job();
+  Job* job = nothrow_new<Job>();
   if (job == nullptr) return LOC_SIM_ERR_NO_MEMORY;
   job->kind = kind;
   job->id = id;
@@ -398,7 +405,7 @@ void SimService::workerLoop() {
     job_list = job->next;
     if (job_list == nullptr) jobs_tail = nullptr;
     if (!is_registered) {
-      delete job;
+      nothrow_delete(job);
       if (job_list == nullptr) pthread_cond_broadcast(&idle);
       continue;
     }
@@ -423,7 +430,7 @@ void SimService::workerLoop() {
       } else if (job->kind == kError && cb.errorCallback != nullptr) {
         cb.errorCallback(handle, job->error, cookie);
       }
-      delete job;
+      nothrow_delete(job);
     }
     delivering_now = false;
     delivering_ticket = 0;
@@ -480,7 +487,7 @@ void SimService::clearJobs_locked() {
   jobs_tail = nullptr;
   while (job_list != nullptr) {
     Job* next = job_list->next;
-    delete job_list;
+    nothrow_delete(job_list);
     job_list = next;
   }
   if (!delivering_now) pthread_cond_broadcast(&idle);
@@ -489,8 +496,8 @@ void SimService::clearJobs_locked() {
 void SimService::clearRecords_locked() {
   while (records_head != nullptr) {
     Record* next = records_head->next;
-    delete[] records_head->bytes;
-    delete records_head;
+    nothrow_delete_array(records_head->bytes);
+    nothrow_delete(records_head);
     records_head = next;
   }
   records_tail = nullptr;

@@ -7,8 +7,9 @@
 # the modem client library (here the simulator), exporting exactly the
 # symbols of abi/exported_symbols.txt. mini-soong builds no binaries, tests,
 # prebuilts or Java, so for those modules every file they name must exist and
-# TEST_MAPPING must name only tests the file defines. Prints one line per
-# check and a ctest-like total.
+# TEST_MAPPING must name only tests the file defines; and the supported
+# device layouts must agree across Android.bp, android/ and README.md.
+# Prints one line per check and a ctest-like total.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 require "mini-soong" command -v mini-soong
@@ -191,8 +192,9 @@ same_exports() {
     "$dir/exported_symbols.txt"
 }
 
-# Every file a module names (sources, prebuilts, init fragments) exists, and
-# TEST_MAPPING is JSON naming exactly the cc_test modules of the file.
+# Every file a module names (sources, prebuilts, init fragments, licence
+# texts) exists, the licence module names its text, and TEST_MAPPING is
+# JSON naming exactly the cc_test modules of the file.
 named_files_exist() {
   python3 - "$root" <<'EOF'
 import glob, json, os, re, sys
@@ -200,12 +202,17 @@ root = sys.argv[1]
 bp = open(os.path.join(root, "Android.bp")).read()
 bp = re.sub(r"//[^\n]*", "", bp)
 missing = []
-for prop in re.finditer(r"\b(srcs|src|init_rc)\s*:\s*(\[[^\]]*\]|\"[^\"]*\")", bp):
+for prop in re.finditer(r"\b(srcs|src|init_rc|license_text)\s*:\s*(\[[^\]]*\]|\"[^\"]*\")", bp):
     for path in re.findall(r'"([^"]+)"', prop.group(2)):
         if not glob.glob(os.path.join(root, path), recursive=True):
             missing.append(path)
 for path in missing:
     print("Android.bp names a file that is not in the tree: " + path)
+# A licence module names the text of its terms.
+for body in re.findall(r"\blicense\s*\{([^}]*)\}", bp):
+    if "license_text" not in body:
+        missing.append("license_text")
+        print("Android.bp's license module names no license_text")
 tests = set(re.findall(r'cc_test\s*\{\s*name:\s*"([^"]+)"', bp))
 mapping = json.load(open(os.path.join(root, "TEST_MAPPING")))
 named = {t["name"] for group in mapping.values() for t in group}
@@ -244,9 +251,45 @@ EOF
   done
 }
 
+# The supported device layouts agree across Android.bp, the init fragment,
+# the SELinux files and README.md's examples (scripts/check_android_layouts.py).
+layouts_agree() { python3 "$root/scripts/check_android_layouts.py" "$root"; }
+
+# A tree in which one piece disagrees must be refused: each line is a file
+# and a sed expression that makes it disagree.
+layouts_mismatch_caught() {
+  local scratch="$dir/layouts" file edit
+  while IFS='|' read -r file edit; do
+    rm -rf "$scratch" && mkdir -p "$scratch/android/sepolicy" || return 1
+    for f in Android.bp README.md android/ombrix.rc android/sepolicy/file_contexts \
+      android/sepolicy/property_contexts android/sepolicy/ombrix.te; do
+      cp "$root/$f" "$scratch/$f" || return 1
+    done
+    sed -i -e "$edit" "$scratch/$file" || return 1
+    if cmp -s "$root/$file" "$scratch/$file"; then
+      echo "the edit '$edit' changed nothing in $file"
+      return 1
+    fi
+    if python3 "$root/scripts/check_android_layouts.py" "$scratch"; then
+      echo "a tree with '$edit' in $file passed the layout check"
+      return 1
+    fi
+    echo "refused: '$edit' in $file"
+  done <<'EOF'
+android/ombrix.rc|s/ombrix 0700 gps gps/ombrix 0700 system system/
+README.md|/^    compile_multilib: "32",$/d
+README.md|s/^    user gps$/    user system/
+Android.bp|s/^    init_rc: \["android\/ombrix.rc"\],/    required: ["ombrix.conf"],\n&/
+Android.bp|0,/^    compile_multilib: "32",$/s//    compile_multilib: "both",/
+android/sepolicy/ombrix.te|/^set_prop(shell/d
+EOF
+}
+
 check bpfix bpfix_clean
 check named_files named_files_exist
 check readme_example readme_example_parses
+check layouts layouts_agree
+check layouts_mismatch_caught layouts_mismatch_caught
 check cmake_sources cmake_sources
 check makefile make_tree "$root/Android.bp" "$tree"
 check same_sources same_sources "$tree"

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "log_capture.h"
 #include "run_together.h"
 #include "unix_clock.h"
+#include "vx_loc_fw/config.h"
 #include "vx_loc_fw/log.h"
 
 using test_support::FakeJni;
@@ -48,8 +51,25 @@ int two_fixes_in_child() {
 
 }  // namespace
 
+// The example settings file the tree ships (etc/ombrix.conf): it parses,
+// and every setting in it is a commented example, so a device that installs
+// it keeps every default.
+TEST_F(KelFixConfigTest, ShippedExampleKeepsEveryDefault) {
+  vx_loc_fw::ConfigFile* config = vx_loc_fw::ConfigFile::createInstance(OMBRIX_EXAMPLE_SETTINGS, 1023, false);
+  ASSERT_NE(nullptr, config);
+  EXPECT_TRUE(config->isLoaded());
+  for (const char* key : {"USE_KEL_FIX_WITH_GPS_CONTENT", "OMBRIX_TRACE", "OMBRIX_TRACE_MAX_BYTES"}) {
+    const char* value = nullptr;
+    EXPECT_EQ(vx_loc_fw::CONFIG_ABSENT, config->getString(key, &value)) << key << " = " << (value ? value : "");
+  }
+  delete config;
+}
+
 TEST_F(KelFixConfigTest, TheFileSettlesTheRequestOnce) {
   if (!test_support::can_overlay_etc()) GTEST_SKIP() << "needs root for a private mount namespace";
+  std::ifstream example(OMBRIX_EXAMPLE_SETTINGS);
+  const std::string shipped((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(shipped.empty());
   struct Case {
     const char* contents;  // null: no file
     int seen;
@@ -61,6 +81,7 @@ TEST_F(KelFixConfigTest, TheFileSettlesTheRequestOnce) {
       {"USE_KEL_FIX_WITH_GPS_CONTENT = yes\n", 2 * 16},  // unread: read again at the next fix
       {"USE_KEL_FIX_WITH_GPS_CONTENT = 2\n", 2 * 4},     // 2 leaves it unread as well
       {"USE_KEL_FIX_WITH_GPS_CONTENT = 0\nUSE_KEL_FIX_WITH_GPS_CONTENT = 1\n", 1 | 2 | 4},
+      {shipped.c_str(), 4},  // the example: loaded, the key absent, request 131
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.contents ? c.contents : "(no file)");

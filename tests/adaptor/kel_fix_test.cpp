@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <math.h>
 #include <stdarg.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,68 @@ TEST_F(KelFixTest, FailuresReturnTheirCodeAndNeverCallJava) {
     }
     EXPECT_EQ(expected, errors);
   }
+}
+
+// A field the service flags valid but whose value is no position (NaN, an
+// infinity, off the globe, a negative uncertainty) reaches Java flagged
+// invalid, with its value as it came and one warning; the limits themselves
+// and the other fields stay valid.
+TEST_F(KelFixTest, FieldFlaggedValidWithAnUnusableValueReachesJavaInvalid) {
+  enum Field { kLatitude, kLongitude, kUncertainty };
+  struct Case {
+    Field field;
+    double value;
+    bool usable;
+    const char* warning;
+  };
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const Case cases[] = {
+      {kLatitude, nan, false, "request 131: latitude nan flagged valid is out of range: reported invalid"},
+      {kLatitude, 90.000001, false, "request 131: latitude 90.000001 flagged valid is out of range: reported invalid"},
+      {kLatitude, -inf, false, "request 131: latitude -inf flagged valid is out of range: reported invalid"},
+      {kLatitude, -90.0, true, nullptr},
+      {kLongitude, 180.5, false, "request 131: longitude 180.500000 flagged valid is out of range: reported invalid"},
+      {kLongitude, nan, false, "request 131: longitude nan flagged valid is out of range: reported invalid"},
+      {kLongitude, 180.0, true, nullptr},
+      {kUncertainty, -1.0, false, "request 131: uncertainty -1.000000 flagged valid is out of range: reported invalid"},
+      {kUncertainty, inf, false, "request 131: uncertainty inf flagged valid is out of range: reported invalid"},
+      {kUncertainty, nan, false, "request 131: uncertainty nan flagged valid is out of range: reported invalid"},
+      {kUncertainty, 0.0, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.field) + " " + std::to_string(c.value));
+    LocSimFix fix = sample_fix(1);
+    fix.uncertaintyValid = 1;
+    if (c.field == kLatitude) fix.latitude = c.value;
+    if (c.field == kLongitude) fix.longitude = c.value;
+    if (c.field == kUncertainty) fix.uncertainty = static_cast<float>(c.value);
+    loc_sim_set_fix(131, &fix);
+    jni.reports.clear();
+    test_support::clear_log();
+    ASSERT_EQ(0, get_fix(jni, 0));
+    ASSERT_EQ(1u, jni.reports.size());
+    const ReportedFix& r = jni.reports[0];
+    EXPECT_EQ(c.usable || c.field != kLatitude, r.latitudeValid);
+    EXPECT_EQ(c.usable || c.field != kLongitude, r.longitudeValid);
+    EXPECT_EQ(c.usable || c.field != kUncertainty, r.uncertaintyValid);
+    const double given = c.field == kLatitude ? r.latitude : c.field == kLongitude ? r.longitude : r.uncertainty;
+    EXPECT_TRUE(std::isnan(c.value) ? std::isnan(given) : given == c.value) << "the value is passed as it came";
+    EXPECT_EQ(c.warning != nullptr ? 1 : 0, test_support::count_logged_containing("flagged valid is out of range"));
+    if (c.warning != nullptr) {
+      EXPECT_TRUE(test_support::logged(line(c.warning)));
+    }
+  }
+  // A value flagged invalid is no fault: nothing to warn of.
+  LocSimFix fix = sample_fix(1);
+  fix.latitudeValid = 0;
+  fix.latitude = nan;
+  loc_sim_set_fix(131, &fix);
+  jni.reports.clear();
+  test_support::clear_log();
+  ASSERT_EQ(0, get_fix(jni, 0));
+  ASSERT_EQ(1u, jni.reports.size());
+  EXPECT_FALSE(jni.reports[0].latitudeValid);
+  EXPECT_EQ(0, test_support::count_logged_containing("flagged valid"));
 }
 
 TEST_F(KelFixTest, TimeOutGivesCode2) {

@@ -51,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t cut = size == 0 ? 0 : data[0] % size;
     ombrix_trace::TraceMemorySource older(data, cut);
     ombrix_trace::TraceMemorySource newer(data + cut, size - cut);
-    ombrix_trace::TraceSource* pair[] = {&older, &newer};
     trace_tools::FleetSummary joined(sink);
-    ombrix_trace::pair_trace_files(pair, 2, &joined);
+    ombrix_trace::PairNotes notes;
+    ombrix_trace::pair_rotated(&older, &newer, &joined, &notes);
   }
 
   ReplayPlan plan;

@@ -1,10 +1,13 @@
 # cmake --install into WORK_DIR/prefix, then, against that prefix alone:
 # - the installed tree holds the library, postcard_dump with the schemas of its
-#   JSON lines, and (with a JDK) the jars;
+#   JSON lines, the example settings file, the pkg-config file and (with a
+#   JDK) the jar, and nothing of the tests (the simulator's Java control
+#   classes and their probe);
 # - postcard_dump --help prints its usage;
 # - the consumer project builds, with and without run-time type information,
 #   and both programs run; postcard_dump prints the postcard each one wrote;
-# - the settings example reads a number, or names why it could not;
+# - the settings example reads a number, or names why it could not; built
+#   once more with the flags pkg-config gives for the installed tree;
 # - with a JDK, JAVA_PROGRAM compiles and runs on the installed jar.
 set(prefix ${WORK_DIR}/prefix)
 set(consumer_build ${WORK_DIR}/consumer)
@@ -31,15 +34,20 @@ endfunction()
 run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 set(installed ${LIBDIR}/libombrix_kel_adaptor.so ${BINDIR}/postcard_dump ${SCHEMADIR}/exchange.schema.json
-    ${SCHEMADIR}/trace.schema.json)
+    ${SCHEMADIR}/trace.schema.json ${DATADIR}/ombrix_kel_adaptor/ombrix.conf ${LIBDIR}/pkgconfig/ombrix_kel_adaptor.pc)
 set(java_enabled FALSE)
 if(JAVAC AND JAVA)
   set(java_enabled TRUE)
-  list(APPEND installed ${JARDIR}/kel-adaptor.jar ${JARDIR}/modem-sim.jar)
+  list(APPEND installed ${JARDIR}/kel-adaptor.jar)
 endif()
 foreach(file IN LISTS installed)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "the installed tree has no ${file}")
+  endif()
+endforeach()
+foreach(file ${LIBDIR}/libombrix_modem_sim_probe.so ${JARDIR}/modem-sim.jar)
+  if(EXISTS ${prefix}/${file})
+    message(FATAL_ERROR "the installed tree holds ${file}, which serves this tree's tests only")
   endif()
 endforeach()
 
@@ -98,6 +106,24 @@ while(settings_cases)
   expect("settings_example on \"${content}\"" "${regex}")
   math(EXPR index "${index} + 1")
 endwhile()
+
+# The settings example once more, built with what pkg-config says of the
+# installed tree alone.
+if(PKG_CONFIG)
+  set(pc_env ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig PKG_CONFIG_LIBDIR=)
+  run("pkg-config" ${pc_env} ${PKG_CONFIG} --cflags --libs ombrix_kel_adaptor)
+  string(STRIP "${output}" pc_flags)
+  separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+  run("pkg-config libdir" ${pc_env} ${PKG_CONFIG} --variable=libdir ombrix_kel_adaptor)
+  string(STRIP "${output}" pc_libdir)
+  run("pkg-config consumer build" ${CXX_COMPILER} -std=c++17 -o ${WORK_DIR}/settings_example_pc
+      ${CONSUMER_DIR}/settings_example.cpp ${pc_flags} -Wl,-rpath,${pc_libdir})
+  file(WRITE ${WORK_DIR}/settings_pc.conf "RETRIES = 7\n")
+  run("pkg-config consumer" ${WORK_DIR}/settings_example_pc ${WORK_DIR}/settings_pc.conf)
+  expect("pkg-config consumer" "^retries 7\n$")
+else()
+  message(FATAL_ERROR "no pkg-config: the pkg-config file cannot be checked")
+endif()
 
 if(java_enabled)
   set(classpath ${prefix}/${JARDIR}/kel-adaptor.jar)

@@ -145,7 +145,7 @@ TEST_F(AllocSweepTest, PerTagLogLevels) {
     EXPECT_EQ(0, log_flush_local_level_for_tag(tag.c_str()));
     EXPECT_EQ(0, log_set_local_level_for_tag(tag.c_str(), EL_DEBUG));
   }
-  EXPECT_EQ(3, n);  // the tag copy and the entry
+  EXPECT_EQ(2, n);  // the tag copy: the entry is a slot of the fixed table
   // An entry that was removed is used again, with no allocation.
   EXPECT_EQ(0, log_flush_local_level_for_tag("SweepTag1"));
   test_support::fail_nothrow_new(1, 0);
@@ -156,22 +156,17 @@ TEST_F(AllocSweepTest, PerTagLogLevels) {
 }
 
 TEST_F(AllocSweepTest, GlobalTagCopies) {
-  // A text never set before needs one copy, kept for good; without memory
-  // the tag stays as it was. A text set before reuses its copy.
+  // The copies of the global tag texts come from a fixed pool: a text never
+  // set before takes no allocation, and a text set before reuses its copy.
   ASSERT_EQ(0, log_set_global_tag("Before"));
   const long live_before = test_support::live_blocks();
-  test_support::fail_nothrow_new(1, 0);
-  EXPECT_EQ(6, log_set_global_tag("SweepGlobalTag"));
-  test_support::clear_alloc_faults();
-  EXPECT_EQ(live_before, test_support::live_blocks());
+  test_support::fail_nothrow_new(test_support::kEveryAllocation);
   EXPECT_EQ(0, log_set_global_tag("SweepGlobalTag"));
-  EXPECT_EQ(live_before + 1, test_support::live_blocks());
-  test_support::fail_nothrow_new(1, 0);
   EXPECT_EQ(0, log_set_global_tag("Before"));
   EXPECT_EQ(0, log_set_global_tag("SweepGlobalTag"));
   EXPECT_EQ(0, test_support::refused_allocations());
   test_support::clear_alloc_faults();
-  EXPECT_EQ(live_before + 1, test_support::live_blocks());
+  EXPECT_EQ(live_before, test_support::live_blocks());
 }
 
 TEST_F(AllocSweepTest, QueuePush) {

@@ -1,6 +1,7 @@
 #include "alloc_faults.h"
 
 #include <dlfcn.h>
+#include <stdlib.h>
 
 #include <atomic>
 #include <new>
@@ -91,6 +92,25 @@ std::vector<size_t> stop_recording_array_sizes() {
 }
 
 }  // namespace test_support
+
+// The library's own blocks (framework/base/nothrow_new.h): these strong
+// definitions take the place of its weak ones, counted and failed like the
+// non-throwing operator new.
+namespace vx_loc_fw {
+
+void* nothrow_allocate(size_t size) noexcept {
+  Outermost outermost;
+  if (outermost() && test_support::refuse_allocation()) return nullptr;
+  return made(malloc(size), outermost);
+}
+
+void nothrow_release(void* block) noexcept {
+  Outermost outermost;
+  released(block, outermost);
+  free(block);
+}
+
+}  // namespace vx_loc_fw
 
 void* operator new(size_t size) {
   static auto real = next_symbol<void* (*)(size_t)>(k64 ? "_Znwm" : "_Znwj");

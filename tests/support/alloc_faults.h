@@ -5,8 +5,10 @@
 // a sanitizer's, so every block still pairs with its own delete and the
 // sanitizers keep checking that.
 //
-// Only the non-throwing forms fail, which is what the library allocates
-// with, and only on the thread that armed the failure.
+// The library's own allocation (framework/base/nothrow_new.h) is replaced as
+// well and counted with the same blocks. Only it and the non-throwing forms
+// fail, which is what the library allocates with, and only on the thread
+// that armed the failure.
 #ifndef OMBRIX_TESTS_ALLOC_FAULTS_H
 #define OMBRIX_TESTS_ALLOC_FAULTS_H
 

@@ -12,6 +12,26 @@ const int kCalls = static_cast<int>(PthreadCall::Count);
 thread_local int t_remaining[kCalls];
 thread_local int t_error[kCalls];
 
+// The gate of hold_next_thread_start: one held thread at a time.
+thread_local bool t_hold_next_start;
+pthread_mutex_t g_gate_mutex = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t g_gate_opened = PTHREAD_COND_INITIALIZER;
+bool g_gate_open = true;
+
+struct HeldStart {
+  void* (*start)(void*);
+  void* arg;
+};
+
+void* start_when_released(void* held_start) {
+  const HeldStart held = *static_cast<HeldStart*>(held_start);
+  delete static_cast<HeldStart*>(held_start);
+  pthread_mutex_lock(&g_gate_mutex);
+  while (!g_gate_open) pthread_cond_wait(&g_gate_opened, &g_gate_mutex);
+  pthread_mutex_unlock(&g_gate_mutex);
+  return held.start(held.arg);
+}
+
 bool take_fault(PthreadCall call, int* error) {
   int i = static_cast<int>(call);
   if (t_remaining[i] <= 0) return false;
@@ -63,6 +83,20 @@ void fail_pthread_call(PthreadCall call, int error, int times) {
 
 void clear_pthread_faults() {
   for (int i = 0; i < kCalls; ++i) t_remaining[i] = 0;
+}
+
+void hold_next_thread_start() {
+  pthread_mutex_lock(&g_gate_mutex);
+  g_gate_open = false;
+  pthread_mutex_unlock(&g_gate_mutex);
+  t_hold_next_start = true;
+}
+
+void release_held_thread() {
+  pthread_mutex_lock(&g_gate_mutex);
+  g_gate_open = true;
+  pthread_cond_broadcast(&g_gate_opened);
+  pthread_mutex_unlock(&g_gate_mutex);
 }
 
 }  // namespace test_support
@@ -163,7 +197,12 @@ EXPORTED int pthread_attr_destroy(pthread_attr_t* attr) {
 EXPORTED int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg) {
   static auto real =
       next_symbol<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
-  return fail_instead(PthreadCall::Create, real, thread, attr, start, arg);
+  if (!t_hold_next_start) return fail_instead(PthreadCall::Create, real, thread, attr, start, arg);
+  t_hold_next_start = false;
+  HeldStart* held = new HeldStart{start, arg};
+  const int rc = fail_instead(PthreadCall::Create, real, thread, attr, &start_when_released, held);
+  if (rc != 0) delete held;
+  return rc;
 }
 
 EXPORTED int pthread_join(pthread_t thread, void** result) {

@@ -36,6 +36,12 @@ enum class PthreadCall {
 void fail_pthread_call(PthreadCall call, int error, int times = 1);
 void clear_pthread_faults();
 
+// The next thread this thread creates waits, before its start routine
+// runs, until release_held_thread(): a test can act between the creation
+// and the first thing the new thread does.
+void hold_next_thread_start();
+void release_held_thread();
+
 }  // namespace test_support
 
 #endif  // OMBRIX_TESTS_PTHREAD_FAULTS_H

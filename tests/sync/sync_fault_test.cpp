@@ -1,10 +1,14 @@
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <stdint.h>
 #include <string.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -307,4 +311,43 @@ TEST_F(SyncFaultTest, ThreadLaunchAndJoinFailures) {
   EXPECT_EQ((Lines{"[Worker] join: result: 3, errno: " + err(ESRCH)}), log_texts());
   EXPECT_EQ(0, t->join());
   EXPECT_EQ(1, body.runs.load());
+}
+
+namespace {
+
+// Records the thread it ran on, for a test that has deleted the thread object.
+class HandleBody : public Runnable {
+ public:
+  void run() override {
+    std::lock_guard<std::mutex> lock(mutex);
+    handle = pthread_self();
+    ran = true;
+    changed.notify_all();
+  }
+  bool wait_ran() {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(10), [this] { return ran; });
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool ran = false;
+  pthread_t handle;
+};
+
+}  // namespace
+
+// The owner deletes a launched object before its thread has taken a single
+// step: the thread reads nothing of the freed object (AddressSanitizer
+// reports such a read), the warning is written and the body still runs.
+TEST_F(SyncFaultTest, ThreadDeletedBeforeItsFirstStepRunsItsBody) {
+  HandleBody body;
+  Thread* t = Thread::createInstance("Early", &body, false);
+  ASSERT_NE(nullptr, t);
+  test_support::hold_next_thread_start();
+  ASSERT_EQ(0, t->launch());
+  delete t;
+  EXPECT_EQ((Lines{"[Early] ~ThreadImpl: thread is probably still running"}), log_texts());
+  test_support::release_held_thread();
+  ASSERT_TRUE(body.wait_ran());
+  EXPECT_EQ(0, pthread_join(body.handle, nullptr));
 }

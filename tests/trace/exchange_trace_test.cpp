@@ -30,8 +30,29 @@
 #include "random_faults.h"
 #include "read_cards.h"
 #include "trace_cards.h"
+#include "trace_pairing.h"
+#include "trace_source.h"
+
+// The platform's property call, which the library finds among the
+// process's symbols as it would on a device: a case sets the properties in
+// its child before the library reads them.
+std::map<std::string, std::string> g_properties;
+
+extern "C" __attribute__((visibility("default"))) int __system_property_get(const char* name, char* value) {
+  const auto found = g_properties.find(name);
+  if (found == g_properties.end()) {
+    value[0] = '\0';
+    return 0;
+  }
+  snprintf(value, 92, "%s", found->second.c_str());
+  return static_cast<int>(strlen(value));
+}
 
 namespace {
+
+const char kTraceFileProperty[] = "persist.vendor.ombrix.trace";
+const char kTraceMaxBytesProperty[] = "persist.vendor.ombrix.trace.max_bytes";
+const char kTraceLabelProperty[] = "persist.vendor.ombrix.trace.label";
 
 using test_support::FakeJni;
 using trace_test::capture_warnings;
@@ -48,6 +69,23 @@ using trace_test::send_wifi;
 using trace_test::write_file;
 
 ReadTrace read_trace_file(const std::string& path) { return trace_test::read_trace(read_file(path)); }
+
+// What the trace module's pairer makes of a capture.
+struct Paired : ombrix_trace::ExchangeSink {
+  std::vector<ombrix_trace::Exchange> exchanges;  // their views are not kept
+  std::vector<ombrix_trace::LateAnswer> late;     // nor their cards
+  void exchange(const ombrix_trace::Exchange& e) override {
+    exchanges.push_back(e);
+    exchanges.back().request = exchanges.back().answer = ombrix_trace::ByteView();
+    exchanges.back().method = ombrix_trace::TextView();
+    exchanges.back().session = nullptr;
+  }
+  void lateAnswer(const ombrix_trace::LateAnswer& l) override {
+    late.push_back(l);
+    late.back().card = nullptr;
+    late.back().session = nullptr;
+  }
+};
 
 const ReadCard* find_seq(const std::vector<ReadCard>& cards, uint64_t seq) {
   for (const ReadCard& c : cards) {
@@ -401,8 +439,10 @@ TEST(ExchangeTrace, RotationKeepsTheNewestWithinTheCap) {
   unlink(path.c_str());
   unlink(older.c_str());
   const int kFixes = 20;
-  const uint64_t cap = 4000;
-  ASSERT_EQ(kChildOk, in_child(path, "4000", [](FakeJni& jni) {
+  // A cap at which, with today's card sizes, the last rotation falls between
+  // a fix's request and its answer.
+  const uint64_t cap = 4100;
+  ASSERT_EQ(kChildOk, in_child(path, "4100", [](FakeJni& jni) {
               for (int i = 0; i < kFixes; ++i) {
                 if (get_fix(jni, i) != 0) return 11;
               }
@@ -433,12 +473,66 @@ TEST(ExchangeTrace, RotationKeepsTheNewestWithinTheCap) {
   EXPECT_EQ(static_cast<uint64_t>(kFixes), seqs.back());
   for (size_t i = 1; i < seqs.size(); ++i) EXPECT_EQ(seqs[i - 1] + 1, seqs[i]);
   EXPECT_EQ(static_cast<uint32_t>(kTraceOutcome), b.cards.back().kind);
+  // Read as one capture, the pair closes every request with its outcome;
+  // the newer file alone misses the request that began in the older one.
+  const auto closed = [](const std::vector<ombrix_trace::Exchange>& exchanges) {
+    size_t n = 0;
+    for (const ombrix_trace::Exchange& e : exchanges) n += e.has_outcome && e.answered && e.code == 0 ? 1 : 0;
+    return n;
+  };
+  ombrix_trace::TraceMemorySource first(previous.data(), previous.size()), second(newest.data(), newest.size());
+  Paired both;
+  ombrix_trace::PairNotes notes;
+  ASSERT_EQ(ombrix_trace::kPairClean, ombrix_trace::pair_rotated(&first, &second, &both, &notes));
+  EXPECT_EQ(seqs.size(), both.exchanges.size());
+  EXPECT_EQ(seqs.size(), closed(both.exchanges));
+  ombrix_trace::TraceMemorySource older_alone(previous.data(), previous.size()), newer_alone(newest.data(), newest.size());
+  Paired old_one, new_one;
+  ASSERT_EQ(ombrix_trace::kPairClean, ombrix_trace::pair_trace(&older_alone, &old_one));
+  ASSERT_EQ(ombrix_trace::kPairClean, ombrix_trace::pair_trace(&newer_alone, &new_one));
+  // Each file alone loses the request whose cards the rotation split.
+  const size_t split = b.cards.size() > 1 && b.cards[1].kind != kTraceRequest ? 1 : 0;
+  EXPECT_EQ(seqs.size() - split, closed(old_one.exchanges) + closed(new_one.exchanges));
+}
+
+// A modem that answers after 1.5 s: the first fix times out, and the second
+// gets the first one's answer as its own, which is all capture can see. The
+// pairer says that answer may be the first call's, and the second call's
+// own answer, which comes when nobody waits, may be the second call's
+// rather than the late answer of the first.
+TEST(ExchangeTrace, AnswersOfASlowModemMayBeTheCallBeforesAnswer) {
+  const std::string path = scratch_path("slow");
+  unlink(path.c_str());
+  ASSERT_EQ(kChildOk, in_child(path, nullptr, [](FakeJni& jni) {
+              loc_sim_set_delay_ms(1500);
+              if (get_fix(jni, 0) != 2) return 11;  // timed out
+              if (get_fix(jni, 0) != 0) return 12;  // the first call's answer
+              return 0;                              // the second's comes while the child waits
+            }));
+  const std::vector<uint8_t> bytes = read_file(path);
+  unlink(path.c_str());
+  ombrix_trace::TraceMemorySource source(bytes.data(), bytes.size());
+  Paired got;
+  ASSERT_EQ(ombrix_trace::kPairClean, ombrix_trace::pair_trace(&source, &got));
+  ASSERT_EQ(2u, got.exchanges.size());
+  EXPECT_TRUE(got.exchanges[0].timed_out);
+  const ombrix_trace::Exchange& second = got.exchanges[1];
+  EXPECT_TRUE(second.answered);
+  EXPECT_EQ(1u, second.doubt.earlier_call);
+  EXPECT_EQ(1u, second.doubt.timed_out_call);
+  // Its answer came about 1.5 s after the first call's request.
+  const int64_t after_first = second.answer_ns - second.doubt.earlier_request_ns;
+  EXPECT_GE(after_first, 1400 * 1000000LL);
+  ASSERT_EQ(1u, got.late.size());
+  EXPECT_EQ(0u, got.late[0].for_call);
+  EXPECT_EQ(2u, got.late[0].doubt.earlier_call);
 }
 
 // Every header card of a session names it: a random trace id that its
 // rotated file keeps and another process does not share, the boot, the
-// process and the label; a Linux host gives no build fingerprint nor
-// modem firmware, which are left out rather than written empty.
+// process and the label; the build fingerprint and modem firmware come from
+// the platform's properties, and where it has none (a Linux host) they are
+// left out rather than written empty.
 TEST(ExchangeTrace, HeadersNameTheSession) {
   const std::string path = scratch_path("identity"), older = path + ".1", other = scratch_path("identity_other");
   for (const std::string& p : {path, older, other}) unlink(p.c_str());
@@ -449,7 +543,10 @@ TEST(ExchangeTrace, HeadersNameTheSession) {
               }
               return capture_warnings() == 0 ? 0 : 12;
             }, labelled));
-  ASSERT_EQ(kChildOk, in_child(other, nullptr, [](FakeJni& jni) { return get_fix(jni, 0); }));
+  ASSERT_EQ(kChildOk, in_child(other, nullptr, [](FakeJni& jni) { return get_fix(jni, 0); }, [] {
+              g_properties["ro.build.fingerprint"] = "vendor/board:14/UQ1A/7:user/release-keys";
+              g_properties["gsm.version.baseband"] = "MPSS.DE.3.1";
+            }));
   const ReadTrace first = read_trace_file(older), rotated = read_trace_file(path), second = read_trace_file(other);
   for (const std::string& p : {path, older, other}) unlink(p.c_str());
   ASSERT_FALSE(first.cards.empty());
@@ -469,6 +566,8 @@ TEST(ExchangeTrace, HeadersNameTheSession) {
     EXPECT_FALSE(h->firmware_text.present);
   }
   EXPECT_FALSE(c.label_text.present);  // none set
+  EXPECT_TRUE(c.build_text.present && c.build_text.text == "vendor/board:14/UQ1A/7:user/release-keys") << c.build_text.text;
+  EXPECT_TRUE(c.firmware_text.present && c.firmware_text.text == "MPSS.DE.3.1") << c.firmware_text.text;
 }
 
 // A label is 1 to 64 printable ASCII characters; anything else leaves the
@@ -587,34 +686,77 @@ TEST(ExchangeTrace, SoakOfEightThreadsLeavesWholeCardsAndMatchingCounts) {
   }
 }
 
-// The settings file names the trace and its cap; the environment wins.
+// The vendor properties name the trace and its cap; the environment wins,
+// key by key.
+TEST(ExchangeTrace, VendorPropertiesTurnCaptureOn) {
+  const std::string fromProperty = scratch_path("property"), fromEnv = scratch_path("env_over_property");
+  struct Case {
+    const char* name;
+    const char* env_file;
+    const char* env_cap;
+    const std::string* written;
+    uint64_t cap;
+  } cases[] = {
+      {"properties only", nullptr, nullptr, &fromProperty, 60000},
+      {"environment's file, property's cap", fromEnv.c_str(), nullptr, &fromEnv, 60000},
+      {"property's file, environment's cap", nullptr, "70000", &fromProperty, 70000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(fromProperty.c_str());
+    unlink(fromEnv.c_str());
+    const std::string property_file = fromProperty;
+    EXPECT_EQ(kChildOk, in_child(c.env_file != nullptr ? c.env_file : "", c.env_cap,
+                                 [](FakeJni& jni) { return get_fix(jni, 0); },
+                                 [property_file] {
+                                   g_properties[kTraceFileProperty] = property_file;
+                                   g_properties[kTraceMaxBytesProperty] = "60000";
+                                 }));
+    ReadTrace trace = read_trace_file(*c.written);
+    ASSERT_EQ(4u, trace.cards.size());  // header, request, answer, outcome
+    EXPECT_EQ(c.cap, trace.cards[0].max_bytes);
+    if (c.written != &fromProperty) {
+      EXPECT_NE(0, access(fromProperty.c_str(), F_OK));
+    }
+  }
+  unlink(fromProperty.c_str());
+  unlink(fromEnv.c_str());
+}
+
+// The settings file names the trace and its cap; the environment and the
+// vendor properties win.
 TEST(ExchangeTrace, SettingsFileTurnsCaptureOn) {
   if (!test_support::can_overlay_etc()) GTEST_SKIP() << "needs root for a private mount namespace";
   const std::string fromFile = scratch_path("conf"), fromEnv = scratch_path("env");
+  const std::string fromProperty = scratch_path("conf_property");
   const std::string settings =
       "OMBRIX_TRACE = " + fromFile + "\nOMBRIX_TRACE_MAX_BYTES = 50000\nOMBRIX_TRACE_LABEL = from the file\n";
   struct Case {
     const char* name;
     bool env;
+    bool property;
     const std::string* written;
     const std::string* untouched;
     const char* label;
   } cases[] = {
-      {"file only", false, &fromFile, &fromEnv, "from the file"},
-      {"environment wins", true, &fromEnv, &fromFile, "from the environment"},
+      {"file only", false, false, &fromFile, &fromEnv, "from the file"},
+      {"environment wins", true, false, &fromEnv, &fromFile, "from the environment"},
+      {"property wins", false, true, &fromProperty, &fromFile, "from the property"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     unlink(fromFile.c_str());
     unlink(fromEnv.c_str());
-    const bool env = c.env;
-    const std::string envPath = fromEnv;
-    EXPECT_EQ(kChildOk, test_support::run_with_ombrix_conf(settings.c_str(), [env, envPath] {
+    const bool env = c.env, property = c.property;
+    const std::string envPath = fromEnv, propertyPath = fromProperty;
+    EXPECT_EQ(kChildOk, test_support::run_with_ombrix_conf(settings.c_str(), [env, envPath, property, propertyPath] {
                 unsetenv(kTraceFileVariable);
                 unsetenv(kTraceMaxBytesVariable);
                 unsetenv(kTraceLabelVariable);
                 if (env) setenv(kTraceFileVariable, envPath.c_str(), 1);
                 if (env) setenv(kTraceLabelVariable, "from the environment", 1);
+                if (property) g_properties[kTraceFileProperty] = propertyPath;
+                if (property) g_properties[kTraceLabelProperty] = "from the property";
                 return run_library([](FakeJni& jni) { return get_fix(jni, 0); });
               }));
     ReadTrace trace = read_trace_file(*c.written);
@@ -625,6 +767,7 @@ TEST(ExchangeTrace, SettingsFileTurnsCaptureOn) {
   }
   unlink(fromFile.c_str());
   unlink(fromEnv.c_str());
+  unlink(fromProperty.c_str());
 }
 
 }  // namespace

@@ -208,6 +208,31 @@ inline std::vector<uint8_t> edge_trace() {
   return t;
 }
 
+// What the pairing says of answers after a time-out, for the page's own
+// text: a modem that answers after 1.5 s (call 1 times out, calls 2 and 3
+// may hold the call before's answer, the last answer nobody waited for may
+// be call 3's), an answer that names a request already returned, and a
+// sequence number that comes again while its request is open (given up).
+inline std::vector<uint8_t> late_answer_trace() {
+  std::vector<uint8_t> t;
+  append(&t, header_card(900, kFieldWallMs, 4545, -1));
+  append(&t, card2({kTraceRequest, 131, 1000, 11, 1, word_bytes()}));
+  append(&t, card2({kTraceOutcome, 0, 2000, 11, 1, {}, 2, kTraceResultTimedOut}));
+  for (uint64_t n = 2; n <= 3; ++n) {
+    const int64_t at = 2000 + 500 * static_cast<int64_t>(n - 2);
+    append(&t, card2({kTraceRequest, 131, at, 11, n, word_bytes()}));
+    append(&t, card2({kTraceAnswer, 131, at + 500, 20, n, fix_bytes(131, 48.1, 11.5, 20.0f)}));
+    append(&t, card2({kTraceOutcome, 0, at + 500, 11, n, {}, 0, kTraceResultAnswered}));
+  }
+  append(&t, card2({kTraceAnswer, 131, 4000, 20, 0, fix_bytes(131, 48.1, 11.5, 20.0f)}));
+  append(&t, card2({kTraceAnswer, 131, 4001, 20, 3, fix_bytes(131, 48.1, 11.5, 20.0f)}));
+  append(&t, card2({kTraceRequest, 103, 5000, 12, 9, word_bytes()}));
+  append(&t, card2({kTraceRequest, 103, 5001, 12, 9, word_bytes()}));
+  append(&t, card2({kTraceAnswer, 103, 5003, 20, 9, fix_bytes(103, 48.1, 11.5, 20.0f)}));
+  append(&t, card2({kTraceOutcome, 0, 5003, 12, 9, {}, 0, kTraceResultAnswered}));
+  return t;
+}
+
 // A first-version trace: no header, threads, sequence numbers or outcomes.
 inline std::vector<uint8_t> first_version_trace() {
   return trace({{kTraceRequest, 103, 5000, word_bytes()},

@@ -16,11 +16,12 @@ console, and that it drew as many marks of each sort as --json counts.
                             word; the wheel zooms, a drag pans, the reset
                             button restores the whole trace; each filter of
                             the table shows exactly its calls; a screenshot
-  edges FIELD_TRACE_WRITER  the writer's edge and first-version traces: every
+  edges FIELD_TRACE_WRITER  the writer's edge, first-version and late-answer traces: every
                             hover shows --explain's paragraph (numbers that
                             printf rounds half to even, NaN, huge and
                             negative-zero values, a method that tries to end
-                            the script, times 300 days apart)
+                            the script, times 300 days apart, answers that
+                            may be an earlier call's, a request given up on)
   million FIELD_TRACE_WRITER  a capture of 1,000,000 calls on 8 threads, piped
                             from the writer into the tool: drawn within the
                             bounds below, every mark counted, and a zoomed
@@ -248,7 +249,7 @@ def check_demo(dump, trace, scratch, browser):
 
 def check_edges(dump, writer, scratch, browser):
     pages = []
-    for kind in ("--edges", "--first-version"):
+    for kind in ("--edges", "--first-version", "--late-answers"):
         trace = os.path.join(scratch, kind[2:] + ".trace")
         run(writer, kind, trace)
         p, _ = open_trace(dump, trace, os.path.join(scratch, kind[2:] + ".html"), browser)

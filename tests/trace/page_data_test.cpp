@@ -27,7 +27,9 @@ TEST(PageData, ChunksStayWithinTheirByteBound) {
     for (size_t n = 0; n < calls; ++n) {
       e.call = n + 1;
       e.request_ns = static_cast<int64_t>(n) * 1000000;
-      e.method = std::string(long_method, 'm') + std::to_string(n);
+      // The pairer's text, valid while the sink is called.
+      const std::string method = std::string(long_method, 'm') + std::to_string(n);
+      e.method = ombrix_trace::TextView(method.c_str());
       data.call(e);
     }
     data.flush();

@@ -9,12 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "trace_exchange.h"
 #include "trace_format.h"
 #include "trace_reader.h"
 #include "trace_source.h"
 
 namespace trace_test {
+
+// A header card's text copied out, told apart from an absent one.
+struct CopiedText {
+  bool present = false;
+  std::string text;
+  void take(const char* from) {
+    present = from != nullptr;
+    text = present ? from : "";
+  }
+};
 
 // One card as the reader decoded it, with its bytes and texts copied out of
 // the reader's buffer: these members stand in for the card's pointers.
@@ -22,7 +31,7 @@ struct ReadCard : ombrix_trace::TraceCard {
   std::vector<uint8_t> bytes;
   std::string method;
   std::string library;
-  ombrix_trace::OptionalText boot_text, process_text, label_text, build_text, firmware_text;
+  CopiedText boot_text, process_text, label_text, build_text, firmware_text;
 };
 
 struct ReadTrace {

@@ -144,6 +144,60 @@ TEST(ReplayPlan, EachLiveThreadFollowsOneRecordedThread) {
   EXPECT_EQ(0u, expected);
 }
 
+// Live threads are bound, each at its first request, to the earliest
+// recorded thread not yet bound that begins with that id; a request no
+// unbound thread begins with names the trace's earliest request nobody has
+// made yet.
+TEST(ReplayPlan, CallersAreBoundToTheEarliestUnboundThreadOfTheirFirstId) {
+  using trace_test::Card2;
+  // Recorded threads by their first request: 21 a 57, 22 a 131, 23 a 131,
+  // 24 a 57, each with a second request of id 103 after it.
+  const struct {
+    uint32_t thread, id;
+  } firsts[] = {{21, 57}, {22, 131}, {23, 131}, {24, 57}};
+  std::vector<uint8_t> t = trace_test::header_card(900, 0, 1, 0);
+  uint64_t seq = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& f : firsts) {
+      const uint32_t id = round == 0 ? f.id : 103;
+      const int64_t at = 1000 + 10 * static_cast<int64_t>(++seq);
+      trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, id, at, f.thread, seq, record(4, 0)}));
+      // The answer's last byte says whose it is.
+      trace_test::append(&t, trace_test::card2(Card2{kTraceAnswer, id, at + 1, 99, seq, record(id == 103 ? 424 : id == 131 ? 160 : 4,
+                                                                                               static_cast<uint8_t>(f.thread))}));
+      trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, at + 2, f.thread, seq, {}, 0, kTraceResultAnswered}));
+    }
+  }
+  ReplayPlan plan;
+  ASSERT_EQ(0, parse(plan, t));
+  ASSERT_EQ(4u, plan.threadCount());
+  const ReplayAnswer* answer = nullptr;
+  int64_t delay = 0;
+  uint32_t expected = 0, card = 0;
+  // Nobody begins with 103: the earliest request nobody made is thread 21's 57.
+  EXPECT_EQ(-1, plan.nextRequest(600, 103, &answer, &delay, &expected, &card));
+  EXPECT_EQ(57u, expected);
+  const struct {
+    uint64_t caller;
+    uint32_t id;
+    uint8_t thread;
+  } binds[] = {{601, 131, 22}, {602, 57, 21}, {603, 131, 23}, {601, 103, 22}, {604, 57, 24}, {602, 103, 21}};
+  for (const auto& b : binds) {
+    SCOPED_TRACE(b.caller);
+    ASSERT_EQ(0, plan.nextRequest(b.caller, b.id, &answer, &delay, &expected, &card));
+    ASSERT_NE(nullptr, answer);
+    EXPECT_EQ(b.thread, answer->bytes[answer->size - 1]);
+    if (b.caller == 602 && b.id == 57) {
+      // 21 and 22 are bound: the earliest request nobody made is 23's 131.
+      EXPECT_EQ(-1, plan.nextRequest(610, 103, &answer, &delay, &expected, &card));
+      EXPECT_EQ(131u, expected);
+    }
+  }
+  // Every thread is bound: a new caller's request is nobody's.
+  EXPECT_EQ(-1, plan.nextRequest(605, 57, &answer, &delay, &expected, &card));
+  EXPECT_EQ(0u, expected);
+}
+
 // Two requests of one id in flight on two threads: capture named the first
 // request on both answers, since it cannot see which waiter the client woke.
 // Each outcome carries the record its request received: the second got the

@@ -30,7 +30,8 @@ struct Card2 {
 
 // The fields of a header card of a session that began at boot time
 // time_ms, wall-clock wall_ms then, and the card they make.
-inline ombrix_trace::TraceHeaderFields header_fields(int64_t time_ms, int64_t wall_ms, uint32_t pid, int32_t fix_setting) {
+inline ombrix_trace::TraceHeaderFields header_fields(int64_t time_ms, int64_t wall_ms, uint32_t pid, int32_t fix_setting,
+                                                     uint32_t reason = kTraceStartFirstConnect) {
   ombrix_trace::TraceHeaderFields f;
   f.time_ns = time_ms * 1000000;
   f.thread = 1;
@@ -40,7 +41,7 @@ inline ombrix_trace::TraceHeaderFields header_fields(int64_t time_ms, int64_t wa
   f.boot_ns = time_ms * 1000000;
   f.fix_setting = fix_setting;
   f.max_bytes = kTraceDefaultMaxBytes;
-  f.reason = kTraceStartFirstConnect;
+  f.reason = reason;
   return f;
 }
 
@@ -49,8 +50,9 @@ inline std::vector<uint8_t> header_card(const ombrix_trace::TraceHeaderFields& f
   return ombrix_trace::encode_trace_header(f, &out) ? bytes_of(out) : std::vector<uint8_t>();
 }
 
-inline std::vector<uint8_t> header_card(int64_t time_ms, int64_t wall_ms, uint32_t pid, int32_t fix_setting) {
-  return header_card(header_fields(time_ms, wall_ms, pid, fix_setting));
+inline std::vector<uint8_t> header_card(int64_t time_ms, int64_t wall_ms, uint32_t pid, int32_t fix_setting,
+                                        uint32_t reason = kTraceStartFirstConnect) {
+  return header_card(header_fields(time_ms, wall_ms, pid, fix_setting, reason));
 }
 
 // The identity of a third-version header, each text hostile to a printer
@@ -68,9 +70,8 @@ struct HeaderIdentity {
 // A header card naming identity, of library "1.0.0" and fix setting 0.
 inline std::vector<uint8_t> identity_header_card(int64_t time_ms, int64_t wall_ms, uint32_t pid,
                                                  const HeaderIdentity& identity, uint32_t reason = kTraceStartFirstConnect) {
-  ombrix_trace::TraceHeaderFields f = header_fields(time_ms, wall_ms, pid, 0);
+  ombrix_trace::TraceHeaderFields f = header_fields(time_ms, wall_ms, pid, 0, reason);
   f.library = "1.0.0";
-  f.reason = reason;
   f.trace_id = identity.trace_id;
   f.boot_id = identity.boot_id;
   f.process = identity.process;
@@ -116,7 +117,8 @@ inline std::vector<uint8_t> card2(const Card2& c) {
   const bool outcome = c.kind == kTraceOutcome;
   f.has_result = f.has_send_rc = f.has_code = outcome;
   f.result = c.result;
-  f.send_rc = c.result == kTraceResultAnswered ? 0 : 1;
+  // The client's codes: -5 no indication in time, -4 refused at once.
+  f.send_rc = c.result == kTraceResultAnswered ? 0 : c.result == kTraceResultTimedOut ? -5 : -4;
   f.method = outcome ? c.method : nullptr;
   f.code = c.status;
   ombrix_trace::EncodedTraceCard out;

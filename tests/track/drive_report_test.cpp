@@ -268,10 +268,17 @@ TEST_F(DriveDump, EveryModeCarriesEachFixsError) {
 
   const std::vector<std::string> csv = lines(run("--csv").out);
   ASSERT_EQ(18u, csv.size());
-  EXPECT_TRUE(has(csv[0], ",result,code,error_m,within_uncertainty"));
-  EXPECT_TRUE(has(csv[1], ",answered,0,10.000,1"));
-  EXPECT_TRUE(has(csv[3], ",answered,0,30.000,0"));
-  EXPECT_TRUE(has(csv[12], ",answered,0,,"));
+  // The reference's columns end each row, but for the session's trace id
+  // and label, which come last.
+  const auto ends = [](const std::string& line, const std::string& tail) {
+    const size_t label = line.rfind(','), id = label == 0 || label == std::string::npos ? label : line.rfind(',', label - 1);
+    const std::string before = id == std::string::npos ? line : line.substr(0, id);
+    return before.size() >= tail.size() && before.compare(before.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  EXPECT_TRUE(has(csv[0], ",error_m,within_uncertainty,reference,trace_id,label")) << csv[0];
+  EXPECT_TRUE(ends(csv[1], ",10.000,1,compared")) << csv[1];
+  EXPECT_TRUE(ends(csv[3], ",30.000,0,compared"));
+  EXPECT_TRUE(ends(csv[12], ",,,after the track"));
 
   const std::vector<std::string> summary = lines(run("--summary").out);
   ASSERT_GE(summary.size(), 17u);

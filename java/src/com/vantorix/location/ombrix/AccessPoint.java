@@ -1,5 +1,6 @@
 package com.vantorix.location.ombrix;
 
+import java.util.Arrays;
 import java.util.Locale;
 import java.util.regex.Pattern;
 
@@ -8,6 +9,11 @@ import java.util.regex.Pattern;
  * channel. The constructors refuse what the modem's access-point record
  * cannot hold (a MAC that is not six octets of 0 to 255, a channel outside
  * 0 to 65535), so every AccessPoint is sent exactly as it is.
+ *
+ * <p>An AccessPoint is a value: two are equal when their MAC octets, RSSI
+ * and channel are, equal ones have equal hash codes, and {@link #toString}
+ * prints all three, so equal access points print alike and different ones
+ * differently.
  */
 public final class AccessPoint {
     /** The largest channel number the record holds: it has 16 bits for it. */
@@ -90,6 +96,35 @@ public final class AccessPoint {
      */
     public int[] macOctets() {
         return mac.clone();
+    }
+
+    /**
+     * Equal when the other object is an AccessPoint with the same MAC octets,
+     * RSSI and channel.
+     *
+     * @param other the object to compare with
+     * @return whether both describe the same access point reading
+     */
+    @Override
+    public boolean equals(Object other) {
+        if (this == other) {
+            return true;
+        }
+        if (!(other instanceof AccessPoint)) {
+            return false;
+        }
+        AccessPoint o = (AccessPoint) other;
+        return rssi == o.rssi && channel == o.channel && Arrays.equals(mac, o.mac);
+    }
+
+    /**
+     * A hash of the MAC octets, RSSI and channel.
+     *
+     * @return the same value for equal access points
+     */
+    @Override
+    public int hashCode() {
+        return (31 * Arrays.hashCode(mac) + rssi) * 31 + channel;
     }
 
     /** The MAC address in lower-case hex, then the RSSI and the channel. */

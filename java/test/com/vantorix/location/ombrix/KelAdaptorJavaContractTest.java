@@ -12,7 +12,9 @@ import com.vantorix.location.ombrix.sim.ModemSimulator;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
+import java.util.HashSet;
 import java.util.List;
+import java.util.Set;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 
@@ -167,5 +169,33 @@ class KelAdaptorJavaContractTest {
                 new KelFix(false, 0, false, Double.NaN, false, 0, false, Float.NaN, false, 0));
         assertNotEquals(new KelFix(false, 0, false, 0.0, false, 0, false, 0f, false, 0),
                 new KelFix(false, 0, false, -0.0, false, 0, false, 0f, false, 0));
+    }
+
+    @Test
+    void anAccessPointIsAValue() {
+        AccessPoint ap = new AccessPoint("f0:9f:c2:10:aa:01", -61, 11);
+        // The same reading however its MAC was written.
+        AccessPoint same = new AccessPoint(new int[] {0xf0, 0x9f, 0xc2, 0x10, 0xaa, 0x01}, -61, 11);
+        assertEquals(ap, same);
+        assertEquals(ap.hashCode(), same.hashCode());
+        assertEquals(ap.toString(), same.toString());
+        assertEquals(ap, new AccessPoint("F0-9F-C2-10-AA-1", -61, 11));
+        assertNotEquals(ap, null);
+        assertNotEquals(ap, (Object) ap.toString());
+        // Each field on its own makes another access point, printed otherwise.
+        AccessPoint[] oneFieldOff = {
+            new AccessPoint("f0:9f:c2:10:aa:02", -61, 11),
+            new AccessPoint("00:9f:c2:10:aa:01", -61, 11),
+            new AccessPoint("f0:9f:c2:10:aa:01", -60, 11),
+            new AccessPoint("f0:9f:c2:10:aa:01", -61, 12),
+        };
+        for (AccessPoint other : oneFieldOff) {
+            assertNotEquals(ap, other, other.toString());
+            assertNotEquals(ap.hashCode(), other.hashCode(), other.toString());
+            assertNotEquals(ap.toString(), other.toString());
+        }
+        // A set keeps one of equal access points.
+        Set<AccessPoint> set = new HashSet<>(Arrays.asList(ap, same, oneFieldOff[0]));
+        assertEquals(2, set.size());
     }
 }

@@ -58,6 +58,12 @@ public final class KelAdaptorDemo {
     private static final int EXIT_USAGE = 2;
     /** The demo ran, but connect failed. */
     private static final int EXIT_CONNECT_FAILED = 1;
+    /** The command that runs the demo, as its usage line names it; scripts/demo.sh passes the name it was run by. */
+    private static final String COMMAND = System.getProperty("ombrix.demo.command", "scripts/demo.sh");
+    /** Names the file the library captures the modem exchange to. */
+    private static final String TRACE_VARIABLE = "OMBRIX_TRACE";
+    /** The whole payload of every fix request: 0, as the class documentation says to send. */
+    private static final int REQUEST_WORD = 0;
 
     public static void main(String[] args) {
         int logLevel = KelAdaptor.LOG_WARNING;
@@ -142,8 +148,8 @@ public final class KelAdaptorDemo {
         }
 
         for (int i = 0; i < fixes; i++) {
-            System.out.println("getKelFix(" + i + ") -> "
-                    + result(KelAdaptor.NativeMethod.GET_KEL_FIX, adaptor.getKelFix(i)));
+            System.out.println("getKelFix(" + REQUEST_WORD + ") -> "
+                    + result(KelAdaptor.NativeMethod.GET_KEL_FIX, adaptor.getKelFix(REQUEST_WORD)));
         }
 
         ModemSimulator.clearRequests();
@@ -181,12 +187,12 @@ public final class KelAdaptorDemo {
 
     /** Names what is wrong, then the usage line, on standard error. */
     private static void badArgument(String why) {
-        System.err.println("KelAdaptorDemo: " + why);
+        System.err.println(COMMAND + ": " + why);
         usage(EXIT_USAGE);
     }
 
     private static void usage(int status) {
-        String line = "usage: KelAdaptorDemo [-h|--help] [--log-level 0..5] [--fixes N] [--scenario "
+        String line = "usage: " + COMMAND + " [-h|--help] [--log-level 0..5] [--fixes N] [--scenario "
                 + String.join("|", SCENARIOS.keySet()) + "]";
         if (status == 0) {
             System.out.println(line);
@@ -194,6 +200,8 @@ public final class KelAdaptorDemo {
             System.out.println("A scenario file named in " + SCENARIO_FILE_VARIABLE
                     + " replaces --scenario (format: the simulator's README); a trace named in "
                     + REPLAY_VARIABLE + " answers every request as recorded.");
+            System.out.println("With " + TRACE_VARIABLE + "=FILE in the environment the library captures its exchange"
+                    + " with the modem into FILE, which " + REPLAY_VARIABLE + "=FILE replays and postcard_dump explains.");
         } else {
             System.err.println(line);
         }

@@ -69,7 +69,7 @@ public final class TraceRerun {
         Map<String, List<Call>> threads;
         try {
             threads = plan(Files.readAllLines(Paths.get(args[0]), StandardCharsets.UTF_8));
-        } catch (IllegalArgumentException | IOException e) {
+        } catch (IllegalArgumentException | IndexOutOfBoundsException | IOException e) {
             System.err.println("rerun: bad plan: " + e.getMessage());
             System.exit(EXIT_USAGE);
             return;
@@ -136,6 +136,14 @@ public final class TraceRerun {
         mine.countDown();
     }
 
+    /** The fields of location_report as the plan lists them. */
+    private static final String[] FIX_FIELDS = {"techValid", "tech", "latitudeValid", "latitude", "longitudeValid",
+        "longitude", "uncertaintyValid", "uncertainty", "timestampValid", "timestampMs"};
+    private static final int LATITUDE = 3;
+    private static final int LONGITUDE = 5;
+    private static final int UNCERTAINTY = 7;
+    private static final int TIMESTAMP = 9;
+
     /** What differs between the re-run and the capture, or null. */
     static String compare(Call c) {
         if (c.code != c.expectedCode) {
@@ -147,40 +155,67 @@ public final class TraceRerun {
         }
         KelFix f = c.received;
         if (f == null) return "Java received no fix, the capture shows " + String.join(" ", c.fix);
-        String[] got = {bit(f.techValid), Integer.toString(f.tech), bit(f.latitudeValid), exact(f.latitude),
-            bit(f.longitudeValid), exact(f.longitude), bit(f.uncertaintyValid), exactFloat(f.uncertainty),
-            bit(f.timestampValid), Long.toString(f.timestampMs)};
-        String[] names = {"techValid", "tech", "latitudeValid", "latitude", "longitudeValid", "longitude",
-            "uncertaintyValid", "uncertainty", "timestampValid", "timestampMs"};
-        for (int i = 0; i < names.length; i++) {
+        String[] got = {bit(f.techValid), Integer.toUnsignedString(f.tech), bit(f.latitudeValid),
+            Double.toString(f.latitude), bit(f.longitudeValid), Double.toString(f.longitude),
+            bit(f.uncertaintyValid), Float.toString(f.uncertainty), bit(f.timestampValid),
+            Long.toUnsignedString(f.timestampMs)};
+        for (int i = 0; i < FIX_FIELDS.length; i++) {
             // The library's own clock stands in for a missing timestamp.
-            if (i == 9 && c.fix[i].equals("local")) continue;
-            String want = i == 3 || i == 5 ? exact(Double.parseDouble(c.fix[i]))
-                    : i == 7 ? exactFloat(Float.parseFloat(c.fix[i])) : c.fix[i];
-            if (!want.equals(got[i])) {
-                return "fix " + names[i] + " " + shown(i, got[i]) + ", the capture shows " + shown(i, want);
+            if (i == TIMESTAMP && c.fix[i].equals("local")) continue;
+            boolean same;
+            String want;
+            if (i == LATITUDE || i == LONGITUDE) {
+                double captured = Double.parseDouble(c.fix[i]);
+                same = sameDouble(captured, i == LATITUDE ? f.latitude : f.longitude);
+                want = Double.toString(captured);
+            } else if (i == UNCERTAINTY) {
+                float captured = Float.parseFloat(c.fix[i]);
+                same = sameFloat(captured, f.uncertainty);
+                want = Float.toString(captured);
+            } else {
+                want = c.fix[i];
+                same = want.equals(got[i]);
             }
+            if (!same) return "fix " + FIX_FIELDS[i] + " " + got[i] + ", the capture shows " + want;
         }
         return null;
     }
 
-    /** A compared value as a reader wants it: the number, not its bits. */
-    private static String shown(int field, String value) {
-        if (field == 3 || field == 5) return Double.toString(Double.longBitsToDouble(Long.parseUnsignedLong(value, 16)));
-        if (field == 7) return Float.toString(Float.intBitsToFloat(Integer.parseUnsignedInt(value, 16)));
-        return value;
+    /** The same number to the bit, or both not a number (whatever their payloads). */
+    static boolean sameDouble(double a, double b) {
+        return Double.isNaN(a) ? Double.isNaN(b) : Double.doubleToRawLongBits(a) == Double.doubleToRawLongBits(b);
+    }
+
+    static boolean sameFloat(float a, float b) {
+        return Float.isNaN(a) ? Float.isNaN(b) : Float.floatToRawIntBits(a) == Float.floatToRawIntBits(b);
     }
 
     private static String bit(boolean b) {
         return b ? "1" : "0";
     }
 
-    private static String exact(double d) {
-        return Long.toHexString(Double.doubleToRawLongBits(d));
-    }
-
-    private static String exactFloat(float f) {
-        return Integer.toHexString(Float.floatToRawIntBits(f));
+    /**
+     * The expected location_report arguments of a plan line, each checked to
+     * be what compare reads: a malformed one makes the plan bad, never a
+     * failure in the middle of the comparison.
+     */
+    private static String[] fixOf(String[] t) {
+        String[] fix = new String[FIX_FIELDS.length];
+        System.arraycopy(t, 6, fix, 0, FIX_FIELDS.length);
+        for (int i = 0; i < fix.length; i++) {
+            if (i == LATITUDE || i == LONGITUDE) {
+                Double.parseDouble(fix[i]);
+            } else if (i == UNCERTAINTY) {
+                Float.parseFloat(fix[i]);
+            } else if (i == TIMESTAMP) {
+                if (!fix[i].equals("local")) Long.parseUnsignedLong(fix[i]);
+            } else if (i == 1) {
+                Integer.parseUnsignedInt(fix[i]);
+            } else if (!fix[i].equals("0") && !fix[i].equals("1")) {
+                throw new IllegalArgumentException("a validity flag of " + String.join(" ", t) + " is not 0 or 1");
+            }
+        }
+        return fix;
     }
 
     /** The calls of each recorded thread, in their order. */
@@ -203,10 +238,7 @@ public final class TraceRerun {
                     case "getKelFix": {
                         Call c = new Call(Long.parseLong(t[2]), "getKelFix", Integer.parseInt(t[4]), t);
                         c.word = Integer.parseInt(t[3]);
-                        if (t.length == 16 && t[5].equals("fix")) {
-                            c.fix = new String[10];
-                            System.arraycopy(t, 6, c.fix, 0, 10);
-                        }
+                        if (t.length == 16 && t[5].equals("fix")) c.fix = fixOf(t);
                         calls.add(c);
                         break;
                     }
