@@ -120,8 +120,8 @@ int pair_trace(TraceSource* source, ExchangeSink* sink, PairNotes* notes = nullp
 // Reads a rotated pair as one capture, through one pairer: older (FILE.1) to
 // its end, then newer (FILE). Newer's first card must be the header of a
 // rotation (an empty newer file adds nothing) and must not come before
-// older's first card in time; when that header names a trace id, it must
-// be the id of older's last session. Offsets and indexes of newer's cards
+// older's first card in time; when that header names a trace id and older
+// holds cards, it must be the id of older's last session. Offsets and indexes of newer's cards
 // count on from where older ends, as in the two files put together. Damage
 // in older ends the reading there, and newer is not read (notes->newer_read
 // false). kPairNotRotated with notes->why when newer does not continue

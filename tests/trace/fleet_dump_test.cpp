@@ -160,6 +160,32 @@ TEST(FleetDump, OneLinePerTraceCountsItsCalls) {
       run.out);
 }
 
+// Two sessions in one file (another process appended to it) are two traces,
+// each line naming its own session's identity.
+TEST(FleetDump, EachSessionOfAFileIsATraceOfItsOwn) {
+  trace_test::HeaderIdentity first, second;
+  second.trace_id[0] ^= 1;
+  second.label = "bench-8";
+  second.process = "other";
+  uint64_t seq = 0;
+  std::vector<uint8_t> t = session(first, 0, 2, kTraceStartFirstConnect, &seq);
+  seq = 0;
+  trace_test::append(&t, session(second, 10, 2, kTraceStartFirstConnect, &seq));
+  const std::string path = scratch("two_sessions.trace");
+  write_bytes(path, t);
+  const ToolRun run = dump("--fleet " + path);
+  unlink(path.c_str());
+  EXPECT_EQ(0, run.status) << run.err;
+  const std::vector<std::string> traces = lines(run.out);
+  ASSERT_EQ(2u, traces.size()) << run.out;
+  EXPECT_TRUE(has(traces[0], "\"trace_id\":\"5e55104e0001ff7f800a225c1b9fc3a9\",\"label\":\"lab \\\\ bench-7\","))
+      << traces[0];
+  EXPECT_TRUE(has(traces[0], "\"process\":\"com.example.loc \\\"svc\\\"\\u0001\\u00ff\","));
+  EXPECT_TRUE(has(traces[1], "\"trace_id\":\"5f55104e0001ff7f800a225c1b9fc3a9\",\"label\":\"bench-8\","))
+      << traces[1];
+  EXPECT_TRUE(has(traces[1], "\"process\":\"other\","));
+}
+
 // Percentiles are nearest-rank: of n round trips the P % one is the value of
 // rank ceil(P / 100 * n), so of 20 round trips of 1 to 20 ms the 95th is the
 // 19th, and of 101 the 50th is the 51st.
@@ -262,11 +288,12 @@ TEST(FleetDump, NewerFormatIsRefusedNamingItsVersion) {
   unlink(path.c_str());
 }
 
-// The modes that write one whole of their own take one trace; -j takes a
-// count of threads.
+// The modes that write one whole of their own take one trace, and the tree
+// one file; -j takes a count of threads.
 TEST(FleetDump, UsageRefusals) {
   const std::string a = scratch("usage_a.trace"), b = scratch("usage_b.trace");
   write_bytes(a, trace_test::field_trace());
+  write_bytes(a + ".1", trace_test::field_trace());
   write_bytes(b, trace_test::field_trace());
   struct Case {
     std::string arguments;
@@ -279,6 +306,7 @@ TEST(FleetDump, UsageRefusals) {
       {"--html " + scratch("page.html") + " " + a + " " + b, "this mode reads one trace"},
       {a + " " + b, "this mode reads one trace"},
       {"--fleet --reference " + a + " " + a, "--reference goes alone or with"},
+      {a + ".1 " + a, "the tree is of one postcard; a rotated pair goes with the modes that read traces"},
       {"-j 0 --json " + a, "-j needs a number of threads from 1 to 1024"},
       {"-j 1025 --json " + a, "-j needs a number of threads from 1 to 1024"},
       {"--json -j many " + a, "-j needs a number of threads from 1 to 1024"},
@@ -291,6 +319,7 @@ TEST(FleetDump, UsageRefusals) {
     EXPECT_TRUE(has(run.err, c.says)) << run.err;
   }
   unlink(a.c_str());
+  unlink((a + ".1").c_str());
   unlink(b.c_str());
 }
 

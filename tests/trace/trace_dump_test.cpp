@@ -386,7 +386,8 @@ TEST(TraceDump, TimesHaveNoNegativeZeroAndGivenUpRequestsAreSaid) {
   EXPECT_NE(std::string::npos, run.out.find("requests given up on before they closed: 1 (more than 4096 were open"));
 }
 
-// The page is written over its own file: never over the trace it draws.
+// The page is written over its own file: never over the trace it draws,
+// nor over either file of a rotated pair.
 TEST(TraceDump, HtmlPageIsNeverTheTraceItself) {
   const std::vector<uint8_t> bytes = trace_test::field_trace();
   char path[] = "/tmp/ombrix_trace_page_XXXXXX";
@@ -394,13 +395,25 @@ TEST(TraceDump, HtmlPageIsNeverTheTraceItself) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(static_cast<ssize_t>(bytes.size()), write(fd, bytes.data(), bytes.size()));
   close(fd);
-  const std::string command = std::string(POSTCARD_DUMP) + " --html " + path + " " + path + " 2>/dev/null";
-  const int status = system(command.c_str());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
-  struct stat info;
-  ASSERT_EQ(0, stat(path, &info));
-  EXPECT_EQ(static_cast<off_t>(bytes.size()), info.st_size);
+  const std::string older = std::string(path) + ".1";
+  FILE* f = fopen(older.c_str(), "wb");
+  ASSERT_NE(nullptr, f);
+  ASSERT_EQ(bytes.size(), fwrite(bytes.data(), 1, bytes.size(), f));
+  fclose(f);
+  for (const std::string& page : {std::string(path), older}) {
+    SCOPED_TRACE(page);
+    for (const std::string& traces : {std::string(path), older + " " + path}) {
+      if (traces == path && page == older) continue;
+      const std::string command = std::string(POSTCARD_DUMP) + " --html " + page + " " + traces + " 2>/dev/null";
+      const int status = system(command.c_str());
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << traces;
+      struct stat info;
+      ASSERT_EQ(0, stat(page.c_str(), &info));
+      EXPECT_EQ(static_cast<off_t>(bytes.size()), info.st_size);
+    }
+  }
   unlink(path);
+  unlink(older.c_str());
 }
 
 // A link at the page's path is refused, never followed: neither its target

@@ -253,6 +253,13 @@ TEST(TracePairing, NewerFormatVersionStopsReadingAtItsHeader) {
       EXPECT_EQ("a header of a newer trace format version", got.damage);
       EXPECT_FALSE(got.torn);
     }
+    // A file that begins with such a header is refused as that, not as a
+    // file that is no trace.
+    Collected alone;
+    ombrix_trace::TraceMemorySource only(later.data(), later.size());
+    EXPECT_EQ(refused ? ombrix_trace::kPairNewerVersion : ombrix_trace::kPairClean,
+              ombrix_trace::pair_trace(&only, &alone, &notes));
+    EXPECT_EQ(refused ? version : 0u, notes.newer_version);
   }
 }
 
