@@ -201,6 +201,31 @@ TEST(TracePairing, OutcomeRecordBeatsAnAnswerNamedAfterAnotherWaiter) {
   for (int i = 0; i < 5; ++i) EXPECT_FALSE(none.present[i]) << i;
 }
 
+// A rotation's header continues the session only when it names the same
+// trace: one of another trace id begins a session of its own, so the call
+// open before it closes with its outcome missing and the answer after it is
+// nobody's.
+TEST(TracePairing, RotationOfAnotherTraceBeginsASessionOfItsOwn) {
+  using trace_test::Card2;
+  const trace_test::HeaderIdentity named;
+  trace_test::HeaderIdentity other = named;
+  other.trace_id[15] ^= 1;
+  for (const bool same : {true, false}) {
+    SCOPED_TRACE(same);
+    std::vector<uint8_t> t = trace_test::identity_header_card(900, 0, 1, named);
+    trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 1000, 11, 1, word()}));
+    trace_test::append(&t, trace_test::identity_header_card(1001, 0, 1, same ? named : other, kTraceStartRotation));
+    trace_test::append(&t, trace_test::card2(Card2{kTraceAnswer, 131, 1004, 20, 1, trace_test::status_bytes(0)}));
+    trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, 1004, 11, 1, {}, 0, kTraceResultAnswered}));
+    Collected got;
+    ASSERT_EQ(0, pair(t, &got));
+    ASSERT_EQ(1u, got.exchanges.size());
+    EXPECT_EQ(same, got.exchanges[0].answered);
+    EXPECT_EQ(!same, got.exchanges[0].outcome_missing);
+    EXPECT_EQ(same ? 0u : 1u, got.late.size());
+  }
+}
+
 // A trace id is exactly 16 bytes: a TRACE_ID of another size is no id.
 TEST(TracePairing, TraceIdOfAnotherSizeIsNone) {
   for (const uint32_t size : {15u, 16u, 17u}) {
