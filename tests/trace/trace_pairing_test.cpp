@@ -178,27 +178,37 @@ TEST(TracePairing, SecondVersionPairsBySequenceNumber) {
 // stands; the earlier one is no late answer.
 TEST(TracePairing, OutcomeRecordBeatsAnAnswerNamedAfterAnotherWaiter) {
   using trace_test::Card2;
-  const trace_test::HeaderIdentity named;
-  std::vector<uint8_t> t = trace_test::identity_header_card(900, 0, 1, named);
+  const std::vector<uint8_t> first = trace_test::fix_bytes(131, 48.1, 11.5, 20.0f);
+  const std::vector<uint8_t> second = trace_test::fix_bytes(131, 0, 0, 0, 0, 4);
+  std::vector<uint8_t> t = trace_test::header_card(900, 0, 1, 0);
   trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 1000, 11, 1, word()}));
-  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, 2000, 11, 1, {}, 2, kTraceResultTimedOut}));
-  trace_test::append(&t, trace_test::header_card(3000, 0, 2, 0));
-  trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 3100, 11, 1, word()}));
-  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, 4100, 11, 1, {}, 2, kTraceResultTimedOut}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 1001, 12, 2, word()}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceAnswer, 131, 1010, 20, 1, first, 0}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, 1011, 12, 2, first, 0, kTraceResultAnswered}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceAnswer, 131, 1020, 20, 1, second, 4}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, 1021, 11, 1, second, 2, kTraceResultAnswered}));
   Collected got;
   ASSERT_EQ(0, pair(t, &got));
-  ASSERT_EQ(2u, got.identities.size());
-  const Identity& id = got.identities[0];
-  ASSERT_TRUE(id.trace_id.present);
-  EXPECT_EQ(0, memcmp(named.trace_id, id.trace_id.bytes, sizeof id.trace_id.bytes));
-  const char* const texts[] = {named.boot_id, named.process, named.label, named.build, named.firmware};
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_TRUE(id.present[i]);
-    EXPECT_EQ(texts[i], id.text[i]);
-  }
-  const Identity& none = got.identities[1];
-  EXPECT_FALSE(none.trace_id.present);
-  for (int i = 0; i < 5; ++i) EXPECT_FALSE(none.present[i]) << i;
+  ASSERT_EQ(2u, got.exchanges.size());
+  EXPECT_TRUE(got.late.empty());
+  const Exchange* one = got.call(1);
+  const Exchange* two = got.call(2);
+  ASSERT_TRUE(one != nullptr && two != nullptr);
+  EXPECT_TRUE(one->answered && two->answered);
+  EXPECT_EQ(second, one->answer);
+  EXPECT_EQ(4, one->status);
+  EXPECT_EQ(20 * 1000000, one->answer_ns - one->request_ns);
+  EXPECT_EQ(first, two->answer);
+  EXPECT_EQ(0, two->status);
+  // A record that the answer naming the call holds keeps the answer's time.
+  std::vector<uint8_t> same = trace_test::header_card(900, 0, 1, 0);
+  trace_test::append(&same, trace_test::card2(Card2{kTraceRequest, 131, 1000, 11, 1, word()}));
+  trace_test::append(&same, trace_test::card2(Card2{kTraceAnswer, 131, 1010, 20, 1, first, 0}));
+  trace_test::append(&same, trace_test::card2(Card2{kTraceOutcome, 0, 1011, 11, 1, first, 0, kTraceResultAnswered}));
+  Collected kept;
+  ASSERT_EQ(0, pair(same, &kept));
+  ASSERT_EQ(1u, kept.exchanges.size());
+  EXPECT_EQ(10 * 1000000, kept.exchanges[0].answer_ns - kept.exchanges[0].request_ns);
 }
 
 // A rotation's header continues the session only when it names the same
@@ -289,41 +299,35 @@ TEST(TracePairing, NewerFormatVersionStopsReadingAtItsHeader) {
 }
 
 // A third-version header names the trace; every exchange of the session
-// carries it, byte for byte, and a header without it leaves every part
-// absent rather than empty.
+// carries it, byte for byte, also once the reader's buffer holds other
+// cards, and a header without it leaves every part absent rather than empty.
 TEST(TracePairing, HeaderIdentityReachesEveryExchangeAndAbsentStaysAbsent) {
   using trace_test::Card2;
-  const std::vector<uint8_t> first = trace_test::fix_bytes(131, 48.1, 11.5, 20.0f);
-  const std::vector<uint8_t> second = trace_test::fix_bytes(131, 0, 0, 0, 0, 4);
-  std::vector<uint8_t> t = trace_test::header_card(900, 0, 1, 0);
-  trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 1000, 11, 1, word()}));
-  trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 1001, 12, 2, word()}));
-  trace_test::append(&t, trace_test::card2(Card2{kTraceAnswer, 131, 1010, 20, 1, first, 0}));
-  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, 1011, 12, 2, first, 0, kTraceResultAnswered}));
-  trace_test::append(&t, trace_test::card2(Card2{kTraceAnswer, 131, 1020, 20, 1, second, 4}));
-  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, 1021, 11, 1, second, 2, kTraceResultAnswered}));
+  const trace_test::HeaderIdentity named;
+  // A first card larger than the rest (an answer nobody waited for), so that
+  // the reader keeps one buffer, which the request's bytes then fill where
+  // the header's texts were.
+  std::vector<uint8_t> t = trace_test::trace({{kTraceAnswer, 131, 800, std::vector<uint8_t>(4096, 0), 0, false}});
+  trace_test::append(&t, trace_test::identity_header_card(900, 0, 1, named));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 1000, 11, 1, std::vector<uint8_t>(2048, 'U')}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, 2000, 11, 1, {}, 2, kTraceResultTimedOut}));
+  trace_test::append(&t, trace_test::header_card(3000, 0, 2, 0));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 3100, 11, 1, word()}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, 4100, 11, 1, {}, 2, kTraceResultTimedOut}));
   Collected got;
   ASSERT_EQ(0, pair(t, &got));
-  ASSERT_EQ(2u, got.exchanges.size());
-  EXPECT_TRUE(got.late.empty());
-  const Exchange* one = got.call(1);
-  const Exchange* two = got.call(2);
-  ASSERT_TRUE(one != nullptr && two != nullptr);
-  EXPECT_TRUE(one->answered && two->answered);
-  EXPECT_EQ(second, one->answer);
-  EXPECT_EQ(4, one->status);
-  EXPECT_EQ(20 * 1000000, one->answer_ns - one->request_ns);
-  EXPECT_EQ(first, two->answer);
-  EXPECT_EQ(0, two->status);
-  // A record that the answer naming the call holds keeps the answer's time.
-  std::vector<uint8_t> same = trace_test::header_card(900, 0, 1, 0);
-  trace_test::append(&same, trace_test::card2(Card2{kTraceRequest, 131, 1000, 11, 1, word()}));
-  trace_test::append(&same, trace_test::card2(Card2{kTraceAnswer, 131, 1010, 20, 1, first, 0}));
-  trace_test::append(&same, trace_test::card2(Card2{kTraceOutcome, 0, 1011, 11, 1, first, 0, kTraceResultAnswered}));
-  Collected kept;
-  ASSERT_EQ(0, pair(same, &kept));
-  ASSERT_EQ(1u, kept.exchanges.size());
-  EXPECT_EQ(10 * 1000000, kept.exchanges[0].answer_ns - kept.exchanges[0].request_ns);
+  ASSERT_EQ(2u, got.identities.size());
+  const Identity& id = got.identities[0];
+  ASSERT_TRUE(id.trace_id.present);
+  EXPECT_EQ(0, memcmp(named.trace_id, id.trace_id.bytes, sizeof id.trace_id.bytes));
+  const char* const texts[] = {named.boot_id, named.process, named.label, named.build, named.firmware};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(id.present[i]);
+    EXPECT_EQ(texts[i], id.text[i]);
+  }
+  const Identity& none = got.identities[1];
+  EXPECT_FALSE(none.trace_id.present);
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(none.present[i]) << i;
 }
 
 // Whole cards before damage are used; the damage is placed by its offset in
