@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     trace_tools::ReferenceSink page(*track, "fuzz.gpx", &html, sink, trace_tools::kReportNone);
     html.drawReference(&page);
     pair_into(data, size, &page);
-    trace_tools::JsonExport json(sink);
+    trace_tools::JsonExport json(trace_tools::JsonStreams::all(sink));
     trace_tools::ReferenceSink report(*track, "fuzz.gpx", &json, sink, trace_tools::kReportJson);
     pair_into(data, size, &report);
   }
