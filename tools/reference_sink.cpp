@@ -204,7 +204,8 @@ std::string ReferenceSink::reportText() {
 
 void ReferenceSink::writeJson() {
   const TrackSpan span(track);
-  fputs("{\"type\":\"reference\",\"track\":\"", out);
+  put_json_head("reference", trace_id, out);
+  fputs(",\"track\":\"", out);
   put_json(track_name.c_str(), out);
   fprintf(out,
           "\",\"points\":%zu,\"points_drawn\":%zu,\"start\":\"%s\",\"end\":\"%s\",\"length_m\":%.1f,"

@@ -1,10 +1,10 @@
 // The readers of a captured exchange: arbitrary bytes as a trace, through
 // the dump tool's trace printer (every card, the modem records), the
 // streaming pairer into every output mode (summary, explain, JSON, CSV,
-// GeoJSON, the page, Trace Event JSON), the page and the JSON export with
-// a reference track, and the simulator's replay plan,
-// with requests of the ids the trace names and of others from several
-// callers, and its events.
+// GeoJSON, the page, Trace Event JSON, the per-trace lines), the page and
+// the JSON export with a reference track, the same bytes as the two files of
+// a rotated pair, and the simulator's replay plan, with requests of the ids
+// the trace names and of others from several callers, and its events.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -13,6 +13,7 @@
 
 #include "csv_export.h"
 #include "explain_printer.h"
+#include "fleet_summary.h"
 #include "geojson_export.h"
 #include "html_report.h"
 #include "json_export.h"
@@ -57,20 +58,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     trace_tools::SummaryPrinter summary(sink, sink);
     trace_tools::ExplainPrinter explain(0, sink, sink);
     trace_tools::ExplainPrinter one(2, sink, sink);
-    trace_tools::JsonExport json(sink);
+    trace_tools::JsonExport json(trace_tools::JsonStreams::all(sink));
+    trace_tools::FleetSummary fleet(sink);
     trace_tools::CsvExport csv(sink);
     trace_tools::GeoJsonExport geojson(sink, sink);
     trace_tools::HtmlReport html(sink, sink, "fuzz");
     trace_tools::TraceEventsExport events(sink, sink);
-    ombrix_trace::ExchangeSink* sinks[] = {&summary, &explain, &one, &json, &csv, &geojson, &html, &events};
+    ombrix_trace::ExchangeSink* sinks[] = {&summary, &explain, &one, &json, &fleet, &csv, &geojson, &html, &events};
     for (ombrix_trace::ExchangeSink* s : sinks) pair_into(data, size, s);
+    // Split where the input's first byte says: the older file may end on a
+    // torn card, which must never run on into the newer one.
+    const size_t cut = size == 0 ? 0 : data[0] % size;
+    ombrix_trace::TraceMemorySource older(data, cut);
+    ombrix_trace::TraceMemorySource newer(data + cut, size - cut);
+    trace_tools::FleetSummary joined(sink);
+    ombrix_trace::PairNotes notes;
+    ombrix_trace::pair_rotated(&older, &newer, &joined, &notes);
   }
   if (const ombrix_track::ReferenceTrack* track = fuzz_track()) {
     trace_tools::HtmlReport html(sink, sink, "fuzz");
     trace_tools::ReferenceSink page(*track, "fuzz.gpx", &html, sink, trace_tools::kReportNone);
     html.drawReference(&page);
     pair_into(data, size, &page);
-    trace_tools::JsonExport json(sink);
+    trace_tools::JsonExport json(trace_tools::JsonStreams::all(sink));
     trace_tools::ReferenceSink report(*track, "fuzz.gpx", &json, sink, trace_tools::kReportJson);
     pair_into(data, size, &report);
   }

@@ -82,9 +82,9 @@ inline std::vector<uint8_t> word_bytes() { return std::vector<uint8_t>(4, 0); }
 // Calls: 1 fix (thread 11), 2 times out (11) and gets a late answer, 3 status
 // 4 (12), 4 and 5 an injection with a position (57 then 71, thread 12), 6
 // and 7 overlapping 131s on 11 and 12.
-inline std::vector<uint8_t> field_trace() {
+inline std::vector<uint8_t> field_trace(const std::vector<uint8_t>& header = header_card(kFieldBootMs, kFieldWallMs, 4242, 0)) {
   std::vector<uint8_t> t;
-  append(&t, header_card(kFieldBootMs, kFieldWallMs, 4242, 0));
+  append(&t, header);
   append(&t, card2({kTraceRequest, 131, 10100, 11, 1, word_bytes()}));
   append(&t, card2({kTraceAnswer, 131, 10103, 20, 1, fix_bytes(131, 48.1372640, 11.5754970, 25.0f)}));
   append(&t, card2({kTraceOutcome, 0, 10103, 11, 1, {}, 0, kTraceResultAnswered}));
@@ -107,6 +107,14 @@ inline std::vector<uint8_t> field_trace() {
   append(&t, card2({kTraceOutcome, 0, 13010, 12, 7, {}, 0, kTraceResultAnswered}));
   append(&t, card2({kTraceAnswer, 131, 13020, 20, 6, fix_bytes(131, 48.1370, 11.5755, 18.0f)}));
   append(&t, card2({kTraceOutcome, 0, 13020, 11, 6, {}, 0, kTraceResultAnswered}));
+  return t;
+}
+
+// The same calls behind a third-version header that names the trace, each
+// of its texts hostile to a printer, and an error callback at the end.
+inline std::vector<uint8_t> field_trace_with_identity() {
+  std::vector<uint8_t> t = field_trace(identity_header_card(kFieldBootMs, kFieldWallMs, 4242, HeaderIdentity()));
+  append(&t, card2({kTraceError, 0, 13100, 20, 0, {}, -3}));
   return t;
 }
 
