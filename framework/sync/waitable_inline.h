@@ -1,7 +1,8 @@
 // The bodies of MutexImpl's lock and unlock and of WaitableBase's operations,
-// as inline functions. The exported operations are these bodies reached
-// through a virtual call or the dynamic linker's table, one layer calling
-// the next; the blocking queue, whose class is final, takes the same steps
+// as inline functions (the waiting loop itself, WaitableBase::wait_held, is
+// out of line). The exported operations are these bodies reached through a
+// virtual call or the dynamic linker's table, one layer calling the next;
+// the blocking queue, which overrides none of them, takes the same steps
 // inline, so that its lock is held for the queue's own work and little else.
 // Same steps, same codes, same lines, in the same order.
 #ifndef VX_LOC_FW_SYNC_WAITABLE_INLINE_H
