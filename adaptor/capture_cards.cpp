@@ -37,11 +37,15 @@ ombrix_trace::TraceCardFields event_fields(uint32_t kind) {
   return f;
 }
 
+// A text of the identity, null when the platform gave none.
+const char* present(const char* text) { return text[0] != '\0' ? text : nullptr; }
+
 }  // namespace
 
 int64_t event_time_ns() { return clock_ns(CLOCK_BOOTTIME); }
 
-bool header_card(uint32_t reason, uint64_t cap, int64_t time_ns, ombrix_trace::EncodedTraceCard* out) {
+bool header_card(uint32_t reason, uint64_t cap, int64_t time_ns, const CaptureIdentity& identity,
+                 ombrix_trace::EncodedTraceCard* out) {
   ombrix_trace::TraceHeaderFields f;
   f.time_ns = time_ns;
   // The two clocks read together, so that every card's time maps to logcat's.
@@ -53,6 +57,12 @@ bool header_card(uint32_t reason, uint64_t cap, int64_t time_ns, ombrix_trace::E
   f.fix_setting = kel_fix_type_in_force();
   f.max_bytes = cap;
   f.reason = reason;
+  f.trace_id = identity.has_trace_id ? identity.trace_id : nullptr;
+  f.boot_id = present(identity.boot_id);
+  f.process = present(identity.process);
+  f.label = present(identity.label);
+  f.build = present(identity.build);
+  f.firmware = present(identity.firmware);
   return ombrix_trace::encode_trace_header(f, out);
 }
 

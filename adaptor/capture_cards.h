@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include "capture_identity.h"
 #include "trace_card_encoder.h"
 
 namespace exchange_trace {
@@ -16,9 +17,10 @@ namespace exchange_trace {
 int64_t event_time_ns();
 
 // The card that opens a session or a rotated file at time_ns: what a reader
-// needs to tell who wrote the trace, under which settings, and how its
-// times map to the wall clock (the two clocks read now).
-bool header_card(uint32_t reason, uint64_t cap, int64_t time_ns, ombrix_trace::EncodedTraceCard* out);
+// needs to tell who wrote the trace (identity), under which settings, and
+// how its times map to the wall clock (the two clocks read now).
+bool header_card(uint32_t reason, uint64_t cap, int64_t time_ns, const CaptureIdentity& identity,
+                 ombrix_trace::EncodedTraceCard* out);
 bool request_card(uint32_t id, uint64_t seq, const void* payload, uint32_t size, ombrix_trace::EncodedTraceCard* out);
 // An answer that came at time_ns; seq 0: no request was waiting for it.
 // record is the whole indication record of size bytes, or null.

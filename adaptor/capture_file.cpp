@@ -34,8 +34,9 @@ bool write_all(int fd, const uint8_t* bytes, size_t size) {
 
 }  // namespace
 
-bool CaptureFile::open(const char* name, uint64_t file_cap, Warning* why) {
+bool CaptureFile::open(const char* name, uint64_t file_cap, const CaptureIdentity& session, Warning* why) {
   close();
+  identity = session;
   snprintf(path, sizeof path, "%s", name);
   snprintf(rotated_path, sizeof rotated_path, "%s.1", path);
   cap = file_cap;
@@ -86,7 +87,7 @@ bool CaptureFile::rotateFor(const uint8_t* bytes, uint32_t size, uint64_t file_s
     last_rotation_ns = card.time_ns;
   }
   ombrix_trace::EncodedTraceCard header;
-  if (!header_card(kTraceStartRotation, cap, last_rotation_ns, &header)) {
+  if (!header_card(kTraceStartRotation, cap, last_rotation_ns, identity, &header)) {
     why->set("no memory for a header card, capture stopped");
     close();
     return false;

@@ -16,6 +16,7 @@
 #include <limits.h>
 #include <stdint.h>
 
+#include "capture_identity.h"
 #include "exchange_trace_warning.h"
 
 namespace exchange_trace {
@@ -26,9 +27,10 @@ class CaptureFile {
   CaptureFile(const CaptureFile&) = delete;
   CaptureFile& operator=(const CaptureFile&) = delete;
 
-  // Opens or continues path (shorter than PATH_MAX) with the cap. False with
+  // Opens or continues path (shorter than PATH_MAX) with the cap; every
+  // rotated file's header names identity, as the session's does. False with
   // why when refused or failed; the object is then closed.
-  bool open(const char* path, uint64_t cap, Warning* why);
+  bool open(const char* path, uint64_t cap, const CaptureIdentity& identity, Warning* why);
   // Appends one whole card; the first after open is the session's header.
   // False with why when capture must stop (the object is then closed).
   bool append(const uint8_t* bytes, uint32_t size, Warning* why);
@@ -58,6 +60,7 @@ class CaptureFile {
   int64_t last_rotation_ns = 0;
   char path[PATH_MAX] = "";
   char rotated_path[PATH_MAX + 2] = "";
+  CaptureIdentity identity = {};
 };
 
 }  // namespace exchange_trace

@@ -18,6 +18,7 @@ namespace {
 // Zero bytes until capture starts, so that they take no room in the
 // library's file.
 CaptureSettings to;
+CaptureIdentity identity;
 CaptureFile file;
 
 // What note_dropped_cards writes. Its first word is 0, which tells it from
@@ -39,7 +40,7 @@ void open_file() {
   {
     // What the open found (a refusal, a torn tail cut) is said first.
     Warning warning;
-    opened = file.open(to.path, to.cap, &warning);
+    opened = file.open(to.path, to.cap, identity, &warning);
   }
   if (!opened) {
     stop_capturing();
@@ -71,6 +72,8 @@ void close_file() { file.close(); }
 const vx_loc_fw::output::CardSink kCaptureSink = {open_file, append_to_file, close_file};
 
 CaptureSettings* capture_settings() { return &to; }
+
+CaptureIdentity* capture_identity() { return &identity; }
 
 size_t note_dropped_cards(unsigned dropped, char* out, size_t capacity) {
   const DroppedNote note = {0, dropped, event_time_ns()};

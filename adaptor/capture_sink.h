@@ -16,6 +16,7 @@
 
 #include <stddef.h>
 
+#include "capture_identity.h"
 #include "capture_settings.h"
 #include "output/output_internal.h"
 
@@ -26,8 +27,10 @@ namespace exchange_trace {
 // the process ends.
 extern const vx_loc_fw::output::CardSink kCaptureSink;
 
-// Where the sink captures to: filled in before start_cards.
+// Where the sink captures to, and who captures: filled in before
+// start_cards.
 CaptureSettings* capture_settings();
+CaptureIdentity* capture_identity();
 
 // The writer's notice of dropped cards: a note of how many and when, which
 // the sink turns into a dropped card. It runs under the writer's lock, so

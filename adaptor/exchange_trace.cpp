@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "capture_cards.h"
+#include "capture_identity.h"
 #include "capture_output.h"
 #include "capture_settings.h"
 #include "capture_sink.h"
@@ -67,10 +68,13 @@ void start() {
   }
   // The session's header, at this time, then the cards of the exchange: the
   // file is opened (walked, a torn tail cut) on the writer's thread while
-  // they wait in its queue.
+  // they wait in its queue. The identity is read here, where nothing waits
+  // on the kernel's files it reads; the writer's thread reads it, after
+  // start_cards, for each rotation's header.
+  read_capture_identity(capture_settings()->label, capture_identity());
   ombrix_trace::EncodedTraceCard header;
-  if (configured == kCaptureTo &&
-      header_card(kTraceStartFirstConnect, capture_settings()->cap, event_time_ns(), &header)) {
+  if (configured == kCaptureTo && header_card(kTraceStartFirstConnect, capture_settings()->cap, event_time_ns(),
+                                              *capture_identity(), &header)) {
     if (vx_loc_fw::output::start_cards(&kCaptureSink, note_dropped_cards) && append_card(header)) {
       int starting = kStarting;
       // Unless the writer has refused the file already.

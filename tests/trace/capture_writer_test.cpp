@@ -319,7 +319,7 @@ TEST(CaptureWriter, SoakWithThousandsOfRotations) {
   const std::string recorded_path = scratch_path("soak_recorded");
   const int kThreads = 8, kRounds = 150;
   EXPECT_EQ(kChildOk, in_child(
-                          trace.path, "3000",
+                          trace.path, "4000",
                           [&recorded_path](FakeJni& jni) {
                             // A modem that answers within a millisecond: the
                             // writer, busy rotating, may still fall behind and
