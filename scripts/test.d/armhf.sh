@@ -33,7 +33,11 @@ run_ctest "$dir" armhf || tests_status=$?
 size_limit=102400
 release="$root/build/armhf-release"
 echo "=== armhf: Release size"
+# Without the build tree's run path, which no shipped library holds (a device
+# build has none) and whose length would make the size depend on where the
+# tree is checked out.
 if ! cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBRIX_BUILD_TESTS=OFF \
+     -DCMAKE_SKIP_BUILD_RPATH=ON \
      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/arm-linux-gnueabihf.cmake" >"$release.configure.log" 2>&1; then
   cat "$release.configure.log"
   record_result failed "armhf: release_size" "the Release configure failed (log: $release.configure.log)"
