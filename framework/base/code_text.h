@@ -122,6 +122,9 @@ class CodeTexts {
   static_assert(Bytes <= UINT16_MAX, "a text's offset must fit 16 bits");
 
  public:
+  // The pool's size: each distinct text once, with its terminating zero.
+  static constexpr size_t kTextBytes = Bytes;
+
   constexpr explicit CodeTexts(const CodeTable (&tables)[Functions]) {
     size_t entry = 0;
     for (size_t f = 0; f < Functions; ++f) {
