@@ -37,9 +37,12 @@ ombrix_trace::TraceCardFields event_fields(uint32_t kind) {
   return f;
 }
 
+// A text of the identity, null when the platform gave none.
+const char* present(const char* text) { return text[0] != '\0' ? text : nullptr; }
+
 }  // namespace
 
-bool header_card(uint32_t reason, uint64_t cap, ombrix_trace::EncodedTraceCard* out) {
+bool header_card(uint32_t reason, uint64_t cap, const CaptureIdentity& identity, ombrix_trace::EncodedTraceCard* out) {
   ombrix_trace::TraceHeaderFields f;
   f.time_ns = clock_ns(CLOCK_BOOTTIME);
   // The two clocks read together, so that every card's time maps to logcat's.
@@ -51,6 +54,12 @@ bool header_card(uint32_t reason, uint64_t cap, ombrix_trace::EncodedTraceCard* 
   f.fix_setting = kel_fix_type_in_force();
   f.max_bytes = cap;
   f.reason = reason;
+  f.trace_id = identity.has_trace_id ? identity.trace_id : nullptr;
+  f.boot_id = present(identity.boot_id);
+  f.process = present(identity.process);
+  f.label = present(identity.label);
+  f.build = present(identity.build);
+  f.firmware = present(identity.firmware);
   return ombrix_trace::encode_trace_header(f, out);
 }
 

@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include "capture_identity.h"
 #include "trace_card_encoder.h"
 
 namespace exchange_trace {
@@ -14,7 +15,7 @@ namespace exchange_trace {
 // The card that opens a session or a rotated file: what a reader needs to
 // tell who wrote the trace, under which settings, and how its times map to
 // the wall clock.
-bool header_card(uint32_t reason, uint64_t cap, ombrix_trace::EncodedTraceCard* out);
+bool header_card(uint32_t reason, uint64_t cap, const CaptureIdentity& identity, ombrix_trace::EncodedTraceCard* out);
 bool request_card(uint32_t id, uint64_t seq, const void* payload, uint32_t size, ombrix_trace::EncodedTraceCard* out);
 // seq 0: no request was waiting for it. record is the whole indication
 // record of size bytes, or null.

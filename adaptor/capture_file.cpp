@@ -33,8 +33,9 @@ bool write_all(int fd, const uint8_t* bytes, size_t size) {
 
 }  // namespace
 
-bool CaptureFile::open(const char* name, uint64_t file_cap, Warning* why) {
+bool CaptureFile::open(const char* name, uint64_t file_cap, const CaptureIdentity& session, Warning* why) {
   close();
+  identity = session;
   snprintf(path, sizeof path, "%s", name);
   snprintf(rotated_path, sizeof rotated_path, "%s.1", path);
   cap = file_cap;
@@ -72,7 +73,7 @@ bool CaptureFile::append(const uint8_t* bytes, uint32_t size, Warning* why) {
 
 bool CaptureFile::beginSession(uint32_t reason, uint32_t next_size, uint64_t file_size, Warning* why) {
   ombrix_trace::EncodedTraceCard header;
-  if (!header_card(reason, cap, &header)) {
+  if (!header_card(reason, cap, identity, &header)) {
     why->set("no memory for a header card, capture stopped");
     close();
     return false;

@@ -15,6 +15,7 @@
 #include <limits.h>
 #include <stdint.h>
 
+#include "capture_identity.h"
 #include "exchange_trace_warning.h"
 
 namespace exchange_trace {
@@ -27,9 +28,10 @@ class CaptureFile {
   CaptureFile& operator=(const CaptureFile&) = delete;
 
   // Opens or continues path (shorter than PATH_MAX) with the cap and writes
-  // the session's header card. False with why when refused or failed; the
-  // object is then closed.
-  bool open(const char* path, uint64_t cap, Warning* why);
+  // the session's header card, naming identity (as will every rotated
+  // file's). False with why when refused or failed; the object is then
+  // closed.
+  bool open(const char* path, uint64_t cap, const CaptureIdentity& identity, Warning* why);
   // Appends one whole card. False with why when capture must stop (the
   // object is then closed).
   bool append(const uint8_t* bytes, uint32_t size, Warning* why);
@@ -52,6 +54,7 @@ class CaptureFile {
   uint64_t cap = 0;
   char path[PATH_MAX] = "";
   char rotated_path[PATH_MAX + 2] = "";
+  CaptureIdentity identity = {};
 };
 
 }  // namespace exchange_trace

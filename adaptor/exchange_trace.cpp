@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "capture_cards.h"
+#include "capture_identity.h"
 #include "capture_file.h"
 #include "capture_output.h"
 #include "capture_settings.h"
@@ -56,13 +57,17 @@ void start() {
     state.store(kStopped, std::memory_order_release);
     return;
   }
+  // Read before the file's lock: its files are the kernel's, but no lock
+  // needs to wait on them.
+  CaptureIdentity identity;
+  read_capture_identity(settings.label, &identity);
   bool started = false;
   {
     // What the open found (a refusal, a torn tail cut) is said first.
     Warning warning;
     vx_loc_fw::PlainLock lock(&file_mutex);
     if (state.load(std::memory_order_relaxed) == kIdle) {
-      started = file.open(settings.path, settings.cap, &warning);
+      started = file.open(settings.path, settings.cap, identity, &warning);
       state.store(started ? kCapturing : kStopped, std::memory_order_release);
     }
   }

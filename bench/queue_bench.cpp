@@ -203,6 +203,9 @@ BENCHMARK_TEMPLATE(BM_QueuePingPongOneCpu, OursQueue)->Name("BM_QueuePingPongOne
 BENCHMARK_TEMPLATE(BM_QueuePingPongOneCpu, StdQueueNotifyAfterUnlock)
     ->Name("BM_QueuePingPongOneCpu_StdDeque")
     ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_QueuePingPongOneCpu, StdQueueNotifyUnderLock)
+    ->Name("BM_QueuePingPongOneCpu_StdDequeNotifyUnderLock")
+    ->UseRealTime();
 BENCHMARK_TEMPLATE(BM_QueuePingPongOneCpu, MoodycamelQueue)
     ->Name("BM_QueuePingPongOneCpu_Moodycamel")
     ->UseRealTime();
@@ -300,6 +303,7 @@ const bool registered = [] {
   }
   register_sides<OursQueue>("Ours", 4, true);
   register_sides<StdQueueNotifyAfterUnlock>("StdDeque", 4, true);
+  register_sides<StdQueueNotifyUnderLock>("StdDequeNotifyUnderLock", 4, true);
   register_sides<MoodycamelQueue>("Moodycamel", 4, true);
   return true;
 }();

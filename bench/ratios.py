@@ -19,8 +19,9 @@ import sys
 # (what is measured, benchmark, divided by, goal ratio or None, kind). Kinds:
 # "time" compares wall-clock time per iteration, "cpu" the CPU time per
 # element (the cpu_per_item counter), "per_item" the time per element, for
-# benchmarks whose names end in the element count (..._Fields1000_Ours).
-# Rows without a goal are floors and context.
+# benchmarks whose names end in the element count (..._Fields1000_Ours),
+# "peak_rss" the largest resident set of a benchmark's child process (the
+# peak_rss counter, in bytes). Rows without a goal are floors and context.
 PAIRS = [
     ("postcard write + finalize, 10 fields", "BM_PostcardWrite_Ours", "BM_PostcardWrite_Msgpack", 1.0, "time"),
     ("postcard write vs memcpy of its bytes", "BM_PostcardWrite_Ours", "BM_PostcardBytes_Memcpy", None, "time"),
@@ -56,6 +57,8 @@ PAIRS = [
     ("queue ping-pong, vs moodycamel", "BM_QueuePingPong_Ours", "BM_QueuePingPong_Moodycamel", None, "time"),
     ("queue ping-pong on one CPU, vs std queue", "BM_QueuePingPongOneCpu_Ours", "BM_QueuePingPongOneCpu_StdDeque",
      1.2, "time"),
+    ("queue ping-pong on one CPU, vs std under the lock", "BM_QueuePingPongOneCpu_Ours",
+     "BM_QueuePingPongOneCpu_StdDequeNotifyUnderLock", None, "time"),
     ("queue ping-pong on one CPU, vs moodycamel", "BM_QueuePingPongOneCpu_Ours",
      "BM_QueuePingPongOneCpu_Moodycamel", None, "time"),
     ("queue 1 producer / 1 consumer, vs std queue", "BM_Queue1P1C_Ours", "BM_Queue1P1C_StdDeque", None, "time"),
@@ -73,6 +76,8 @@ PAIRS = [
     ("queue 64 a side, vs std queue", "BM_Queue64P64C_Ours", "BM_Queue64P64C_StdDeque", None, "time"),
     ("queue 64 a side, vs moodycamel", "BM_Queue64P64C_Ours", "BM_Queue64P64C_Moodycamel", None, "time"),
     ("queue 4P/4C on one CPU, vs std queue", "BM_Queue4P4COneCpu_Ours", "BM_Queue4P4COneCpu_StdDeque", 1.2, "time"),
+    ("queue 4P/4C on one CPU, vs std under the lock", "BM_Queue4P4COneCpu_Ours",
+     "BM_Queue4P4COneCpu_StdDequeNotifyUnderLock", None, "time"),
     ("queue 4P/4C on one CPU, vs moodycamel", "BM_Queue4P4COneCpu_Ours", "BM_Queue4P4COneCpu_Moodycamel", None,
      "time"),
     ("queue push + pop, 100,000 held vs 10", "BM_QueueBacklog100000_Ours", "BM_QueueBacklog10_Ours", 1.5, "time"),
@@ -89,6 +94,9 @@ PAIRS = [
     ("card hand-over to the writer, vs write(2) to /dev/null", "BM_CardHandOver_Ours", "BM_CardWrite_DevNull", 2.0,
      "time"),
     ("card hand-over to the writer, vs write(2) to a file", "BM_CardHandOver_Ours", "BM_CardWrite_File", 2.0, "time"),
+    ("fleet export, 200 x 10,000 calls, -j all CPUs, vs cat", "BM_FleetExport_Ours", "BM_FleetExport_CatFloor", 10.0,
+     "time"),
+    ("fleet export peak memory, vs cat", "BM_FleetExport_Ours", "BM_FleetExport_CatFloor", None, "peak_rss"),
 ]
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -96,15 +104,16 @@ UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 def repetitions(run):
     """Per benchmark, its repetitions in order: (wall ns per iteration, CPU
-    ns per element or None)."""
+    ns per element or None, peak resident bytes of its child or None)."""
     found = {}
     for b in run["benchmarks"]:
         if b.get("error_occurred") or b.get("run_type") == "aggregate":
             continue
         name = b.get("run_name", b["name"]).split("/")[0]
         wall = b["real_time"] * UNIT_NS[b.get("time_unit", "ns")]
-        found.setdefault(name, []).append((b.get("repetition_index", 0), wall, b.get("cpu_per_item")))
-    return {name: [(w, c) for _, w, c in sorted(reps, key=lambda r: r[0])] for name, reps in found.items()}
+        found.setdefault(name, []).append((b.get("repetition_index", 0), wall, b.get("cpu_per_item"),
+                                           b.get("peak_rss")))
+    return {name: [(w, c, m) for _, w, c, m in sorted(reps, key=lambda r: r[0])] for name, reps in found.items()}
 
 
 def trailing_count(name):
@@ -133,8 +142,12 @@ def fmt_ratio(r):
     return "%.2fx" % r
 
 
+def fmt_bytes(n):
+    return "%.1f MB" % (n / 1e6)
+
+
 def cpu_column(reps):
-    cpus = [c for _, c in reps if c is not None]
+    cpus = [c for _, c, _ in reps if c is not None]
     return fmt_range(cpus, fmt_time) if cpus else ""
 
 
@@ -146,14 +159,18 @@ def compare(reps, ours, peer, kind):
     n = min(len(reps[ours]), len(reps[peer]))
     a, b = reps[ours][:n], reps[peer][:n]
     if kind == "cpu":
-        if any(c is None for _, c in a + b):
+        if any(c is None for _, c, _ in a + b):
             return None
-        ta, tb = [c for _, c in a], [c for _, c in b]
+        ta, tb = [c for _, c, _ in a], [c for _, c, _ in b]
+    elif kind == "peak_rss":
+        if any(m is None for _, _, m in a + b):
+            return None
+        ta, tb = [m for _, _, m in a], [m for _, _, m in b]
     elif kind == "per_item":
-        ta = [w / trailing_count(ours) for w, _ in a]
-        tb = [w / trailing_count(peer) for w, _ in b]
+        ta = [w / trailing_count(ours) for w, _, _ in a]
+        tb = [w / trailing_count(peer) for w, _, _ in b]
     else:
-        ta, tb = [w for w, _ in a], [w for w, _ in b]
+        ta, tb = [w for w, _, _ in a], [w for w, _, _ in b]
     return a, b, ta, tb, [x / y for x, y in zip(sorted(ta), sorted(tb))]
 
 
@@ -188,7 +205,8 @@ def one_run(path):
         missed += 0 if ok else 1
         cpu_ours = cpu_column(a) if kind == "time" else ""
         cpu_peer = cpu_column(b) if kind == "time" else ""
-        rows.append((what, fmt_range(ta, fmt_time), fmt_range(tb, fmt_time), cpu_ours, cpu_peer,
+        fmt = fmt_bytes if kind == "peak_rss" else fmt_time
+        rows.append((what, fmt_range(ta, fmt), fmt_range(tb, fmt), cpu_ours, cpu_peer,
                      fmt_range(ratios, fmt_ratio), "-" if target is None else "<= %gx" % target, text))
     print_table(("measurement", "ours", "peer", "ours CPU/elem", "peer CPU/elem", "ours/peer", "goal", ""), rows)
     return missed

@@ -43,7 +43,9 @@ if [ "$cpus" != "none" ]; then pin=(taskset -c "$cpus"); fi
 
 out="$dir/bench_results.json"
 echo "=== bench: run on CPUs ${cpus} (results in $out)" >&2
-"${pin[@]}" "$dir/bench/ombrix_bench" --benchmark_repetitions="${OMBRIX_BENCH_REPETITIONS:-3}" \
+# The fleet export's 200 traces (1.6 GB) are written there at the first run
+# and kept.
+OMBRIX_FLEET_BENCH_DIR="$dir/fleet" "${pin[@]}" "$dir/bench/ombrix_bench" --benchmark_repetitions="${OMBRIX_BENCH_REPETITIONS:-3}" \
   --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
   --benchmark_out="$out" --benchmark_out_format=json "$@"
 

@@ -22,7 +22,11 @@ import sys
 
 CAPTURE_DIR = "/data/vendor/ombrix"
 LIBRARY = "libombrix_kel_adaptor"
-PROPERTIES = ("persist.vendor.ombrix.trace", "persist.vendor.ombrix.trace.max_bytes")
+PROPERTIES = (
+    "persist.vendor.ombrix.trace",
+    "persist.vendor.ombrix.trace.max_bytes",
+    "persist.vendor.ombrix.trace.label",
+)
 
 problems = []
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the demo and the tests need.
-# Idempotent: packages already present are left alone, and apt is only asked
-# when something is missing.
+# Installs every Debian package the build, the demo and the tests need, then
+# the npm packages (scripts/install-npm.sh, into build/npm). Idempotent:
+# packages already present are left alone, and apt is only asked when
+# something is missing.
 set -euo pipefail
 
 packages=(
@@ -16,8 +17,9 @@ packages=(
   mini-soong soong
   libbenchmark-dev libmsgpack-dev libspdlog-dev libconcurrentqueue-dev libinih-dev
   libexpat1-dev libgeographiclib-dev
-  valgrind python3
+  valgrind python3 python3-jsonschema
   chromium
+  nodejs
 )
 
 # One dpkg-query for every package: it names each installed one (and is
@@ -31,13 +33,13 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "install-deps: installing ${missing[*]}"
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+bash "$(dirname "${BASH_SOURCE[0]}")/install-npm.sh"

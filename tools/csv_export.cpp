@@ -16,6 +16,16 @@ const int64_t kNsPerMs = 1000000;
 
 void put_flag(bool value, FILE* out) { fputs(value ? ",1" : ",0", out); }
 
+// A text cell from the trace, after its comma: printable ASCII as it is but
+// for the bytes that could end the cell or be taken for an escape (, " \),
+// which, like every other byte, are written as \xNN.
+void put_text(const char* text, FILE* out) {
+  fputc(',', out);
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    if (*p >= 0x20 && *p <= 0x7e && *p != ',' && *p != '"' && *p != '\\') fputc(*p, out); else fprintf(out, "\\x%02x", *p);
+  }
+}
+
 // A double cell: empty when it is not finite.
 void put_number(double value, int decimals, FILE* out) {
   fputc(',', out);
@@ -27,14 +37,15 @@ void put_number(double value, int decimals, FILE* out) {
 CsvExport::CsvExport(FILE* out, bool with_reference) : out(out) {
   // The first columns are those of the first version of this table, in
   // their order, for the scripts that read them by place; after them come
-  // the rest of the scalars of --json's exchange line.
+  // the rest of the scalars of --json's exchange line, each added column
+  // after those before it (the reference's, then the session's identity).
   fputs("call,seq,thread,id,method,request_ns,wall_time,answered,round_trip_ms,status,latitude,longitude,"
         "uncertainty_m,position_valid,timed_out,result,code,"
         "pid,request_offset,answer_offset,outcome_missing,send_rc,latitude_valid,longitude_valid,uncertainty_valid,"
         "timestamp_valid,timestamp_ms,tech_valid,tech,injection_latitude,injection_longitude,injection_position_valid,"
         "hepe_m,access_point_count,given_up,maybe_answer_of,maybe_round_trip_ms,after_timeout_of",
         out);
-  fprintf(out, "%s\n", with_reference ? kReferenceCsvHeader : "");
+  fprintf(out, "%s,trace_id,label\n", with_reference ? kReferenceCsvHeader : "");
 }
 
 void CsvExport::exchange(const ombrix_trace::Exchange& e) {
@@ -106,6 +117,12 @@ void CsvExport::exchange(const ombrix_trace::Exchange& e) {
     fputs(",,", out);
   }
   if (e.extra != nullptr) put_reference_csv(e.extra->reference, out);
+  const ombrix_trace::TraceIdentity* identity = e.session != nullptr ? &e.session->identity : nullptr;
+  fputc(',', out);
+  if (identity != nullptr && identity->trace_id.present) {
+    for (uint8_t byte : identity->trace_id.bytes) fprintf(out, "%02x", byte);
+  }
+  if (identity != nullptr && identity->label.present()) put_text(identity->label.c_str(), out); else fputc(',', out);
   fputc('\n', out);
 }
 

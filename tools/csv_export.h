@@ -11,8 +11,9 @@ namespace trace_tools {
 
 class CsvExport : public ombrix_trace::ExchangeSink {
  public:
-  // Writes the header row; with_reference adds the columns error_m and
-  // within_uncertainty (postcard_dump --reference).
+  // Writes the header row; with_reference adds the columns error_m,
+  // within_uncertainty and reference (postcard_dump --reference), before
+  // the last two, trace_id and label.
   explicit CsvExport(FILE* out, bool with_reference = false);
   void exchange(const ombrix_trace::Exchange& e) override;
 

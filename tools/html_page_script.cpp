@@ -7,7 +7,9 @@
 // explainCall and explainLate build --explain's paragraphs: they must say
 // what explain_printer.cpp says, word for word (the test in Chromium
 // compares them on the demo's trace), and print each number as printf does
-// (cfix rounds the exact value half to even, as the C library does).
+// (cfix rounds the exact value half to even, as the C library does);
+// referenceText says what reference_match.cpp's put_reference_explain says
+// of a call's fix against the reference track of --reference.
 #include "html_page.h"
 
 namespace trace_tools {
@@ -24,10 +26,25 @@ var D=window.D={W:[],K:[],S:[],B:[],BS:[],END:null,
   call:new G(F),cls:new G(I),chk:new G(I),q:new G(F),rt:new G(F),off:new G(F),fix:new G(I),inj:new G(I),
   flat:new G(I),flon:new G(I),func:new G(F),ftext:{},injs:[],xtext:{},ytext:{},
   lq:new G(F),lchk:new G(I),lid:new G(F),lst:new G(F),lfor:new G(F),loff:new G(F),lth:new G(F),
-  eq:new G(F),echk:new G(I),ekind:new G(I),ev:new G(F),eth:new G(F)};
+  eq:new G(F),echk:new G(I),ekind:new G(I),ev:new G(F),eth:new G(F),
+  REF:null,rc:new G(I),rx:new G(I),rerr:new G(F),rlat:new G(I),rlon:new G(I),rtext:{}};
 var lastCall=0,lastOff=0,lastLateOff=0,lastLat=0,lastLon=0;
 function digits(s){return parseInt(s.replace(".",""),10)||0;}
 window.S=function(s){D.S.push(s);};
+window.R=function(r){D.REF=r;};
+var lastRefLat=0,lastRefLon=0;
+// A chunk's comparisons with the reference track, one a call (page_data.h).
+function comparisons(r){
+  for(var i=0;i<r.length;){
+    var code=r[i++];D.rc.p(code);
+    if(code<8){D.rx.p(-1);continue;}
+    var n=D.rerr.n,e=r[i++],la=r[i++],lo=r[i++];
+    if(typeof e==="number")D.rerr.p(e);else{D.rerr.p(NaN);D.rtext["e"+n]=e;}
+    if(typeof la==="number")lastRefLat+=la;else{lastRefLat=digits(la);D.rtext["a"+n]=la;}
+    if(typeof lo==="number")lastRefLon+=lo;else{lastRefLon=digits(lo);D.rtext["o"+n]=lo;}
+    D.rlat.p(lastRefLat);D.rlon.p(lastRefLon);D.rx.p(n);
+  }
+}
 window.E=function(e){D.END=e;};
 window.X=function(x){
   var ch=D.B.length,i,k,run=0,fi=0,ii=0,c=x.c,t=x.t,q=x.q,a=x.a,o=x.o,f=x.f,first=D.call.n,firstLate=D.lq.n;
@@ -58,6 +75,7 @@ window.X=function(x){
     lastLateOff+=l[i+4];D.loff.p(lastLateOff);D.lth.p(l[i+5]===null?NaN:l[i+5]);}
   var e=x.e;run=0;
   for(i=0;i<e.length;i+=4){run+=e[i];D.eq.p(run);D.echk.p(ch);D.ekind.p(e[i+1]);D.ev.p(e[i+2]);D.eth.p(e[i+3]===null?NaN:e[i+3]);}
+  if(x.r)comparisons(x.r);
 };
 })();
 </script>
@@ -142,6 +160,7 @@ function explainCall(i){
   }else if(c[13]!==null)t+="  No answer by the time the pairer gave up waiting for it.\n";
   else if(f&A_MISS)t+="  No answer, and the trace ends before the request returned.\n";
   else t+="  No answer came within the "+P.timeoutMs+" ms time-out.\n";
+  t+=referenceText(i);
   if(c[13]!==null)t+="  The pairer gave up waiting for it ("+word(c[13])+"): what came for it later is not known.\n";
   if(f&A_OUT){
     t+="  The send "+word(c[4])+" (it returned "+c[5]+": "+word(c[12])+")";
@@ -165,6 +184,74 @@ function explainLate(j){
 function callbackText(j){
   return (EKIND[j]===0?"event "+EV[j]:"error "+EV[j])+" callback"+(ETH[j]===ETH[j]?" on thread "+ETH[j]:"")+" at "+
     when(D.BS[ECHK[j]],BigInt(D.B[ECHK[j]])+BigInt(EQ[j]))+".";
+}
+
+// ---- Against the reference track: each call's comparison, in the words
+// of reference_match.cpp's put_reference_explain. The codes are
+// ReferenceResult's values, and kPageCompared with its flags.
+var REF=D.REF,RC=D.rc.v(),RX=D.rx.v(),RERR=D.rerr.v(),RLAT=D.rlat.v(),RLON=D.rlon.v();
+var R_NOT_A_FIX=1,R_NO_USABLE_FIX=2,R_NO_FIX_TIME=3,R_COMPARED=8,R_UNC=2,R_WITHIN=1;
+function refText(key,x,value){var t=D.rtext[key+x];return t!==undefined?t:value;}
+function referenceText(i){
+  if(!REF||i>=RC.length||RC[i]===R_NOT_A_FIX)return "";
+  var c=RC[i],x=RX[i],t="  Against the reference track: ";
+  if(c===R_NO_USABLE_FIX)return t+"no usable fix to compare.\n";
+  if(c===R_NO_FIX_TIME)return t+"not compared, the fix has no valid timestamp.\n";
+  if(c<R_COMPARED)return t+"not compared, the fix's time is "+REF.names[c]+".\n";
+  t+="the fix lies "+refText("e",x,cfix(RERR[x],1))+" m from the reference position "+refText("a",x,seven(RLAT[x]))+" "+
+    refText("o",x,seven(RLON[x]))+" at its time";
+  if(!(c&R_UNC))return t+"; it reports no valid uncertainty.\n";
+  return t+", "+(c&R_WITHIN?"within":"outside")+" its reported uncertainty of "+uncText(FIX[i])+" m.\n";
+}
+// The outline of the track (page_data.h's R): degrees, and where lines begin.
+function referenceOutline(){
+  var p=REF.p,n=p.length/2,lat=new Float64Array(n),lon=new Float64Array(n),starts=new Uint8Array(n),a=0,o=0;
+  for(var q=0;q<n;q++){a+=p[2*q];o+=p[2*q+1];lat[q]=a/1e7;lon[q]=o/1e7;}
+  for(q=0;q<REF.g.length;q++)starts[REF.g[q]]=1;
+  return {n:n,lat:lat,lon:lon,starts:starts};
+}
+// What the map must show: each compared fix's reference position, or, when
+// no fix was compared, the whole track.
+function referenceBounds(see,ol){
+  var any=false;
+  for(var i=0;i<RC.length;i++)if(RC[i]>=R_COMPARED){any=true;see(RLAT[RX[i]]/1e7,RLON[RX[i]]/1e7,0);}
+  if(!any)for(var q=0;q<ol.n;q++)see(ol.lat[q],ol.lon[q],0);
+}
+var trackDrawn=0,joinsDrawn=0,joinLines=0,joinEnds=new Int32Array(0),cut=new Float64Array(4);
+// The part of the segment from (x1,y1) to (x2,y2) inside the map of w by h
+// pixels, into cut (Liang and Barsky's clipping); false when none is.
+function clip(x1,y1,x2,y2,w,h){
+  var t0=0,t1=1,dx=x2-x1,dy=y2-y1,ps=[-dx,dx,-dy,dy],qs=[x1,w-x1,y1,h-y1];
+  for(var k=0;k<4;k++){var p=ps[k],q=qs[k];
+    if(p===0){if(q<0)return false;continue;}
+    var t=q/p;if(p<0){if(t>t1)return false;if(t>t0)t0=t;}else{if(t<t0)return false;if(t<t1)t1=t;}}
+  cut[0]=x1+t0*dx;cut[1]=y1+t0*dy;cut[2]=x1+t1*dx;cut[3]=y1+t1*dy;return true;
+}
+// The track as a grey line, and each compared fix joined to its reference
+// position by a thin dark one. Joins are clipped to the map, and of those
+// that begin and end in the same two pixels one is drawn, so that a million
+// fixes cost what their pixels do.
+function drawReference(m,px,py,ol,w,h){
+  trackDrawn=0;joinsDrawn=0;joinLines=0;
+  m.strokeStyle="#9a9a9a";m.lineWidth=3;m.lineJoin="round";m.beginPath();
+  for(var q=0;q<ol.n;q++){var x=px(ol.lon[q]),y=py(ol.lat[q]);if(ol.starts[q])m.moveTo(x,y);else m.lineTo(x,y);trackDrawn++;}
+  m.stroke();
+  if(joinEnds.length!==w*h)joinEnds=new Int32Array(w*h);else joinEnds.fill(0);
+  m.strokeStyle="#333";m.lineWidth=1;m.beginPath();
+  for(var i=0;i<RC.length;i++){if(RC[i]<R_COMPARED)continue;var f=FIX[i],r=RX[i];joinsDrawn++;
+    if(!clip(px(FLON[f]/1e7),py(FLAT[f]/1e7),px(RLON[r]/1e7),py(RLAT[r]/1e7),w,h))continue;
+    var from=Math.min(w-1,Math.round(cut[0]))+Math.min(h-1,Math.round(cut[1]))*w,
+        to=1+Math.min(w-1,Math.round(cut[2]))+Math.min(h-1,Math.round(cut[3]))*w;
+    if(joinEnds[from]===to)continue;
+    joinEnds[from]=to;m.moveTo(cut[0],cut[1]);m.lineTo(cut[2],cut[3]);joinLines++;}
+  m.stroke();
+}
+function referenceNote(ol){
+  return " The grey line is the reference track, drawn with "+ol.n+" of its "+REF.points+
+    " points (a point is kept where it lies at least "+(REF.cell*111320).toPrecision(2)+" m from the last one kept: "+
+    (REF.cell>REF.base?"one pixel of this map at its largest zoom, doubled until no more than "+REF.most+" are kept":
+     "one pixel of this map at its largest zoom")+"); a thin dark line joins each of the "+joinsDrawn+
+    " compared fixes to its reference position.";
 }
 
 // ---- One colour and one shape for each meaning (Okabe and Ito's palette,
@@ -484,7 +571,8 @@ var bars=0;
 })();
 
 // ---- Positions: fixes with their uncertainty, injected positions with
-// their HEPE, on a latitude/longitude grid with a scale bar.
+// their HEPE, on a latitude/longitude grid with a scale bar; the wheel
+// zooms, a drag pans, the button resets.
 var fixesDrawn=0,injectionsDrawn=0;
 (function(){
   var mp=$("map"),MW=Math.max(640,Math.min(1100,$("mapwrap").clientWidth)),MH=540,dpr=window.devicePixelRatio||1;
@@ -494,43 +582,154 @@ var fixesDrawn=0,injectionsDrawn=0;
   function see(lat,lon,rad){any=true;if(lat<a)a=lat;if(lat>b)b=lat;if(lon<c)c=lon;if(lon>d)d=lon;if(rad>rmax&&rad<2000)rmax=rad;}
   for(i=0;i<N;i++){if(FIX[i]>=0)see(FLAT[FIX[i]]/1e7,FLON[FIX[i]]/1e7,FUNC[FIX[i]]);
     if(INJ[i]>=0&&(FL[i]&A_INJP)){var q=D.injs[INJ[i]];see(parseFloat(q[0]),parseFloat(q[1]),q[2]);}}
+  var outline=REF?referenceOutline():null;
+  if(REF)referenceBounds(see,outline);
   if(!any){$("mapnote").textContent="No fix with a valid position and no injected position in this trace.";return;}
   var lat0=(a+b)/2,lon0=(c+d)/2,kx=Math.cos(lat0*Math.PI/180)||1e-6,rp=2.2*rmax/111320;
-  var s=Math.min((MW-50)/Math.max((d-c)*kx+rp,0.002),(MH-50)/Math.max(b-a+rp,0.002));
-  function px(lon){return MW/2+(lon-lon0)*kx*s;}function py(lat){return MH/2-(lat-lat0)*s;}
+  // The largest zoom shows 0.002 degrees of latitude in MH-50 pixels
+  // (track_outline.h thins the reference track to its pixel).
+  var SMAX=(MH-50)/0.002,s0=Math.min((MW-50)/Math.max((d-c)*kx+rp,0.002),(MH-50)/Math.max(b-a+rp,0.002));
+  var view={lat:lat0,lon:lon0,s:s0},s=s0;
+  function px(lon){return MW/2+(lon-view.lon)*kx*s;}function py(lat){return MH/2-(lat-view.lat)*s;}
   function step(span,want){var raw=span/want,p=Math.pow(10,Math.floor(Math.log10(raw))),n=raw/p;return (n<=1?1:n<=2?2:n<=5?5:10)*p;}
-  m.font="11px system-ui,sans-serif";m.textBaseline="middle";
-  var sl=step(MH/s,6),so=step(MW/(s*kx),8),dl=Math.max(0,-Math.floor(Math.log10(sl))),dn=Math.max(0,-Math.floor(Math.log10(so)));
-  m.strokeStyle="#e0e0e0";m.fillStyle="#777";m.lineWidth=1;
-  for(var la=Math.ceil((lat0-MH/2/s)/sl)*sl;la<=lat0+MH/2/s;la+=sl){var y=Math.round(py(la))+0.5;
-    m.beginPath();m.moveTo(0,y);m.lineTo(MW,y);m.stroke();m.fillText(Math.abs(la).toFixed(dl)+"° "+(la<0?"S":"N"),4,y-7);}
-  for(var lo=Math.ceil((lon0-MW/2/(s*kx))/so)*so;lo<=lon0+MW/2/(s*kx);lo+=so){var x=Math.round(px(lo))+0.5;
-    m.beginPath();m.moveTo(x,0);m.lineTo(x,MH);m.stroke();m.fillText(Math.abs(lo).toFixed(dn)+"° "+(lo<0?"W":"E"),x+3,MH-10);}
-  var occupied=new Uint8Array(MW*MH),rep=new Int32Array(MW*MH).fill(-1),rings=new Set(),MAXRINGS=5000,ringsSkipped=0;
+  var occupied=new Uint8Array(MW*MH),rep=new Int32Array(MW*MH),rings=new Set(),MAXRINGS=5000,ringsSkipped=0;
   function place(x,y,call){var ix=Math.round(x),iy=Math.round(y);if(ix<0||iy<0||ix>=MW||iy>=MH)return false;
     rep[iy*MW+ix]=call;if(occupied[iy*MW+ix])return false;occupied[iy*MW+ix]=1;return true;}
-  m.lineWidth=1;
-  for(i=0;i<N;i++){var x0=FIX[i];if(x0<0)continue;
-    var fx=px(FLON[x0]/1e7),fy=py(FLAT[x0]/1e7),u=FUNC[x0];fixesDrawn++;
-    if(u>0&&u<1e7){var rr=Math.max(1,u/111320*s),key=Math.round(fx)+","+Math.round(fy)+","+Math.round(rr);
-      if(!rings.has(key)){if(rings.size<MAXRINGS){rings.add(key);m.strokeStyle="rgba(0,158,115,.55)";m.fillStyle="rgba(0,158,115,.08)";
-        m.beginPath();m.arc(fx,fy,rr,0,2*Math.PI);m.fill();m.stroke();}else ringsSkipped++;}}
-    if(place(fx,fy,i))mark(m,1,fx,fy);}
-  for(i=0;i<N;i++){if(INJ[i]<0||!(FL[i]&A_INJP))continue;var q=D.injs[INJ[i]],ix=px(parseFloat(q[1])),iy=py(parseFloat(q[0]));
-    injectionsDrawn++;m.strokeStyle="#56B4E9";m.setLineDash([4,3]);m.beginPath();m.arc(ix,iy,Math.max(2,q[2]/111320*s),0,2*Math.PI);
-    m.stroke();m.setLineDash([]);place(ix,iy,i);mark(m,6,ix,iy);}
-  // The bar: the longest 1, 2 or 5 times a power of ten within a fifth of the map.
-  var mpp=111320/s,want=MW/5*mpp,p10=Math.pow(10,Math.floor(Math.log10(want))),
-      len=(want>=5*p10?5:want>=2*p10?2:1)*p10,bl=len/mpp;
-  m.fillStyle="rgba(255,255,255,.85)";m.fillRect(MW-bl-34,MH-58,bl+24,30);m.fillStyle="#222";m.fillRect(MW-bl-22,MH-38,bl,4);
-  m.fillText(len>=1000?(len/1000)+" km":len+" m",MW-bl-22,MH-48);
-  $("mapnote").textContent=fixesDrawn+" fixes with a valid position, "+injectionsDrawn+" injected positions"+
-    (ringsSkipped?"; uncertainty circles drawn for the first "+MAXRINGS+" distinct ones":"")+". Hover a mark for its call.";
-  mp.addEventListener("mousemove",function(ev){var rc=mp.getBoundingClientRect(),mx=Math.round(ev.clientX-rc.left),my=Math.round(ev.clientY-rc.top),best=-1,bd=99;
+  function drawMap(){
+    s=view.s;m.clearRect(0,0,MW,MH);occupied.fill(0);rep.fill(-1);rings.clear();ringsSkipped=0;fixesDrawn=0;injectionsDrawn=0;
+    var lat1=view.lat,lon1=view.lon;
+    m.font="11px system-ui,sans-serif";m.textBaseline="middle";
+    var sl=step(MH/s,6),so=step(MW/(s*kx),8),dl=Math.max(0,-Math.floor(Math.log10(sl))),dn=Math.max(0,-Math.floor(Math.log10(so)));
+    m.strokeStyle="#e0e0e0";m.fillStyle="#777";m.lineWidth=1;
+    for(var la=Math.ceil((lat1-MH/2/s)/sl)*sl;la<=lat1+MH/2/s;la+=sl){var y=Math.round(py(la))+0.5;
+      m.beginPath();m.moveTo(0,y);m.lineTo(MW,y);m.stroke();m.fillText(Math.abs(la).toFixed(dl)+"° "+(la<0?"S":"N"),4,y-7);}
+    for(var lo=Math.ceil((lon1-MW/2/(s*kx))/so)*so;lo<=lon1+MW/2/(s*kx);lo+=so){var x=Math.round(px(lo))+0.5;
+      m.beginPath();m.moveTo(x,0);m.lineTo(x,MH);m.stroke();m.fillText(Math.abs(lo).toFixed(dn)+"° "+(lo<0?"W":"E"),x+3,MH-10);}
+    if(REF)drawReference(m,px,py,outline,MW,MH);
+    m.lineWidth=1;
+    for(i=0;i<N;i++){var x0=FIX[i];if(x0<0)continue;
+      var fx=px(FLON[x0]/1e7),fy=py(FLAT[x0]/1e7),u=FUNC[x0];fixesDrawn++;
+      if(u>0&&u<1e7){var rr=Math.max(1,u/111320*s),key=Math.round(fx)+","+Math.round(fy)+","+Math.round(rr);
+        if(!rings.has(key)){if(rings.size<MAXRINGS){rings.add(key);m.strokeStyle="rgba(0,158,115,.55)";m.fillStyle="rgba(0,158,115,.08)";
+          m.beginPath();m.arc(fx,fy,rr,0,2*Math.PI);m.fill();m.stroke();}else ringsSkipped++;}}
+      if(place(fx,fy,i))mark(m,1,fx,fy);}
+    for(i=0;i<N;i++){if(INJ[i]<0||!(FL[i]&A_INJP))continue;var q=D.injs[INJ[i]],ix=px(parseFloat(q[1])),iy=py(parseFloat(q[0]));
+      injectionsDrawn++;m.strokeStyle="#56B4E9";m.setLineDash([4,3]);m.beginPath();m.arc(ix,iy,Math.max(2,q[2]/111320*s),0,2*Math.PI);
+      m.stroke();m.setLineDash([]);place(ix,iy,i);mark(m,6,ix,iy);}
+    // The bar: the longest 1, 2 or 5 times a power of ten within a fifth of the map.
+    var mpp=111320/s,want=MW/5*mpp,p10=Math.pow(10,Math.floor(Math.log10(want))),
+        len=(want>=5*p10?5:want>=2*p10?2:1)*p10,bl=len/mpp;
+    m.fillStyle="rgba(255,255,255,.85)";m.fillRect(MW-bl-34,MH-58,bl+24,30);m.fillStyle="#222";m.fillRect(MW-bl-22,MH-38,bl,4);
+    m.fillText(len>=1000?(len/1000)+" km":len+" m",MW-bl-22,MH-48);
+    $("mapnote").textContent=fixesDrawn+" fixes with a valid position, "+injectionsDrawn+" injected positions"+
+      (ringsSkipped?"; uncertainty circles drawn for the first "+MAXRINGS+" distinct ones":"")+"."+
+      (REF?referenceNote(outline):"")+" Hover a mark for its call.";
+    mp.dataset.view=JSON.stringify({lat:view.lat,lon:view.lon,s:s,kx:kx,w:MW,h:MH});
+    if(REF)mp.dataset.joinLines=String(joinLines);
+  }
+  drawMap();
+  var mapPending=false,mapDrag=null;
+  function redrawMap(){if(!mapPending){mapPending=true;requestAnimationFrame(function(){mapPending=false;drawMap();});}}
+  var bar=doc.createElement("div");bar.className="bar";$("mapwrap").parentNode.insertBefore(bar,$("mapwrap"));
+  var reset=el(bar,"button","","Reset map");reset.type="button";reset.id="mapreset";
+  el(bar,"span","hint","Wheel: zoom, drag: pan.");
+  reset.addEventListener("click",function(){view={lat:lat0,lon:lon0,s:s0};drawMap();});
+  mp.addEventListener("wheel",function(ev){
+    ev.preventDefault();
+    var rc=mp.getBoundingClientRect(),mx=ev.clientX-rc.left-MW/2,my=ev.clientY-rc.top-MH/2;
+    var dy=ev.deltaY*(ev.deltaMode===1?16:ev.deltaMode===2?400:1),ns=Math.min(Math.max(view.s*Math.exp(-dy*0.002),s0/4),Math.max(SMAX,s0));
+    // The point under the pointer stays where it is.
+    view={lat:view.lat-my/view.s+my/ns,lon:view.lon+mx/(kx*view.s)-mx/(kx*ns),s:ns};hideTip();redrawMap();
+  },{passive:false});
+  mp.addEventListener("mousedown",function(ev){mapDrag={x:ev.clientX,y:ev.clientY,lat:view.lat,lon:view.lon};ev.preventDefault();});
+  window.addEventListener("mouseup",function(){mapDrag=null;});
+  mp.addEventListener("mousemove",function(ev){
+    if(mapDrag){view={lat:mapDrag.lat+(ev.clientY-mapDrag.y)/view.s,lon:mapDrag.lon-(ev.clientX-mapDrag.x)/(kx*view.s),s:view.s};
+      hideTip();redrawMap();return;}
+    var rc=mp.getBoundingClientRect(),mx=Math.round(ev.clientX-rc.left),my=Math.round(ev.clientY-rc.top),best=-1,bd=99;
     for(var yy=my-5;yy<=my+5;yy++)for(var xx=mx-5;xx<=mx+5;xx++){if(xx<0||yy<0||xx>=MW||yy>=MH)continue;var v=rep[yy*MW+xx];
       if(v>=0){var dd=(xx-mx)*(xx-mx)+(yy-my)*(yy-my);if(dd<bd){bd=dd;best=v;}}}
     if(best>=0)showTip(textOf({k:0,i:best}),ev.clientX,ev.clientY);else hideTip();});
   mp.addEventListener("mouseleave",hideTip);
+})();
+
+// ---- The drive test: the report of --reference as the tool prints it, the
+// error's cumulative distribution with its 50, 68 and 95 % marks, and the
+// error over the reported uncertainty with the line at 1.
+var cdfPoints=0,ratioFixes=0,ratioWithin=0,ratioLeft=0,percentiles={};
+if(REF)(function(){
+  var NS="http://www.w3.org/2000/svg",W=Math.max(640,Math.min(1100,wrap.clientWidth)),H=262,L=56,B=224,T=44;
+  function sv(p,n,a,c,t){var e=doc.createElementNS(NS,n);for(var q in a)e.setAttribute(q,a[q]);if(c)e.setAttribute("class",c);
+    if(t!==undefined)e.textContent=t;p.appendChild(e);return e;}
+  function nice(v){var p=Math.pow(10,Math.floor(Math.log10(v))),n=v/p;return (n<=1?1:n<=2?2:n<=5?5:10)*p;}
+  var lines=REF.report.split("\n");
+  function reportLine(start){for(var q=0;q<lines.length;q++)if(lines[q].indexOf(start)===0)return lines[q];return null;}
+  var box=el(doc.body,"div");box.id="reference";
+  el(box,"h2","","Against the reference track");
+  el(box,"pre","",REF.report.replace(/\n$/,"")).id="refreport";
+  var n=RERR.length,E=new Float64Array(n),NR2=0,RATIO=new Float64Array(n),WITHIN=new Uint8Array(n);
+  for(var i=0,e0=0;i<RC.length;i++){if(RC[i]<R_COMPARED)continue;var x=RX[i];E[e0++]=RERR[x];
+    if(RC[i]&R_UNC){RATIO[NR2]=RERR[x]/FUNC[FIX[i]];WITHIN[NR2++]=RC[i]&R_WITHIN;}}
+  E.sort();
+
+  el(box,"h2","","Error: cumulative distribution");
+  var cdf=sv(el(box,"div"),"svg",{width:W,height:H,viewBox:"0 0 "+W+" "+H});cdf.id="cdf";
+  if(n===0){sv(cdf,"text",{x:L,y:40},"lbl","no fix was compared with the track");}
+  else{
+    // Nearest rank, as the report: the smallest error that P % of the
+    // compared fixes do not exceed.
+    function at(pc){var rank=Math.ceil(pc/100*n);return E[Math.min(rank<1?0:rank-1,n-1)];}
+    var top=E[n-1]>0?E[n-1]:1,step=nice(top/8),xmax=Math.ceil(top/step)*step,PW2=W-L-20;
+    function xOf(v){return L+v/xmax*PW2;}function yOf(s){return B-s*(B-T);}
+    sv(cdf,"line",{x1:L,x2:L+PW2,y1:B+0.5,y2:B+0.5,stroke:"#888"});sv(cdf,"line",{x1:L-0.5,x2:L-0.5,y1:T,y2:B,stroke:"#888"});
+    for(var v=0;v<=xmax+step/2;v+=step){var tx=xOf(v);sv(cdf,"line",{x1:tx,x2:tx,y1:B,y2:B+5,stroke:"#888"});
+      sv(cdf,"text",{x:tx-8,y:B+18},"lbl",+v.toPrecision(6)+(v===0?"":" m"));}
+    for(var s4=0;s4<=4;s4++){var ty=yOf(s4/4);sv(cdf,"line",{x1:L-4,x2:L,y1:ty,y2:ty,stroke:"#888"});
+      sv(cdf,"text",{x:14,y:ty+4},"lbl",(25*s4)+" %");}
+    // The curve steps up at each error; within one pixel column only the
+    // column's last step is drawn.
+    var d="M"+L+" "+B,col=-Infinity;
+    for(var k=0;k<n;k++){var c2=Math.floor(xOf(E[k]));
+      if(c2!==col){if(k>0)d+="V"+yOf(k/n).toFixed(1);d+="H"+c2;col=c2;}cdfPoints++;}
+    d+="V"+yOf(1).toFixed(1)+"H"+(L+PW2);
+    sv(cdf,"path",{d:d,fill:"none",stroke:"#0072B2","stroke-width":2});
+    // The labels right of the 95 % mark, where the curve runs above them.
+    var lx=xOf(at(95))+16;
+    [50,68,95].forEach(function(pc){var e=at(pc),mx=xOf(e),my=yOf(pc/100);
+      percentiles["p"+pc]=cfix(e,1);
+      sv(cdf,"path",{d:"M"+mx+" "+B+"V"+my+"H"+L,fill:"none",stroke:"#000","stroke-dasharray":"4 3"});
+      sv(cdf,"circle",{cx:mx,cy:my,r:3.5,fill:"#000"});
+      sv(cdf,"text",{x:lx,y:my+(pc===95?16:4)},"lbl",pc+" %: "+cfix(e,1)+" m");});
+    percentiles.max=cfix(E[n-1],1);
+    sv(cdf,"text",{x:L,y:14},"lbl",(reportLine("horizontal error:")||"")+" ("+n+" compared fixes)");
+  }
+
+  el(box,"h2","","Error over the reported uncertainty");
+  var rs=sv(el(box,"div"),"svg",{width:W,height:H,viewBox:"0 0 "+W+" "+H});rs.id="ratio";
+  if(NR2===0){sv(rs,"text",{x:L,y:40},"lbl",n?"no compared fix reports a valid uncertainty":"no fix was compared with the track");}
+  else{
+    // Bins of a tenth up to 3, then one for the rest; a fix's own verdict
+    // (the tool's error <= uncertainty) puts it on its side of the line at 1.
+    var NB=31,counts=new Float64Array(NB),most=0,bw=(W-L-20)/NB;
+    for(var j2=0;j2<NR2;j2++){var r0=RATIO[j2],b=r0>0?Math.ceil(r0*10)-1:0;
+      if(WITHIN[j2]){if(!(b<=9))b=9;if(b<0)b=0;ratioWithin++;}else if(!(r0>=0)||!(b<NB-1))b=NB-1;else if(b<10)b=10;
+      counts[b]++;ratioFixes++;}
+    for(var b=0;b<NB;b++){if(counts[b]>most)most=counts[b];if(b<10)ratioLeft+=counts[b];}
+    for(b=0;b<NB;b++){if(!counts[b])continue;var hgt=Math.max(1,(B-T-8)*counts[b]/most);
+      var rc=sv(rs,"rect",{x:L+b*bw+1,y:B-hgt,width:Math.max(1,bw-2),height:hgt,fill:"#0072B2"});
+      sv(rc,"title",{},"",counts[b]+(b<NB-1?" fixes with an error of "+(b/10).toFixed(1)+" to "+((b+1)/10).toFixed(1):
+        " fixes with an error above 3")+" times the reported uncertainty");}
+    sv(rs,"line",{x1:L,x2:W-20,y1:B+0.5,y2:B+0.5,stroke:"#888"});
+    for(var t5=0;t5<=6;t5++){var lx=L+t5*5*bw;sv(rs,"line",{x1:lx,x2:lx,y1:B,y2:B+5,stroke:"#888"});
+      sv(rs,"text",{x:lx-6,y:B+18},"lbl",String(t5/2));}
+    sv(rs,"text",{x:L+(NB-0.5)*bw-8,y:B+18},"lbl","> 3");
+    var one=L+10*bw;sv(rs,"line",{x1:one,x2:one,y1:T-6,y2:B,stroke:"#000","stroke-dasharray":"4 3"});
+    sv(rs,"text",{x:L,y:32},"lbl","Left of the dashed line at 1: "+ratioWithin+" of "+ratioFixes+
+      " fixes within their reported uncertainty ("+(100*ratioWithin/ratioFixes).toFixed(1)+" %); an honest 68 % radius holds 68 %");
+    var mh=B-(B-T-8);sv(rs,"line",{x1:L-4,x2:L,y1:mh,y2:mh,stroke:"#888"});sv(rs,"text",{x:14,y:mh+4},"lbl",String(most));
+    sv(rs,"line",{x1:L-0.5,x2:L-0.5,y1:T-6,y2:B,stroke:"#888"});
+    sv(rs,"text",{x:L,y:14},"lbl",reportLine("within the reported uncertainty:")||"");
+  }
 })();
 
 // ---- Counts, for the reader and for the test in a headless browser.
@@ -545,6 +744,9 @@ $("counts").textContent=some(N,"call","calls")+" on "+some(THREADROWS,"thread","
 ds.requests=String(drawnCount[0]);ds.answers=String(drawnCount[1]+drawnCount[2]);ds.timeouts=String(drawnCount[3]);
 ds.late=String(drawnCount[4]);ds.callbacks=String(drawnCount[5]);ds.fixes=String(fixesDrawn);ds.injections=String(injectionsDrawn);
 ds.bars=String(bars);ds.failures=String(failures);ds.rows=String(THREADROWS);
+if(REF){ds.trackPoints=String(trackDrawn);ds.compared=String(joinsDrawn);ds.cdfPoints=String(cdfPoints);
+  ds.ratioFixes=String(ratioFixes);ds.within=String(ratioWithin);ds.ratioLeft=String(ratioLeft);
+  ds.percentiles=JSON.stringify(percentiles);}
 ds.renderMs=performance.now().toFixed(0);ds.drawn="yes";
 })();
 </script>

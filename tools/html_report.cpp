@@ -7,6 +7,7 @@
 #include "html_page.h"
 #include "summary_printer.h"
 #include "trace_format.h"
+#include "track_outline.h"
 
 namespace trace_tools {
 
@@ -25,6 +26,10 @@ void HtmlReport::callback(const ombrix_trace::TraceCard& card, const ombrix_trac
 
 void HtmlReport::end(uint64_t cards, const char* damage, uint64_t offset, bool torn) {
   data.flush();
+  if (compared != nullptr) {
+    const ombrix_track::ReferenceTrack& track = compared->referenceTrack();
+    data.reference(compared->reportText(), track.size(), track_outline(track));
+  }
   fprintf(out, "<script>E({n:%" PRIu64 ",d:", cards);
   if (damage != nullptr) {
     // Our own reason text, but written as a string all the same; put_html

@@ -4,6 +4,8 @@
 #include <inttypes.h>
 #include <math.h>
 
+#include <utility>
+
 #include "exchange_text.h"
 #include "reference_match.h"
 #include "trace_format.h"
@@ -14,22 +16,22 @@ namespace {
 
 const int64_t kNsPerMs = 1000000;
 
-void put_string(const char* text, FILE* out) {
+}  // namespace
+
+void put_json_string(const char* text, FILE* out) {
   fputc('"', out);
   put_json(text, out);
   fputc('"', out);
 }
 
-void put_wall(const ombrix_trace::TraceSession* session, int64_t ns, FILE* out) {
+void put_json_wall(const ombrix_trace::TraceSession* session, int64_t ns, FILE* out) {
   char wall[48];
   if (wall_text(session, ns, wall, sizeof wall)) {
-    put_string(wall, out);
+    put_json_string(wall, out);
   } else {
     fputs("null", out);
   }
 }
-
-}  // namespace
 
 void put_json_access_points(const InjectionView& injected, FILE* out) {
   for (int i = 0; i < injected.ap_count; ++i) {
@@ -50,9 +52,34 @@ void put_json_number(double value, int decimals, FILE* out) {
   }
 }
 
+void put_json_head(const char* type, const ombrix_trace::TraceId& trace_id, FILE* out) {
+  fprintf(out, "{\"type\":\"%s\",\"schema\":%d,\"trace_id\":", type, kJsonSchemaVersion);
+  if (!trace_id.present) {
+    fputs("null", out);
+    return;
+  }
+  fputc('"', out);
+  for (uint8_t byte : trace_id.bytes) fprintf(out, "%02x", byte);
+  fputc('"', out);
+}
+
+void put_json_text(const ombrix_trace::OptionalText& text, FILE* out) {
+  if (text.present()) put_json_string(text.c_str(), out); else fputs("null", out);
+}
+
 void JsonExport::header(const ombrix_trace::TraceSession& s) {
-  fprintf(out, "{\"type\":\"header\",\"offset\":%" PRIu64 ",\"version\":%" PRIu32 ",\"library\":", s.offset, s.version);
-  put_string(s.library.c_str(), out);
+  trace_id = s.identity.trace_id;
+  FILE* out = streams.header;
+  put_json_head("header", s.identity.trace_id, out);
+  const ombrix_trace::TraceIdentity& id = s.identity;
+  for (const auto& field : {std::make_pair("boot_id", &id.boot_id), std::make_pair("process", &id.process),
+                            std::make_pair("label", &id.label), std::make_pair("build", &id.build),
+                            std::make_pair("firmware", &id.firmware)}) {
+    fprintf(out, ",\"%s\":", field.first);
+    put_json_text(*field.second, out);
+  }
+  fprintf(out, ",\"offset\":%" PRIu64 ",\"version\":%" PRIu32 ",\"library\":", s.offset, s.version);
+  put_json_string(s.library.c_str(), out);
   fprintf(out, ",\"pid\":%" PRIu32 ",\"fix_setting\":%" PRId32 ",\"max_bytes\":%" PRIu64 ",\"reason\":\"%s\"", s.pid,
           s.fix_setting, s.max_bytes, s.reason == kTraceStartRotation ? "rotation" : "first connect");
   if (s.has_clocks) {
@@ -63,12 +90,16 @@ void JsonExport::header(const ombrix_trace::TraceSession& s) {
 }
 
 void JsonExport::exchange(const ombrix_trace::Exchange& e) {
-  fprintf(out, "{\"type\":\"exchange\",\"call\":%" PRIu64 ",\"id\":%" PRIu32 ",\"method\":", e.call, e.id);
-  put_string(method_of(e), out);
+  FILE* out = streams.exchange;
+  put_json_head("exchange", e.session->identity.trace_id, out);
+  fputs(",\"label\":", out);
+  put_json_text(e.session->identity.label, out);
+  fprintf(out, ",\"call\":%" PRIu64 ",\"id\":%" PRIu32 ",\"method\":", e.call, e.id);
+  put_json_string(method_of(e), out);
   if (e.has_seq) fprintf(out, ",\"seq\":%" PRIu64, e.seq); else fputs(",\"seq\":null", out);
   if (e.has_thread) fprintf(out, ",\"thread\":%" PRIu32, e.thread); else fputs(",\"thread\":null", out);
   fprintf(out, ",\"request_ns\":%" PRId64 ",\"wall_time\":", e.request_ns);
-  put_wall(e.session, e.request_ns, out);
+  put_json_wall(e.session, e.request_ns, out);
   fprintf(out, ",\"request_offset\":%" PRIu64 ",\"answered\":%s", e.request_offset, e.answered ? "true" : "false");
   if (e.answered) {
     fprintf(out, ",\"answer_offset\":%" PRIu64 ",\"round_trip_ms\":", e.answer_offset);
@@ -120,7 +151,7 @@ void JsonExport::exchange(const ombrix_trace::Exchange& e) {
   if (e.has_code) fprintf(out, ",\"code\":%" PRId32, e.code); else fputs(",\"code\":null", out);
   fputs(",\"given_up\":", out);
   const char* given_up = given_up_reason(e.given_up);
-  if (given_up != nullptr) put_string(given_up, out); else fputs("null", out);
+  if (given_up != nullptr) put_json_string(given_up, out); else fputs("null", out);
   put_json_doubt(e.doubt, e.answered ? e.answer_ns : 0, out);
   fputs("}\n", out);
 }
@@ -137,8 +168,10 @@ void put_json_doubt(const ombrix_trace::AnswerDoubt& d, int64_t answer_ns, FILE*
 
 void JsonExport::lateAnswer(const ombrix_trace::LateAnswer& late) {
   const ombrix_trace::TraceCard& c = *late.card;
-  fprintf(out, "{\"type\":\"late_answer\",\"id\":%" PRIu32 ",\"time_ns\":%" PRId64 ",\"wall_time\":", c.id, c.time_ns);
-  put_wall(late.session, c.time_ns, out);
+  FILE* out = streams.late_answer;
+  put_json_head("late_answer", late.session->identity.trace_id, out);
+  fprintf(out, ",\"id\":%" PRIu32 ",\"time_ns\":%" PRId64 ",\"wall_time\":", c.id, c.time_ns);
+  put_json_wall(late.session, c.time_ns, out);
   fprintf(out, ",\"offset\":%" PRIu64 ",\"status\":%" PRId32, c.offset, c.status);
   if (late.for_call != 0) fprintf(out, ",\"after_call\":%" PRIu64, late.for_call);
   else fputs(",\"after_call\":null", out);
@@ -148,20 +181,25 @@ void JsonExport::lateAnswer(const ombrix_trace::LateAnswer& late) {
 }
 
 void JsonExport::callback(const ombrix_trace::TraceCard& c, const ombrix_trace::TraceSession& session) {
+  FILE* out = c.kind == kTraceEvent ? streams.event : streams.error;
   if (c.kind == kTraceEvent) {
-    fprintf(out, "{\"type\":\"event\",\"id\":%" PRIu32, c.id);
+    put_json_head("event", session.identity.trace_id, out);
+    fprintf(out, ",\"id\":%" PRIu32, c.id);
   } else {
-    fprintf(out, "{\"type\":\"error\",\"error\":%" PRId32, c.error);
+    put_json_head("error", session.identity.trace_id, out);
+    fprintf(out, ",\"error\":%" PRId32, c.error);
   }
   fprintf(out, ",\"time_ns\":%" PRId64 ",\"wall_time\":", c.time_ns);
-  put_wall(&session, c.time_ns, out);
+  put_json_wall(&session, c.time_ns, out);
   fprintf(out, ",\"offset\":%" PRIu64 "}\n", c.offset);
 }
 
 void JsonExport::end(uint64_t cards, const char* damage, uint64_t offset, bool torn) {
-  fprintf(out, "{\"type\":\"end\",\"cards\":%" PRIu64 ",\"damage\":", cards);
+  FILE* out = streams.end;
+  put_json_head("end", trace_id, out);
+  fprintf(out, ",\"cards\":%" PRIu64 ",\"damage\":", cards);
   if (damage != nullptr) {
-    put_string(damage, out);
+    put_json_string(damage, out);
     fprintf(out, ",\"offset\":%" PRIu64 ",\"torn\":%s}\n", offset, torn ? "true" : "false");
   } else {
     fputs("null,\"offset\":null,\"torn\":false}\n", out);

@@ -132,7 +132,7 @@ void add_seven(std::string* to, double degrees) {
 const std::string PageData::Chunk::* const PageData::kChunkLists[kChunkListCount] = {
     &Chunk::words,   &Chunk::classes, &Chunk::calls,      &Chunk::kinds, &Chunk::times,     &Chunk::answers,
     &Chunk::offsets, &Chunk::fixes,   &Chunk::injections, &Chunk::lates, &Chunk::callbacks, &Chunk::doubts,
-    &Chunk::late_texts};
+    &Chunk::late_texts, &Chunk::references};
 
 int64_t PageData::place(int64_t ns) {
   int64_t offset = 0;
@@ -296,8 +296,47 @@ void PageData::call(const ombrix_trace::Exchange& e) {
                }));
     chunk.doubts += ",";
   }
+  if (e.extra != nullptr) comparison(e.extra->reference);
   ++chunk.call_count;
   entry();
+}
+
+void PageData::comparison(const ReferenceMatch& m) {
+  if (m.result != kReferenceCompared) {
+    add(&chunk.references, "%d,", static_cast<int>(m.result));
+    return;
+  }
+  add(&chunk.references, "%" PRIu32 ",",
+      kPageCompared | (m.has_uncertainty ? kPageHasUncertainty : 0) | (m.within ? kPageWithin : 0));
+  add_printed(&chunk.references, m.error_m, 1);
+  chunk.references += ",";
+  add_degrees(&chunk.references, m.reference_latitude, &last_reference_latitude);
+  add_degrees(&chunk.references, m.reference_longitude, &last_reference_longitude);
+}
+
+void PageData::reference(const std::string& report, size_t track_points, const TrackOutline& outline) {
+  flush();
+  std::string text = "<script>R({report:";
+  add_string(&text, report);
+  text += ",names:[";
+  for (int r = kReferenceCompared; r <= kReferenceInGap; ++r) {
+    if (r != kReferenceCompared) text += ",";
+    add_string(&text, reference_result_name(static_cast<ReferenceResult>(r)));
+  }
+  add(&text, "],points:%zu,cell:%.9g,base:%.9g,most:%zu,p:[", track_points, outline.cell_degrees, kOutlineCellDegrees,
+      kOutlineMaxPoints);
+  int64_t latitude = 0, longitude = 0;
+  std::string lines;
+  for (size_t n = 0; n < outline.points.size(); ++n) {
+    const OutlinePoint& point = outline.points[n];
+    const int64_t a = llround(point.latitude * 1e7), o = llround(point.longitude * 1e7);
+    add(&text, "%s%" PRId64 ",%" PRId64, n == 0 ? "" : ",", a - latitude, o - longitude);
+    latitude = a;
+    longitude = o;
+    if (point.begins_line) add(&lines, "%s%zu", lines.empty() ? "" : ",", n);
+  }
+  text += "],g:[" + lines + "]})</script>\n";
+  fputs(text.c_str(), out);
 }
 
 void PageData::late(const ombrix_trace::LateAnswer& late) {
@@ -336,7 +375,7 @@ void PageData::flush() {
   if (chunk.entries > 0) {
     fprintf(out, "<script>X({s:%d,b:\"%" PRId64 "\",", session_index, chunk.base);
     static const char* const kNames[kChunkListCount] = {"w", "k", "c", "t", "q", "a", "o",
-                                                         "f", "i", "l", "e", "x", "y"};
+                                                         "f", "i", "l", "e", "x", "y", "r"};
     for (size_t n = 0; n < kChunkListCount; ++n) {
       const std::string& list = chunk.*kChunkLists[n];
       fprintf(out, "%s%s:[", n == 0 ? "" : "],", kNames[n]);

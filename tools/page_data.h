@@ -11,7 +11,8 @@
 //
 // The statements, each in a <script> of its own:
 //   S({v, lib, pid, clk, wall, boot, fix, cap, rot, off})  a session's header
-//   X({s, b, w, k, c, t, q, a, o, f, i, l, e, x, y})       a chunk
+//   X({s, b, w, k, c, t, q, a, o, f, i, l, e, x, y, r})    a chunk
+//   R({report, names, points, cell, base, most, p, g})     the reference track
 //   E({n, d, o, t})                                        the end
 // In a chunk: s the session (index of its S, -1 before any header); b the
 // boot-clock base in ns (a string: int64); w words and k classes new to the
@@ -31,7 +32,18 @@
 // place among the chunk's calls and --explain's line that says so. y: for
 // each late answer that names a request, or may be an earlier call's, its
 // place among the chunk's late answers and --explain's words for it after
-// the card's offset.
+// the card's offset. r: with a reference track, per call its comparison:
+// the ReferenceResult where the fix was not compared, else kPageCompared
+// with kPageHasUncertainty and kPageWithin, then the error's %.1f text (as
+// f's uncertainty) and the reference position as differences of its %.7f
+// digits (as f's, with a running value of their own).
+//
+// R, at most once, before E: report, the text the report of --reference
+// prints; names, the words of each ReferenceResult; points, the track's;
+// cell, the thinning's cell in degrees (track_outline.h), base the cell it
+// starts from and most the outline's bound; p, the outline's points as
+// differences of their latitude and longitude in 1e-7 degrees; g, the
+// indices of the points that begin a line.
 //
 // A class: [thread or null, flags (kPage... below), id, status, result word,
 // send_rc, code, method word, request-name word, code-meaning word (with the
@@ -49,7 +61,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "reference_match.h"
 #include "trace_exchange.h"
+#include "track_outline.h"
 
 namespace trace_tools {
 
@@ -68,6 +82,11 @@ constexpr uint32_t kPageTimestampValid = 1024;
 constexpr uint32_t kPageInjection = 2048;
 constexpr uint32_t kPageInjectionPosition = 4096;
 constexpr uint32_t kPageSendFailed = 8192;
+
+// A compared fix's code in r, above every ReferenceResult.
+constexpr uint32_t kPageCompared = 8;
+constexpr uint32_t kPageHasUncertainty = 2;
+constexpr uint32_t kPageWithin = 1;
 
 // Bounds of what the page's tables hold (a crafted trace could name a new
 // method or thread on every card): beyond them values are written in place.
@@ -89,6 +108,8 @@ class PageData {
   void call(const ombrix_trace::Exchange& e);
   void late(const ombrix_trace::LateAnswer& late);
   void callback(const ombrix_trace::TraceCard& card);
+  // The R statement: the report's text, the track's size and its outline.
+  void reference(const std::string& report, size_t track_points, const TrackOutline& outline);
   // Writes what is pending.
   void flush();
 
@@ -100,10 +121,10 @@ class PageData {
     size_t entries = 0;
     size_t call_count = 0, late_count = 0;
     std::string words, classes, calls, kinds, times, answers, offsets, fixes, injections, lates, callbacks, doubts,
-        late_texts;
+        late_texts, references;
   };
   // The chunk's lists in the order of the X statement.
-  static const size_t kChunkListCount = 13;
+  static const size_t kChunkListCount = 14;
   static const std::string Chunk::* const kChunkLists[kChunkListCount];
 
   // The time of an entry as ns from the chunk's base, starting a new chunk
@@ -112,12 +133,14 @@ class PageData {
   std::string word(const std::string& text);
   std::string classOf(const ombrix_trace::Exchange& e);
   void entry();
+  void comparison(const ReferenceMatch& m);
 
   FILE* out;
   Chunk chunk;
   int session_index = -1;
   uint64_t last_call = 0, last_offset = 0, last_late_offset = 0;
   int64_t last_latitude = 0, last_longitude = 0;
+  int64_t last_reference_latitude = 0, last_reference_longitude = 0;
   std::unordered_map<std::string, size_t> words, classes;
   size_t table_bytes = 0;
   // The last method seen and its escaped text: nearly every call repeats it.

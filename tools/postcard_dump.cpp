@@ -7,46 +7,61 @@
 //   postcard_dump --summary [FILE]  a trace, one line per exchange
 //   postcard_dump --explain [N] [FILE]  a paragraph per call, or for call N
 //   postcard_dump --json | --csv | --geojson [FILE]  exports for scripts and maps
+//   postcard_dump --json-split DIR [FILE...]  the JSON lines, a file per type
+//   postcard_dump --fleet [FILE...]     one JSON line per trace
 //   postcard_dump --html PAGE [FILE]    a self-contained page drawing the trace
 //   postcard_dump --trace-events [FILE] Trace Event JSON for Perfetto and Chrome
 //   postcard_dump --calls [FILE]        the calls to re-run and what Java got
 //   postcard_dump --reference TRACK [--summary | --explain [N] | --json | --csv |
-//                 --geojson] [FILE]     fixes against a reference track
+//                 --geojson | --html PAGE] [FILE]  fixes against a reference track
 //   postcard_dump MODE FILE.1 FILE      a rotated pair, read in order as one
-//                                       capture (every exchange mode)
+//                                       capture (every mode but the tree)
 //
 // The exchange modes stream the trace card by card, so a trace of any size
-// is read in one pass with memory bounded by its largest card.
+// is read in one pass with memory bounded by its largest card (--fleet also
+// keeps the round trips of the trace it reads: fleet_summary.h). Several
+// traces, named as files or directories, are read in parallel with -j N
+// (ordered_jobs.h).
 //
 // Exit status: 0 the postcard is well-formed, 1 it is damaged (the offset
 // and the reason go to standard error, after the fields read up to there),
-// 2 the input could not be read or is not a trace (or not a rotated pair),
-// the output could not be written or the reference track was refused.
+// 2 the input could not be read, is not a trace (or not a rotated pair) or
+// is of a newer trace format, the output could not be written or the
+// reference track was refused; of several traces, the highest.
 #include <errno.h>
 #include <inttypes.h>
+#include <sched.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "call_plan_export.h"
 #include "csv_export.h"
 #include "explain_printer.h"
 #include "file_bytes.h"
+#include "fleet_summary.h"
 #include "geojson_export.h"
 #include "html_report.h"
 #include "json_export.h"
+#include "json_split.h"
+#include "ordered_jobs.h"
 #include "page_file.h"
 #include "postcard_printer.h"
 #include "reference_sink.h"
 #include "reference_track.h"
 #include "serial/serial_internal.h"
+#include "sink_pair.h"
 #include "summary_printer.h"
 #include "trace_events_export.h"
+#include "trace_format.h"
+#include "trace_inputs.h"
 #include "trace_pairing.h"
 #include "trace_printer.h"
 #include "vx_loc_fw/serial.h"
@@ -86,7 +101,10 @@ bool call_number(const char* text, uint64_t* call) {
   return true;
 }
 
-enum Mode { kCard, kTrace, kModem, kSummary, kExplain, kJson, kCsv, kGeoJson, kHtml, kCalls, kTraceEvents, kReference };
+enum Mode {
+  kCard, kTrace, kModem, kSummary, kExplain, kJson, kJsonSplit, kFleet, kCsv, kGeoJson, kHtml, kCalls, kTraceEvents,
+  kReference
+};
 
 // The reference track of --reference, and the name it was given by.
 struct Reference {
@@ -94,104 +112,251 @@ struct Reference {
   const char* name = nullptr;
 };
 
-// The modes that pair the trace's exchanges, streamed from ins (one trace,
-// or the two files of a rotated pair, older first).
-int run_exchanges(Mode mode, uint64_t only_call, const char* page, const Reference& reference, const char* const* paths,
-                  FILE* const* ins, int count) {
-  FILE* out = stdout;
+// What the command line asks for.
+struct Request {
+  Mode mode = kCard;
+  uint64_t only_call = 0;
+  const char* page = nullptr;
+  const char* track_path = nullptr;
+  const char* split_dir = nullptr;
+  unsigned jobs = 0;  // 0: one per CPU the process may run on
+  std::vector<std::string> names;
+};
+
+// The modes that read one trace at a time and write a whole of their own
+// (a tree, a table, a map, a page, a plan, a trace event document): never
+// more than one input.
+bool takes_one_trace(const Request& r) {
+  return r.mode == kCard || r.mode == kCsv || r.mode == kGeoJson || r.mode == kHtml || r.mode == kCalls ||
+         r.mode == kTraceEvents || (r.mode == kExplain && r.only_call != 0);
+}
+
+// The modes whose output is text for a person: each of several traces gets
+// a heading.
+bool is_text(Mode mode) { return mode == kTrace || mode == kModem || mode == kSummary || mode == kExplain; }
+
+unsigned cpu_count() {
+  cpu_set_t cpus;
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0) return static_cast<unsigned>(CPU_COUNT(&cpus));
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
+// "-j N": 1 to 1024 workers.
+bool job_count(const char* text, unsigned* jobs) {
+  uint64_t n = 0;
+  if (!call_number(text, &n) || n > 1024) return false;
+  *jobs = static_cast<unsigned>(n);
+  return true;
+}
+
+// The files of one trace, opened; standard input for "-".
+class OpenTrace {
+ public:
+  OpenTrace() = default;
+  ~OpenTrace() {
+    for (FILE* f : files) {
+      if (f != stdin) fclose(f);
+    }
+  }
+  OpenTrace(const OpenTrace&) = delete;
+  OpenTrace& operator=(const OpenTrace&) = delete;
+
+  // False, with the reason on err, when a file cannot be opened.
+  bool open(const trace_tools::TraceInput& input, FILE* err) {
+    for (const std::string& path : input.paths) {
+      FILE* f = path == "-" ? stdin : fopen(path.c_str(), "rb");
+      if (f == nullptr) {
+        fprintf(err, "%s: cannot open: %s\n", path.c_str(), strerror(errno));
+        return false;
+      }
+      files.push_back(f);
+    }
+    return true;
+  }
+
+  std::vector<FILE*> files;
+};
+
+// The modes that pair the trace's exchanges, streamed from the files of
+// input; their lines go to outs, their messages to err.
+int run_exchanges(const Request& request, const Reference& reference, const trace_tools::TraceInput& input,
+                  FILE* const* outs, FILE* err) {
+  OpenTrace trace;
+  if (!trace.open(input, err)) return 2;
+  const Mode mode = request.mode;
+  FILE* out = outs[0];
+  FILE* page = nullptr;
   if (mode == kHtml) {
     // The newer file of a pair must not be the page either; the older one
     // open_page_file checks itself.
     struct stat page_info, trace_info;
-    if (count == 2 && stat(page, &page_info) == 0 && fstat(fileno(ins[1]), &trace_info) == 0 &&
-        page_info.st_dev == trace_info.st_dev && page_info.st_ino == trace_info.st_ino) {
-      fprintf(stderr, "%s: is the trace itself; the page needs a file of its own\n", page);
+    if (trace.files.size() == 2 && stat(request.page, &page_info) == 0 &&
+        fstat(fileno(trace.files[1]), &trace_info) == 0 && page_info.st_dev == trace_info.st_dev &&
+        page_info.st_ino == trace_info.st_ino) {
+      fprintf(err, "%s: is the trace itself; the page needs a file of its own\n", request.page);
       return 2;
     }
-    out = open_page_file(page, ins[0], stderr);
+    out = page = open_page_file(request.page, trace.files[0], err);
     if (out == nullptr) return 2;
   }
-  const char* path = paths[count - 1];
-  trace_tools::SummaryPrinter summary(out, stderr);
-  trace_tools::ExplainPrinter explain(only_call, out, stderr);
-  trace_tools::JsonExport json(out);
+  const trace_tools::JsonStreams streams = mode == kJsonSplit ? trace_tools::streams_of(outs, reference.track != nullptr)
+                                                              : trace_tools::JsonStreams::all(out);
+  trace_tools::SummaryPrinter summary(out, err);
+  trace_tools::ExplainPrinter explain(request.only_call, out, err);
+  trace_tools::JsonExport json(streams);
+  trace_tools::FleetSummary fleet(mode == kJsonSplit ? streams.trace : out);
+  trace_tools::SinkPair split(&json, &fleet);
   ombrix_trace::ExchangeSink* sink = &summary;
   std::unique_ptr<ombrix_trace::ExchangeSink> owned;
+  trace_tools::HtmlReport* html = nullptr;
   if (mode == kExplain) {
     sink = &explain;
   } else if (mode == kJson) {
     sink = &json;
+  } else if (mode == kJsonSplit) {
+    sink = &split;
+  } else if (mode == kFleet) {
+    sink = &fleet;
   } else if (mode == kCsv) {
     owned.reset(new trace_tools::CsvExport(out, reference.track != nullptr));
   } else if (mode == kGeoJson) {
-    owned.reset(new trace_tools::GeoJsonExport(out, stderr));
+    owned.reset(new trace_tools::GeoJsonExport(out, err));
   } else if (mode == kCalls) {
     owned.reset(new trace_tools::CallPlanExport(out));
   } else if (mode == kTraceEvents) {
-    owned.reset(new trace_tools::TraceEventsExport(out, stderr));
+    owned.reset(new trace_tools::TraceEventsExport(out, err));
   } else if (mode == kHtml) {
-    owned.reset(new trace_tools::HtmlReport(out, stderr, strcmp(path, "-") == 0 ? "standard input" : path));
+    html = new trace_tools::HtmlReport(out, err, input.name == "-" ? "standard input" : input.name.c_str());
+    owned.reset(html);
   } else if (mode == kReference) {
-    owned.reset(new trace_tools::ReportOnlySink(stderr));
+    owned.reset(new trace_tools::ReportOnlySink(err));
   }
   if (owned != nullptr) sink = owned.get();
   std::unique_ptr<trace_tools::ReferenceSink> compared;
   if (reference.track != nullptr) {
-    // The report closes the text modes (but a single call's paragraph) and
-    // is a line of the JSON export; the table and the map carry only each
-    // fix's error.
+    // The report closes the text modes (but a single call's paragraph), is a
+    // line of the JSON export and a part of the page; the table and the map
+    // carry only each fix's error.
     trace_tools::ReferenceReport report = trace_tools::kReportNone;
-    if (mode == kSummary || mode == kReference || (mode == kExplain && only_call == 0)) report = trace_tools::kReportText;
-    if (mode == kJson) report = trace_tools::kReportJson;
-    compared.reset(new trace_tools::ReferenceSink(*reference.track, reference.name, sink, out, report));
+    if (mode == kSummary || mode == kReference || (mode == kExplain && request.only_call == 0)) {
+      report = trace_tools::kReportText;
+    }
+    if (mode == kJson || mode == kJsonSplit) report = trace_tools::kReportJson;
+    compared.reset(new trace_tools::ReferenceSink(*reference.track, reference.name, sink,
+                                                  mode == kJsonSplit ? streams.reference : out, report));
     sink = compared.get();
+    if (html != nullptr) html->drawReference(compared.get());
   }
-  ombrix_trace::TraceStreamSource first(ins[0]);
+  const char* const older = input.paths[0].c_str();
+  const char* path = input.paths.back().c_str();
+  ombrix_trace::TraceStreamSource first(trace.files[0]);
+  ombrix_trace::PairNotes notes;
   int rc = 0;
-  if (count == 1) {
-    rc = ombrix_trace::pair_trace(&first, sink);
+  if (trace.files.size() == 1) {
+    rc = ombrix_trace::pair_trace(&first, sink, &notes);
   } else {
-    ombrix_trace::TraceStreamSource second(ins[1]);
-    bool newer_read = false;
-    const char* why = nullptr;
-    rc = ombrix_trace::pair_rotated(&first, &second, sink, &newer_read, &why);
+    ombrix_trace::TraceStreamSource second(trace.files[1]);
+    rc = ombrix_trace::pair_rotated(&first, &second, sink, &notes);
     if (rc == ombrix_trace::kPairNotRotated) {
-      fprintf(stderr, "%s: does not continue %s as its rotation: %s\n", paths[1], paths[0], why);
+      fprintf(err, "%s: does not continue %s as its rotation: %s\n", path, older, notes.why);
     } else if (rc == ombrix_trace::kPairNotATrace) {
-      path = paths[0];
-    } else if (!newer_read && rc != ombrix_trace::kPairReadError) {
-      fprintf(stderr, "%s: not read, since %s is damaged before its end\n", paths[1], paths[0]);
+      path = older;
+    } else if (!notes.newer_read && rc != ombrix_trace::kPairReadError && rc != ombrix_trace::kPairNewerVersion) {
+      fprintf(err, "%s: not read, since %s is damaged before its end\n", path, older);
     }
   }
-  if (rc == ombrix_trace::kPairReadError) fprintf(stderr, "%s: read error: %s\n", path, strerror(errno));
-  if (rc == ombrix_trace::kPairNotATrace) {
-    fprintf(stderr, "%s: not a trace: its first card is no card of a capture\n", path);
+  if (rc == ombrix_trace::kPairReadError) fprintf(err, "%s: read error: %s\n", path, strerror(errno));
+  if (rc == ombrix_trace::kPairNotATrace) fprintf(err, "%s: not a trace: its first card is no card of a capture\n", path);
+  if (rc == ombrix_trace::kPairOutOfMemory) fprintf(err, "%s: out of memory while pairing the trace\n", path);
+  if (rc == ombrix_trace::kPairNewerVersion) {
+    // What a newer writer meant is not guessed at: refused from there on.
+    fprintf(err, "%s: written in trace format version %" PRIu32 "; this postcard_dump reads versions 1 to %" PRIu32 "\n",
+            input.name.c_str(), notes.newer_version, kTraceFormatVersion);
   }
-  if (rc == ombrix_trace::kPairOutOfMemory) fprintf(stderr, "%s: out of memory while pairing the trace\n", path);
   // Every way of not getting the input read is exit status 2.
   if (rc > ombrix_trace::kPairDamaged) rc = 2;
-  if (mode == kExplain && only_call != 0 && !explain.found() && rc == 0) {
-    fprintf(stderr, "the trace holds no call %" PRIu64 "\n", only_call);
+  if (mode == kExplain && request.only_call != 0 && !explain.found() && rc == 0) {
+    fprintf(err, "the trace holds no call %" PRIu64 "\n", request.only_call);
     rc = 1;
   }
-  // Output that did not reach its reader is no success (a full disk, a
-  // closed pipe).
-  if (fflush(out) != 0 || ferror(out) != 0 || (out != stdout && fclose(out) != 0)) {
-    fprintf(stderr, "write error: %s\n", strerror(errno));
+  // A page that did not reach its file is no success (a full disk).
+  if (page != nullptr && (fflush(page) != 0 || ferror(page) != 0 || fclose(page) != 0)) {
+    fprintf(err, "%s: write error: %s\n", request.page, strerror(errno));
     rc = 2;
   }
   return rc;
+}
+
+// --trace and --modem: every card of each file of input.
+int run_cards(const Request& request, const trace_tools::TraceInput& input, FILE* out, FILE* err) {
+  OpenTrace trace;
+  if (!trace.open(input, err)) return 2;
+  int worst = 0;
+  for (size_t i = 0; i < trace.files.size(); ++i) {
+    const char* path = input.paths[i].c_str();
+    if (trace.files.size() > 1) fprintf(out, "%s:\n", path);
+    const int rc = postcard_dump::print_trace_stream(trace.files[i], kReadLimit, request.mode == kModem, out, err);
+    if (rc == 2) fprintf(err, "%s: read error: %s\n", path, strerror(errno));
+    if (rc > worst) worst = rc;
+  }
+  return worst;
+}
+
+// The single card of the default mode.
+int run_card(const char* path, FILE* out, FILE* err) {
+  const bool from_stdin = strcmp(path, "-") == 0;
+  FILE* in = from_stdin ? stdin : fopen(path, "rb");
+  if (in == nullptr) {
+    fprintf(err, "%s: cannot open: %s\n", path, strerror(errno));
+    return 2;
+  }
+  std::vector<unsigned char> bytes;
+  // A single card is read only as far as its length word declares.
+  const bool read_ok = read_postcard(in, &bytes);
+  const int read_error = errno;
+  const uint32_t size = static_cast<uint32_t>(bytes.size());
+  int rc = 2;
+  if (!read_ok) {
+    fprintf(err, "%s: read error: %s\n", path, strerror(read_error));
+  } else {
+    rc = postcard_dump::print_tree(bytes.data(), size, out, err);
+    if (size == kReadLimit && vx_loc_fw::load_le32(bytes.data()) > kReadLimit - vx_loc_fw::kPostcardLengthWordSize) {
+      fprintf(err, "%s: reading stopped at %u bytes\n", path, kReadLimit);
+    }
+    uint64_t rest = 0;
+    if (rc == 0 && !count_rest(in, kReadLimit, &rest)) {
+      fprintf(err, "%s: read error: %s\n", path, strerror(errno));
+      rc = 2;
+    } else if (rest > 0) {
+      postcard_dump::print_ignored(rest, rest >= kReadLimit, out);
+    }
+  }
+  if (!from_stdin) fclose(in);
+  return rc;
+}
+
+// One trace, in the request's mode.
+int run_one(const Request& request, const Reference& reference, const trace_tools::TraceInput& input, bool heading,
+            FILE* const* outs, FILE* err) {
+  if (heading) {
+    fputs("==> ", outs[0]);
+    trace_tools::put_escaped(input.name.c_str(), outs[0]);
+    fputs(" <==\n", outs[0]);
+  }
+  if (request.mode == kTrace || request.mode == kModem) return run_cards(request, input, outs[0], err);
+  if (request.mode == kCard) return run_card(input.paths[0].c_str(), outs[0], err);
+  return run_exchanges(request, reference, input, outs, err);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   static const char kUsage[] =
-      "usage: %s [--trace | --modem | --summary | --explain [N] | --json | --csv |\n"
-      "        --geojson | --html PAGE | --trace-events | --calls] [--reference TRACK]\n"
-      "        [FILE | FILE.1 FILE]   (no FILE or \"-\": standard input; FILE.1 FILE: a\n"
-      "        rotated pair, read as one capture, in every mode but the tree, --trace\n"
-      "        and --modem)\n"
+      "usage: %s [--trace | --modem | --summary | --explain [N] | --json |\n"
+      "        --json-split DIR | --fleet | --csv | --geojson | --html PAGE |\n"
+      "        --trace-events | --calls] [--reference TRACK] [-j N] [FILE | DIR]...\n"
+      "        (no FILE or \"-\": standard input)\n"
       "Prints the postcard's fields as a tree: name, type, value.\n"
       "  --trace    FILE holds postcards back to back (a captured modem exchange):\n"
       "             each is printed with its index and offset\n"
@@ -200,7 +365,12 @@ int main(int argc, char** argv) {
       "  --summary  one line per exchange of a trace: time, id, status, fix, round trip\n"
       "  --explain [N]  a paragraph per call (or call N only): method and code, request,\n"
       "             answer or time-out, late answers, settings, wall-clock times\n"
-      "  --json     one JSON object per line: exchanges, late answers, callbacks\n"
+      "  --json     one JSON object per line: headers, exchanges, late answers,\n"
+      "             callbacks, the end; each with its schema version and trace id\n"
+      "  --json-split DIR  the lines of --json and --fleet, a file per line type in DIR\n"
+      "             (headers, exchanges, answers, events, errors, ends, traces .jsonl)\n"
+      "  --fleet    one JSON line per trace: identity, times, calls, time-outs, late\n"
+      "             answers, round-trip percentiles\n"
       "  --csv      one row per exchange, after a header row\n"
       "  --geojson  fixes and injected positions as a GeoJSON FeatureCollection\n"
       "  --html PAGE  writes PAGE (never through a symbolic link): a page to investigate\n"
@@ -212,139 +382,138 @@ int main(int argc, char** argv) {
       "  --reference TRACK  compares each fix with a reference track (GPX 1.1 or CSV\n"
       "             time,lat,lon): alone, a report of error percentiles, fixes within\n"
       "             their uncertainty, largest errors and availability; with --summary,\n"
-      "             --explain, --json, --csv or --geojson, each fix's error as well\n"
+      "             --explain, --json, --json-split, --csv, --geojson or --html, each\n"
+      "             fix's error as well\n"
+      "FILE.1 and FILE, named together or in one directory, are a rotated pair, read\n"
+      "as one capture in that order, in every mode but the tree.\n"
+      "Several traces (files, and directories for their files) go with --trace,\n"
+      "--modem, --summary, --explain, --json, --json-split and --fleet: read on -j N\n"
+      "threads (default one per CPU), each trace's output together, in the order named.\n"
       "Exit status: 0 well-formed, 1 damaged (offset and reason on standard error),\n"
-      "2 the input could not be read or is not a trace, the output not written or\n"
-      "the reference track not used.\n";
-  Mode mode = kCard;
-  uint64_t only_call = 0;
-  const char* page = nullptr;
-  const char* track_path = nullptr;
+      "2 the input could not be read, is not a trace or is of a newer trace format,\n"
+      "the output not written or the reference track not used; of several traces,\n"
+      "the worst.\n";
+  Request request;
   int arg = 1;
   for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] != '\0'; ++arg) {
     if (strcmp(argv[arg], "--help") == 0 || strcmp(argv[arg], "-h") == 0) {
       printf(kUsage, argv[0]);
       return 0;
     }
-    if (strcmp(argv[arg], "--reference") == 0 && arg + 1 < argc && track_path == nullptr) {
-      track_path = argv[++arg];
+    if (strcmp(argv[arg], "--reference") == 0 && arg + 1 < argc && request.track_path == nullptr) {
+      request.track_path = argv[++arg];
       continue;
     }
-    if (mode != kCard) break;  // one mode only
+    if (strncmp(argv[arg], "-j", 2) == 0 && request.jobs == 0) {
+      const char* count = argv[arg][2] != '\0' ? argv[arg] + 2 : arg + 1 < argc ? argv[++arg] : "";
+      if (!job_count(count, &request.jobs)) {
+        fprintf(stderr, "-j needs a number of threads from 1 to 1024, not \"%s\"\n", count);
+        return 2;
+      }
+      continue;
+    }
+    if (request.mode != kCard) break;  // one mode only
     if (strcmp(argv[arg], "--trace") == 0) {
-      mode = kTrace;
+      request.mode = kTrace;
     } else if (strcmp(argv[arg], "--modem") == 0) {
-      mode = kModem;
+      request.mode = kModem;
     } else if (strcmp(argv[arg], "--summary") == 0) {
-      mode = kSummary;
+      request.mode = kSummary;
     } else if (strcmp(argv[arg], "--explain") == 0) {
-      mode = kExplain;
-      if (arg + 1 < argc && call_number(argv[arg + 1], &only_call)) ++arg;
+      request.mode = kExplain;
+      if (arg + 1 < argc && call_number(argv[arg + 1], &request.only_call)) ++arg;
     } else if (strcmp(argv[arg], "--json") == 0) {
-      mode = kJson;
+      request.mode = kJson;
+    } else if (strcmp(argv[arg], "--json-split") == 0 && arg + 1 < argc) {
+      request.mode = kJsonSplit;
+      request.split_dir = argv[++arg];
+    } else if (strcmp(argv[arg], "--fleet") == 0) {
+      request.mode = kFleet;
     } else if (strcmp(argv[arg], "--csv") == 0) {
-      mode = kCsv;
+      request.mode = kCsv;
     } else if (strcmp(argv[arg], "--geojson") == 0) {
-      mode = kGeoJson;
+      request.mode = kGeoJson;
     } else if (strcmp(argv[arg], "--calls") == 0) {
-      mode = kCalls;
+      request.mode = kCalls;
     } else if (strcmp(argv[arg], "--trace-events") == 0) {
-      mode = kTraceEvents;
+      request.mode = kTraceEvents;
     } else if (strcmp(argv[arg], "--html") == 0 && arg + 1 < argc) {
-      mode = kHtml;
-      page = argv[++arg];
+      request.mode = kHtml;
+      request.page = argv[++arg];
     } else {
       break;
     }
   }
-  // Two files only as a rotated pair, and only for the exchange modes.
-  const int files = argc - arg;
-  const bool exchange_mode = mode >= kSummary || (mode == kCard && track_path != nullptr);
-  bool bad_files = files > 2 || (files == 2 && !exchange_mode);
-  for (int i = arg; i < argc && !bad_files; ++i) {
-    bad_files = argv[i][0] == '-' && (argv[i][1] != '\0' || files == 2);
+  for (int k = arg; k < argc; ++k) {
+    if (argv[k][0] == '-' && argv[k][1] != '\0') {
+      fprintf(stderr, kUsage, argv[0]);
+      return 2;
+    }
+    request.names.push_back(argv[k]);
   }
-  if (bad_files) {
-    fprintf(stderr, kUsage, argv[0]);
-    return 2;
-  }
+  if (request.names.empty()) request.names.push_back("-");
   ombrix_track::ReferenceTrack track;
   Reference reference;
-  if (track_path != nullptr) {
-    if (mode == kCard) mode = kReference;
-    if (mode == kTrace || mode == kModem || mode == kHtml || mode == kCalls || mode == kTraceEvents) {
+  if (request.track_path != nullptr) {
+    if (request.mode == kCard) request.mode = kReference;
+    const Mode m = request.mode;
+    if (m == kTrace || m == kModem || m == kCalls || m == kTraceEvents || m == kFleet) {
       fprintf(stderr,
-              "--reference goes alone or with --summary, --explain, --json, --csv or --geojson; the page of --html "
-              "does not draw a track yet\n");
+              "--reference goes alone or with --summary, --explain, --json, --json-split, --csv, --geojson or "
+              "--html\n");
       return 2;
     }
     std::string error, warning;
-    if (!track.load(track_path, &error, &warning)) {
+    if (!track.load(request.track_path, &error, &warning)) {
       fprintf(stderr, "%s\n", error.c_str());
       return 2;
     }
     if (!warning.empty()) fprintf(stderr, "%s\n", warning.c_str());
     reference.track = &track;
-    reference.name = track_path;
+    reference.name = request.track_path;
   }
-  const char* path = arg < argc ? argv[arg] : "-";
-  const bool from_stdin = strcmp(path, "-") == 0;
-  FILE* in = from_stdin ? stdin : fopen(path, "rb");
-  if (in == nullptr) {
-    fprintf(stderr, "%s: cannot open: %s\n", path, strerror(errno));
+  std::vector<trace_tools::TraceInput> inputs;
+  std::string error;
+  if (!trace_tools::expand_trace_inputs(request.names, !takes_one_trace(request), &inputs, &error)) {
+    fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
-  if (mode == kTrace || mode == kModem) {
-    int rc = postcard_dump::print_trace_stream(in, kReadLimit, mode == kModem, stdout, stderr);
-    if (rc == 2) fprintf(stderr, "%s: read error: %s\n", path, strerror(errno));
-    if (!from_stdin) fclose(in);
-    if (fflush(stdout) != 0 || ferror(stdout) != 0) {
-      fprintf(stderr, "write error: %s\n", strerror(errno));
-      rc = 2;
-    }
-    return rc;
+  if (inputs.empty()) {
+    fprintf(stderr, "no trace file in the directories named\n");
+    return 2;
   }
-  if (mode >= kSummary) {
-    FILE* ins[2] = {in, nullptr};
-    const char* paths[2] = {path, nullptr};
-    if (files == 2) {
-      paths[1] = argv[arg + 1];
-      ins[1] = fopen(paths[1], "rb");
-      if (ins[1] == nullptr) {
-        fprintf(stderr, "%s: cannot open: %s\n", paths[1], strerror(errno));
-        fclose(in);
-        return 2;
-      }
-    }
-    int rc = run_exchanges(mode, only_call, page, reference, paths, ins, files == 2 ? 2 : 1);
-    if (!from_stdin) fclose(in);
-    if (ins[1] != nullptr) fclose(ins[1]);
-    return rc;
+  if (request.mode == kCard && inputs[0].paths.size() > 1) {
+    fprintf(stderr, "the tree is of one postcard; a rotated pair goes with the modes that read traces\n");
+    return 2;
   }
-  std::vector<unsigned char> bytes;
-  // A single card is read only as far as its length word declares.
-  const bool read_ok = read_postcard(in, &bytes);
-  const int read_error = errno;
-  const uint32_t size = static_cast<uint32_t>(bytes.size());
-  int rc = 2;
-  if (!read_ok) {
-    fprintf(stderr, "%s: read error: %s\n", path, strerror(read_error));
-  } else {
-    rc = postcard_dump::print_tree(bytes.data(), size, stdout, stderr);
-    if (size == kReadLimit && vx_loc_fw::load_le32(bytes.data()) > kReadLimit - vx_loc_fw::kPostcardLengthWordSize) {
-      fprintf(stderr, "%s: reading stopped at %u bytes\n", path, kReadLimit);
-    }
-    uint64_t rest = 0;
-    if (rc == 0 && !count_rest(in, kReadLimit, &rest)) {
-      fprintf(stderr, "%s: read error: %s\n", path, strerror(errno));
-      rc = 2;
-    } else if (rest > 0) {
-      postcard_dump::print_ignored(rest, rest >= kReadLimit, stdout);
-    }
+  if (inputs.size() > 1 && takes_one_trace(request)) {
+    fprintf(stderr,
+            "this mode reads one trace; several go with --trace, --modem, --summary, --explain (without a call), "
+            "--json, --json-split and --fleet\n");
+    return 2;
   }
-  if (!from_stdin) fclose(in);
-  // A tree that did not reach its reader is no success (a full disk, a
+  std::vector<FILE*> finals = {stdout};
+  trace_tools::JsonSplitFiles split;
+  if (request.mode == kJsonSplit) {
+    std::vector<std::string> paths;
+    for (const trace_tools::TraceInput& input : inputs) paths.insert(paths.end(), input.paths.begin(), input.paths.end());
+    if (!split.open(request.split_dir, reference.track != nullptr, paths, &error)) {
+      fprintf(stderr, "%s\n", error.c_str());
+      return 2;
+    }
+    finals = split.files();
+  }
+  const bool headings = is_text(request.mode) && inputs.size() > 1;
+  int rc = trace_tools::run_ordered_jobs(inputs.size(), request.jobs != 0 ? request.jobs : cpu_count(), finals, stderr,
+                                         [&](size_t k, FILE* const* outs, FILE* err) {
+                                           return run_one(request, reference, inputs[k], headings, outs, err);
+                                         });
+  // Output that did not reach its reader is no success (a full disk, a
   // closed pipe).
+  if (request.mode == kJsonSplit && !split.close(&error)) {
+    fprintf(stderr, "%s\n", error.c_str());
+    rc = 2;
+  }
   if (fflush(stdout) != 0 || ferror(stdout) != 0) {
     fprintf(stderr, "write error: %s\n", strerror(errno));
     rc = 2;

@@ -10,14 +10,16 @@
 
 namespace trace_tools {
 
+// The page of --html writes these numbers and its script reads them
+// (page_data.h, html_page_script.cpp).
 enum ReferenceResult {
-  kReferenceCompared,
-  kReferenceNotAFix,       // not a fix request (57, 71)
-  kReferenceNoUsableFix,   // no answer, a non-zero status, or no valid position
-  kReferenceNoFixTime,     // a usable fix without a valid timestamp
-  kReferenceBeforeTrack,   // the fix's time is before the track's first point
-  kReferenceAfterTrack,    // ... after its last point
-  kReferenceInGap          // ... between two of its segments
+  kReferenceCompared = 0,
+  kReferenceNotAFix = 1,      // not a fix request (57, 71)
+  kReferenceNoUsableFix = 2,  // no answer, a non-zero status, or no valid position
+  kReferenceNoFixTime = 3,    // a usable fix without a valid timestamp
+  kReferenceBeforeTrack = 4,  // the fix's time is before the track's first point
+  kReferenceAfterTrack = 5,   // ... after its last point
+  kReferenceInGap = 6         // ... between two of its segments
 };
 
 struct ReferenceMatch {

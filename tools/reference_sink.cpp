@@ -4,6 +4,7 @@
 
 #include <inttypes.h>
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
@@ -14,6 +15,7 @@
 #include "loc_service_messages.h"
 #include "summary_printer.h"
 #include "track_geodesic.h"
+#include "track_outline.h"
 
 namespace trace_tools {
 
@@ -154,50 +156,63 @@ std::vector<std::pair<double, uint64_t>> ReferenceSink::largestErrors() const {
   return largest;
 }
 
-void ReferenceSink::writeText() {
+void ReferenceSink::writeText(FILE* to) {
   const TrackSpan span(track);
-  fputs("reference track ", out);
-  put_escaped(track_name.c_str(), out);
-  fprintf(out, ": %zu points from %s to %s (%.1f s, %.2f km)\n", track.size(), span.start, span.stop,
+  fputs("reference track ", to);
+  put_escaped(track_name.c_str(), to);
+  fprintf(to, ": %zu points from %s to %s (%.1f s, %.2f km)\n", track.size(), span.start, span.stop,
           static_cast<double>(track.endMs() - track.startMs()) / 1000.0, track_length_m(track) / 1000.0);
-  fprintf(out, "availability: %" PRIu64 " of %" PRIu64 " fix requests got a usable fix (%.1f %%)\n", usable_fixes,
+  fprintf(to, "availability: %" PRIu64 " of %" PRIu64 " fix requests got a usable fix (%.1f %%)\n", usable_fixes,
           fix_calls, share_percent(usable_fixes, fix_calls));
-  fprintf(out,
+  fprintf(to,
           "compared with the track: %zu fixes; not compared: %" PRIu64 " outside the track's time span (%" PRIu64
           " before it, %" PRIu64 " after it, %" PRIu64 " in its gaps), %" PRIu64 " without a fix time\n",
           errors.size(), outsideTrack(), before_track, after_track, in_gap, no_fix_time);
   if (errors.empty()) return;
-  fprintf(out, "horizontal error: 50 %% %.1f m, 68 %% %.1f m, 95 %% %.1f m, max %.1f m\n", percentile(50),
+  fprintf(to, "horizontal error: 50 %% %.1f m, 68 %% %.1f m, 95 %% %.1f m, max %.1f m\n", percentile(50),
           percentile(68), percentile(95), percentile(100));
   if (with_uncertainty == 0) {
-    fputs("within the reported uncertainty: no compared fix reports a valid uncertainty\n", out);
+    fputs("within the reported uncertainty: no compared fix reports a valid uncertainty\n", to);
   } else {
     double low, high;
     honest_range(with_uncertainty, &low, &high);
-    fprintf(out,
+    fprintf(to,
             "within the reported uncertainty: %" PRIu64 " of %" PRIu64
             " fixes (%.1f %%); an honest 68 %% radius gives 68 %% (%.1f %% to %.1f %% for %" PRIu64 " fixes)\n",
             within_uncertainty, with_uncertainty, share_percent(within_uncertainty, with_uncertainty), low, high,
             with_uncertainty);
   }
   const std::vector<std::pair<double, uint64_t>> largest = largestErrors();
-  fputs("largest errors:", out);
+  fputs("largest errors:", to);
   for (size_t i = 0; i < largest.size(); ++i) {
-    fprintf(out, "%s call %" PRIu64 " %.1f m", i == 0 ? "" : ",", largest[i].second, largest[i].first);
+    fprintf(to, "%s call %" PRIu64 " %.1f m", i == 0 ? "" : ",", largest[i].second, largest[i].first);
   }
-  fputc('\n', out);
+  fputc('\n', to);
+}
+
+std::string ReferenceSink::reportText() {
+  char* bytes = nullptr;
+  size_t size = 0;
+  FILE* memory = open_memstream(&bytes, &size);
+  if (memory == nullptr) return std::string();
+  writeText(memory);
+  fclose(memory);
+  std::string text(bytes, size);
+  free(bytes);
+  return text;
 }
 
 void ReferenceSink::writeJson() {
   const TrackSpan span(track);
-  fputs("{\"type\":\"reference\",\"track\":\"", out);
+  put_json_head("reference", trace_id, out);
+  fputs(",\"track\":\"", out);
   put_json(track_name.c_str(), out);
   fprintf(out,
-          "\",\"points\":%zu,\"start\":\"%s\",\"end\":\"%s\",\"length_m\":%.1f,\"fix_requests\":%" PRIu64
-          ",\"usable_fixes\":%" PRIu64 ",\"compared\":%zu,\"before_track\":%" PRIu64 ",\"after_track\":%" PRIu64
-          ",\"in_gap\":%" PRIu64 ",\"no_fix_time\":%" PRIu64 ",\"error_m\":{",
-          track.size(), span.start, span.stop, track_length_m(track), fix_calls, usable_fixes, errors.size(), before_track,
-          after_track, in_gap, no_fix_time);
+          "\",\"points\":%zu,\"points_drawn\":%zu,\"start\":\"%s\",\"end\":\"%s\",\"length_m\":%.1f,"
+          "\"fix_requests\":%" PRIu64 ",\"usable_fixes\":%" PRIu64 ",\"compared\":%zu,\"before_track\":%" PRIu64
+          ",\"after_track\":%" PRIu64 ",\"in_gap\":%" PRIu64 ",\"no_fix_time\":%" PRIu64 ",\"error_m\":{",
+          track.size(), track_outline(track).points.size(), span.start, span.stop, track_length_m(track), fix_calls,
+          usable_fixes, errors.size(), before_track, after_track, in_gap, no_fix_time);
   static const double kPercents[] = {50, 68, 95, 100};
   static const char* const kNames[] = {"p50", "p68", "p95", "max"};
   for (size_t i = 0; i < 4; ++i) {
@@ -214,7 +229,7 @@ void ReferenceSink::writeJson() {
 }
 
 void ReferenceSink::end(uint64_t cards, const char* damage, uint64_t offset, bool torn) {
-  if (report == kReportText) writeText();
+  if (report == kReportText) writeText(out);
   if (report == kReportJson) writeJson();
   inner->end(cards, damage, offset, torn);
 }

@@ -39,7 +39,11 @@ class ReferenceSink : public ombrix_trace::ExchangeSink {
   ReferenceSink(const ombrix_track::ReferenceTrack& track, const char* name, ombrix_trace::ExchangeSink* inner, FILE* out,
                 ReferenceReport report);
   void first(int64_t time_ns) override { inner->first(time_ns); }
-  void header(const ombrix_trace::TraceSession& session) override { inner->header(session); }
+  void card(const ombrix_trace::TraceCard& card) override { inner->card(card); }
+  void header(const ombrix_trace::TraceSession& session) override {
+    trace_id = session.identity.trace_id;
+    inner->header(session);
+  }
   void exchange(const ombrix_trace::Exchange& e) override;
   void lateAnswer(const ombrix_trace::LateAnswer& late) override { inner->lateAnswer(late); }
   void callback(const ombrix_trace::TraceCard& card, const ombrix_trace::TraceSession& session) override { inner->callback(card, session); }
@@ -54,11 +58,15 @@ class ReferenceSink : public ombrix_trace::ExchangeSink {
   uint64_t within() const { return within_uncertainty; }
   uint64_t outsideTrack() const { return before_track + after_track + in_gap; }
 
+  // The report's text, as the text modes end with it; for the page.
+  std::string reportText();
+  const ombrix_track::ReferenceTrack& referenceTrack() const { return track; }
+
  private:
   ReferenceMatch match(const ombrix_trace::Exchange& e) const;
   void sortErrors();
   std::vector<std::pair<double, uint64_t>> largestErrors() const;
-  void writeText();
+  void writeText(FILE* to);
   void writeJson();
 
   const ombrix_track::ReferenceTrack& track;
@@ -77,6 +85,7 @@ class ReferenceSink : public ombrix_trace::ExchangeSink {
   uint64_t within_uncertainty = 0;
   std::vector<std::pair<double, uint64_t>> errors;  // error, call; sorted at the end
   bool sorted = false;
+  ombrix_trace::TraceId trace_id;  // the last session's, for the JSON line
 };
 
 // The sink of postcard_dump --reference without another mode: nothing but

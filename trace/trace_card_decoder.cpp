@@ -98,7 +98,8 @@ bool timestamp_ns(const Field& time, int64_t* ns) {
 // field of another type is not that field, and the first of a name wins.
 enum Slot : uint8_t {
   kKind, kId, kTime, kBytes, kStatus, kWaiting, kError, kThread, kSeq, kVersion, kLibrary, kPid, kWallNs,
-  kBootNs, kFixSetting, kMaxBytes, kReason, kResult, kSendRc, kMethod, kCode, kSlotCount
+  kBootNs, kFixSetting, kMaxBytes, kReason, kResult, kSendRc, kMethod, kCode, kTraceId, kBootId, kProcess, kLabel,
+  kBuild, kFirmware, kSlotCount
 };
 
 struct Known {
@@ -118,8 +119,13 @@ const Known kKnown[kSlotCount] = {
     {kTraceFieldFixSetting, vx_loc_fw::FT_INT32}, {kTraceFieldMaxBytes, vx_loc_fw::FT_UINT64},
     {kTraceFieldReason, vx_loc_fw::FT_UINT32},    {kTraceFieldResult, vx_loc_fw::FT_UINT32},
     {kTraceFieldSendRc, vx_loc_fw::FT_INT32},     {kTraceFieldMethod, vx_loc_fw::FT_STRING},
-    {kTraceFieldCode, vx_loc_fw::FT_INT32},
+    {kTraceFieldCode, vx_loc_fw::FT_INT32},       {kTraceFieldTraceId, vx_loc_fw::FT_BLOB},
+    {kTraceFieldBootId, vx_loc_fw::FT_STRING},    {kTraceFieldProcess, vx_loc_fw::FT_STRING},
+    {kTraceFieldLabel, vx_loc_fw::FT_STRING},     {kTraceFieldBuild, vx_loc_fw::FT_STRING},
+    {kTraceFieldFirmware, vx_loc_fw::FT_STRING},
 };
+
+static_assert(sizeof(TraceCard::trace_id) == kTraceIdBytes, "a card holds a whole trace id");
 
 // What the walk has found so far.
 struct Seen {
@@ -164,6 +170,15 @@ void store(Slot slot, const Field& f, TraceCard* c, Seen* s) {
     case kSendRc: c->send_rc = i32; break;
     case kMethod: c->method = text_of(f, &s->bad_string); break;
     case kCode: c->has_code = true; c->code = i32; break;
+    case kTraceId:
+      c->has_trace_id = f.size == kTraceIdBytes;
+      if (c->has_trace_id) memcpy(c->trace_id, f.value, kTraceIdBytes);
+      break;
+    case kBootId: case kProcess: case kLabel: case kBuild: case kFirmware: {
+      const char** texts[] = {&c->boot_id, &c->process, &c->label, &c->build, &c->firmware};
+      *texts[slot - kBootId] = text_of(f, &s->bad_string);
+      break;
+    }
     case kSlotCount: break;
   }
 }

@@ -1,4 +1,4 @@
-// One trace card decoded: the fields of both format versions, each flagged
+// One trace card decoded: the fields of every format version, each flagged
 // absent when the card lacks it (or holds it with another type). Kinds and
 // fields the decoder does not know are passed over, so later versions may add
 // them; damage in the card's bytes is never passed over.
@@ -51,6 +51,15 @@ struct TraceCard {
   const char* method = "";  // never null; into the bytes
   bool has_code = false;
   int32_t code = 0;
+  // Header cards of the third version: the trace's identity. Each text is
+  // null when the card lacks it; a TRACE_ID of another size is no trace id.
+  bool has_trace_id = false;
+  uint8_t trace_id[16] = {};
+  const char* boot_id = nullptr;
+  const char* process = nullptr;
+  const char* label = nullptr;
+  const char* build = nullptr;
+  const char* firmware = nullptr;
 };
 
 // Decodes the whole card at bytes[0, size), its length word included, into

@@ -35,6 +35,11 @@ bool add_time(vx_loc_fw::OutPostcard* card, int64_t time_ns) {
          0;
 }
 
+// A text field, left out when the text is null.
+bool add_text(vx_loc_fw::OutPostcard* card, const char* name, const char* text) {
+  return text == nullptr || card->addString(name, text) == 0;
+}
+
 }  // namespace
 
 EncodedTraceCard::~EncodedTraceCard() { delete card; }
@@ -82,7 +87,11 @@ bool encode_trace_header(const TraceHeaderFields& f, EncodedTraceCard* out) {
                      card->addInt64(kTraceFieldBootNs, f.boot_ns) == 0 &&
                      card->addInt32(kTraceFieldFixSetting, f.fix_setting) == 0 &&
                      card->addUInt64(kTraceFieldMaxBytes, f.max_bytes) == 0 &&
-                     card->addUInt32(kTraceFieldReason, f.reason) == 0 && card->finalize() == 0;
+                     card->addUInt32(kTraceFieldReason, f.reason) == 0 &&
+                     (f.trace_id == nullptr || card->addBlob(kTraceFieldTraceId, f.trace_id, kTraceIdBytes) == 0) &&
+                     add_text(card, kTraceFieldBootId, f.boot_id) && add_text(card, kTraceFieldProcess, f.process) &&
+                     add_text(card, kTraceFieldLabel, f.label) && add_text(card, kTraceFieldBuild, f.build) &&
+                     add_text(card, kTraceFieldFirmware, f.firmware) && card->finalize() == 0;
   if (!built) {
     delete card;
     return false;

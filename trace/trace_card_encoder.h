@@ -61,6 +61,14 @@ struct TraceHeaderFields {
   int32_t fix_setting = -1;
   uint64_t max_bytes = 0;
   uint32_t reason = 0;  // a TraceStartReason
+  // The trace's identity: each left out when null (the trace id is
+  // kTraceIdBytes long).
+  const uint8_t* trace_id = nullptr;
+  const char* boot_id = nullptr;
+  const char* process = nullptr;
+  const char* label = nullptr;
+  const char* build = nullptr;
+  const char* firmware = nullptr;
 };
 
 // A finished card's bytes, owned until it is destroyed or encoded again.

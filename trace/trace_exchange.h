@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "trace_card_decoder.h"
+#include "trace_format.h"
 
 namespace ombrix_trace {
 
@@ -69,6 +70,34 @@ struct AnswerDoubt {
 // module never reads it.
 struct ExchangeExtra;
 
+// A text a header card may lack: absent is not the same as empty. The
+// pairer holds it: valid during the sink's call only.
+class OptionalText {
+ public:
+  OptionalText() = default;
+  explicit OptionalText(const char* text) : text(text) {}
+  bool present() const { return text != nullptr; }
+  const char* c_str() const { return text != nullptr ? text : ""; }
+
+ private:
+  const char* text = nullptr;
+};
+
+// A trace's random id, from a third-version header card; absent before.
+// A value: a sink may keep it.
+struct TraceId {
+  bool present = false;
+  uint8_t bytes[kTraceIdBytes] = {};
+};
+
+bool same_trace_id(const TraceId& a, const TraceId& b);
+
+// Who wrote a trace, from a third-version header card; all absent before.
+struct TraceIdentity {
+  TraceId trace_id;
+  OptionalText boot_id, process, label, build, firmware;
+};
+
 // The session a card belongs to: its header card's settings and clocks.
 struct TraceSession {
   bool has_header = false;
@@ -82,7 +111,13 @@ struct TraceSession {
   uint64_t max_bytes = 0;
   uint32_t reason = 0;
   uint64_t offset = 0;  // of the header card
+  TraceIdentity identity;
 };
+
+// Whether a header that opens next continues current: a rotation of the
+// same process's capture, of the same trace id (or neither has one).
+// Otherwise next begins a session of its own.
+bool continues_session(const TraceSession& current, const TraceSession& next);
 
 struct Exchange {
   uint64_t call = 0;  // from 1, the request's place among the trace's requests
@@ -152,6 +187,9 @@ class ExchangeSink {
   virtual ~ExchangeSink() {}
   // The time of the trace's first card, before anything else.
   virtual void first(int64_t time_ns) { (void)time_ns; }
+  // Every card, before the pairer takes it (and so before what it closes,
+  // such as the exchanges a new session's header flushes).
+  virtual void card(const TraceCard& card) { (void)card; }
   virtual void header(const TraceSession& session) { (void)session; }
   virtual void exchange(const Exchange& exchange) = 0;
   virtual void lateAnswer(const LateAnswer& late) { (void)late; }

@@ -41,6 +41,20 @@
 // | "BYTES"   | blob   | outcome        | the indication record the send received (when it |
 // |           |        |                | returned answered)                               |
 //
+// The third version adds the trace's identity to the header card, without
+// changing the fields above. Each is left out when the platform gives none
+// (never written as an empty string):
+//
+// | Field      | Type   | In cards of | Content                                         |
+// |------------|--------|-------------|-------------------------------------------------|
+// | "TRACE_ID" | blob   | header      | kTraceIdBytes random bytes drawn when the       |
+// |            |        |             | session starts; its rotated files keep them     |
+// | "BOOT_ID"  | string | header      | the kernel's boot id (a UUID's 36 characters)   |
+// | "PROCESS"  | string | header      | the capturing process's name                    |
+// | "LABEL"    | string | header      | the device label of OMBRIX_TRACE_LABEL          |
+// | "BUILD"    | string | header      | the platform's build fingerprint                |
+// | "FIRMWARE" | string | header      | the modem's firmware version                    |
+//
 // A header card opens every capture session and every file after a rotation
 // (FILE.1 then holds the older cards). A request card is followed, when its
 // send returns, by one outcome card of the same SEQ; cards of concurrent
@@ -54,7 +68,9 @@
 // In a first-version trace (no header, no SEQ) a request is answered by the
 // next answer card of the same id that arrives before the request's time-out;
 // the delay between their times is the round trip. Readers skip fields and
-// kinds they do not know, so later versions may add them.
+// kinds they do not know, so later versions may add them; a header card of a
+// VERSION newer than the reader's kTraceFormatVersion stops it, since what
+// the newer writer meant by the cards after it is not known.
 #ifndef OMBRIX_TRACE_TRACE_FORMAT_H
 #define OMBRIX_TRACE_TRACE_FORMAT_H
 
@@ -80,7 +96,7 @@ enum TraceStartReason : uint32_t {
   kTraceStartRotation = 2,
 };
 
-constexpr uint32_t kTraceFormatVersion = 2;
+constexpr uint32_t kTraceFormatVersion = 3;
 
 constexpr const char* kTraceFieldKind = "KIND";
 constexpr const char* kTraceFieldId = "ID";
@@ -103,11 +119,23 @@ constexpr const char* kTraceFieldResult = "RESULT";
 constexpr const char* kTraceFieldSendRc = "SEND_RC";
 constexpr const char* kTraceFieldMethod = "METHOD";
 constexpr const char* kTraceFieldCode = "CODE";
+constexpr const char* kTraceFieldTraceId = "TRACE_ID";
+constexpr const char* kTraceFieldBootId = "BOOT_ID";
+constexpr const char* kTraceFieldProcess = "PROCESS";
+constexpr const char* kTraceFieldLabel = "LABEL";
+constexpr const char* kTraceFieldBuild = "BUILD";
+constexpr const char* kTraceFieldFirmware = "FIRMWARE";
+
+// A trace id is this many random bytes (128 bits).
+constexpr uint32_t kTraceIdBytes = 16;
+// A device label is 1 to this many printable ASCII characters.
+constexpr uint32_t kTraceLabelLongest = 64;
 
 // The environment variables that steer capture and replay.
 constexpr const char* kTraceFileVariable = "OMBRIX_TRACE";
 constexpr const char* kTraceMaxBytesVariable = "OMBRIX_TRACE_MAX_BYTES";
 constexpr const char* kTraceReplayVariable = "OMBRIX_SIM_REPLAY";
+constexpr const char* kTraceLabelVariable = "OMBRIX_TRACE_LABEL";
 
 // The cap of a trace file when OMBRIX_TRACE_MAX_BYTES does not set one.
 constexpr uint64_t kTraceDefaultMaxBytes = 4u * 1024u * 1024u;

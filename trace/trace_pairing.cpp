@@ -66,31 +66,67 @@ void ExchangePairer::expire(int64_t now_ns) {
   }
 }
 
+bool same_trace_id(const TraceId& a, const TraceId& b) {
+  return a.present == b.present && memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0;
+}
+
+bool continues_session(const TraceSession& current, const TraceSession& next) {
+  return current.has_header && next.pid == current.pid && next.reason == kTraceStartRotation &&
+         same_trace_id(current.identity.trace_id, next.identity.trace_id);
+}
+
+namespace {
+
+TraceId trace_id_of(const TraceCard& card) {
+  TraceId id;
+  id.present = card.has_trace_id;
+  memcpy(id.bytes, card.trace_id, sizeof id.bytes);
+  return id;
+}
+
+// A header's text into the pairer's storage, shown by view; an absent text
+// stays absent. False when memory is exhausted.
+bool keep_text(const char* text, OwnedBytes* storage, OptionalText* view) {
+  *view = OptionalText();
+  if (text == nullptr) return true;
+  if (!storage->assignText(text)) return false;
+  *view = OptionalText(storage->text());
+  return true;
+}
+
+}  // namespace
+
 void ExchangePairer::startSession(const TraceCard& card) {
-  // A header from another process (or the first one) begins a new numbering
-  // of requests; a rotation continues the same process's session.
-  const bool same_process = session.has_header && card.pid == session.pid && card.reason == kTraceStartRotation;
-  if (!same_process) {
+  TraceSession next;
+  next.has_header = true;
+  next.version = card.version;
+  next.pid = card.pid;
+  next.has_clocks = card.has_clocks;
+  next.wall_ns = card.wall_ns;
+  next.boot_ns = card.boot_ns;
+  next.fix_setting = card.fix_setting;
+  next.max_bytes = card.max_bytes;
+  next.reason = card.reason;
+  next.offset = card.offset;
+  TraceIdentity& id = next.identity;
+  id.trace_id = trace_id_of(card);
+  // A header of another session (or the first one) begins a new numbering
+  // of requests; a rotation continues the same session.
+  if (!continues_session(session, next)) {
     finish();
     // The answers the old process's client owed are gone with it.
     owed.clear();
   }
-  if (!library.assignText(card.library)) {
+  // The texts are taken only now: the exchanges finish() closed showed the
+  // session before.
+  if (!texts.library.assignText(card.library) || !keep_text(card.boot_id, &texts.boot_id, &id.boot_id) ||
+      !keep_text(card.process, &texts.process, &id.process) || !keep_text(card.label, &texts.label, &id.label) ||
+      !keep_text(card.build, &texts.build, &id.build) || !keep_text(card.firmware, &texts.firmware, &id.firmware)) {
     fail();
     return;
   }
-  session = TraceSession();
-  session.has_header = true;
-  session.version = card.version;
-  session.library = TextView(library.text());
-  session.pid = card.pid;
-  session.has_clocks = card.has_clocks;
-  session.wall_ns = card.wall_ns;
-  session.boot_ns = card.boot_ns;
-  session.fix_setting = card.fix_setting;
-  session.max_bytes = card.max_bytes;
-  session.reason = card.reason;
-  session.offset = card.offset;
+  next.library = TextView(texts.library.text());
+  session = next;
   sink->header(session);
 }
 
@@ -192,6 +228,7 @@ void ExchangePairer::outcome(const TraceCard& card) {
 
 void ExchangePairer::add(const TraceCard& card) {
   if (out_of_memory) return;
+  sink->card(card);
   expire(card.time_ns);
   switch (card.kind) {
     case kTraceHeader:
@@ -242,23 +279,32 @@ uint64_t pair_cards(TraceReader* reader, ExchangePairer* pairer, uint64_t cards)
 }
 
 // The end of a reading whose last reader is reader.
-int end_of(TraceReader* reader, ExchangePairer* pairer, ExchangeSink* sink, uint64_t cards) {
+int end_of(TraceReader* reader, ExchangePairer* pairer, ExchangeSink* sink, uint64_t cards, PairNotes* notes) {
   if (pairer->failed() || reader->outOfMemory()) return kPairOutOfMemory;
   pairer->finish();
   if (pairer->failed()) return kPairOutOfMemory;
   sink->end(cards, reader->damage(), reader->damageOffset(), reader->torn());
   if (reader->readError()) return kPairReadError;
+  if (reader->newerVersion() != 0) {
+    notes->newer_version = reader->newerVersion();
+    return kPairNewerVersion;
+  }
   return reader->damaged() ? kPairDamaged : kPairClean;
 }
 
-// No whole card at all, and not merely a first card cut short.
+// No whole card at all, and not merely a first card cut short (nor one of a
+// newer version).
 bool not_a_trace(const TraceReader& reader, uint64_t cards) {
-  return cards == 0 && reader.damaged() && !reader.torn() && !reader.readError() && !reader.outOfMemory();
+  return cards == 0 && reader.damaged() && !reader.torn() && !reader.readError() && !reader.outOfMemory() &&
+         reader.newerVersion() == 0;
 }
 
 }  // namespace
 
-int pair_trace(TraceSource* source, ExchangeSink* sink) {
+int pair_trace(TraceSource* source, ExchangeSink* sink, PairNotes* notes) {
+  PairNotes unused;
+  if (notes == nullptr) notes = &unused;
+  *notes = PairNotes();
   TraceReader reader(source);
   ExchangePairer pairer(sink);
   TraceCard card;
@@ -270,12 +316,11 @@ int pair_trace(TraceSource* source, ExchangeSink* sink) {
     pairer.add(card);
     cards = pair_cards(&reader, &pairer, 1);
   }
-  return end_of(&reader, &pairer, sink, cards);
+  return end_of(&reader, &pairer, sink, cards, notes);
 }
 
-int pair_rotated(TraceSource* older, TraceSource* newer, ExchangeSink* sink, bool* newer_read, const char** why) {
-  *newer_read = false;
-  *why = nullptr;
+int pair_rotated(TraceSource* older, TraceSource* newer, ExchangeSink* sink, PairNotes* notes) {
+  *notes = PairNotes();
   TraceReader old_reader(older), new_reader(newer);
   TraceCard new_first, old_first;
   // The newer file's first card is held in its reader while the older file
@@ -283,14 +328,18 @@ int pair_rotated(TraceSource* older, TraceSource* newer, ExchangeSink* sink, boo
   const int new_got = new_reader.next(&new_first);
   if (new_got == -1 && new_reader.readError()) return kPairReadError;
   if (new_got == -1 && new_reader.outOfMemory()) return kPairOutOfMemory;
+  if (new_got == -1 && new_reader.newerVersion() != 0) {
+    notes->newer_version = new_reader.newerVersion();
+    return kPairNewerVersion;
+  }
   if (new_got == -1 || (new_got == 1 && (new_first.kind != kTraceHeader || new_first.reason != kTraceStartRotation))) {
-    *why = "its first card is not the header card of a rotation";
+    notes->why = "its first card is not the header card of a rotation";
     return kPairNotRotated;
   }
   const int old_got = old_reader.next(&old_first);
   if (old_got != 1 && not_a_trace(old_reader, 0)) return kPairNotATrace;
   if (old_got == 1 && new_got == 1 && new_first.time_ns < old_first.time_ns) {
-    *why = "it begins before the older file does: give the older file (FILE.1) first";
+    notes->why = "it begins before the older file does: give the older file (FILE.1) first";
     return kPairNotRotated;
   }
   ExchangePairer pairer(sink);
@@ -300,8 +349,16 @@ int pair_rotated(TraceSource* older, TraceSource* newer, ExchangeSink* sink, boo
     pairer.add(old_first);
     cards = pair_cards(&old_reader, &pairer, 1);
   }
-  if (old_reader.damaged() || pairer.failed()) return end_of(&old_reader, &pairer, sink, cards);
-  *newer_read = true;
+  if (old_reader.damaged() || pairer.failed()) return end_of(&old_reader, &pairer, sink, cards, notes);
+  // A header naming its trace must name the one the older file ends in.
+  if (new_got == 1 && new_first.has_trace_id && cards > 0) {
+    if (!same_trace_id(pairer.currentSession().identity.trace_id, trace_id_of(new_first))) {
+      notes->why = "its header names another trace id than the older file's last session";
+      const int rc = end_of(&old_reader, &pairer, sink, cards, notes);
+      return rc == kPairClean ? kPairNotRotated : rc;
+    }
+  }
+  notes->newer_read = true;
   if (new_got == 1) {
     new_reader.shift(old_reader.bytesRead(), cards);
     new_first.offset += old_reader.bytesRead();
@@ -310,7 +367,7 @@ int pair_rotated(TraceSource* older, TraceSource* newer, ExchangeSink* sink, boo
     pairer.add(new_first);
     cards = pair_cards(&new_reader, &pairer, cards + 1);
   }
-  return end_of(&new_reader, &pairer, sink, cards);
+  return end_of(&new_reader, &pairer, sink, cards, notes);
 }
 
 }  // namespace ombrix_trace

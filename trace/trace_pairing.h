@@ -45,6 +45,7 @@ class ExchangePairer {
   ExchangePairer(const ExchangePairer&) = delete;
   ExchangePairer& operator=(const ExchangePairer&) = delete;
 
+  // Hands card to the sink's card() first, then pairs it.
   void add(const TraceCard& card);
   // Flushes every open request (timed out, or its outcome missing).
   void finish();
@@ -53,6 +54,8 @@ class ExchangePairer {
   bool failed() const { return out_of_memory; }
   // Requests given up on so far.
   uint64_t givenUp() const { return given_up; }
+  // The session of the last header card.
+  const TraceSession& currentSession() const { return session; }
 
  private:
   static const uint32_t kNone = OpenRequests::kNone;
@@ -71,9 +74,14 @@ class ExchangePairer {
   void startSession(const TraceCard& card);
   void fail() { out_of_memory = true; }
 
+  // The texts of the session's header card, which its views show.
+  struct SessionTexts {
+    OwnedBytes library, boot_id, process, label, build, firmware;
+  };
+
   ExchangeSink* sink;
   TraceSession session;
-  OwnedBytes library;  // the session's LIBRARY text
+  SessionTexts texts;
   OpenRequests open;
   OwedAnswers owed;
   uint64_t calls = 0;
@@ -89,20 +97,38 @@ enum PairResult : int {
   kPairNotATrace = 3,    // its first card is no trace card: nothing was used
   kPairOutOfMemory = 4,  // the cards before were used; the sink saw no end
   kPairNotRotated = 5,   // the newer file of a pair is not its continuation
+  // A header of a format version newer than the reader's: the cards before
+  // it were used, as before damage; what the newer writer meant by the
+  // cards after it is not guessed at.
+  kPairNewerVersion = 6,
+};
+
+// What a reading says besides its PairResult.
+struct PairNotes {
+  // kPairNewerVersion: the VERSION of the header that stopped the reading.
+  uint32_t newer_version = 0;
+  // A rotated pair: whether its newer file was read, and, with
+  // kPairNotRotated, why it does not continue the older one.
+  bool newer_read = false;
+  const char* why = nullptr;
 };
 
 // Reads source to its end through a pairer into sink: a PairResult. A trace
-// that is not one reaches the sink with nothing at all.
-int pair_trace(TraceSource* source, ExchangeSink* sink);
+// that is not one reaches the sink with nothing at all. notes may be null.
+int pair_trace(TraceSource* source, ExchangeSink* sink, PairNotes* notes = nullptr);
 
-// Reads a rotated pair as one capture: older (FILE.1) to its end, then newer
-// (FILE), whose first card must be the header of a rotation (an empty newer
-// file adds nothing) and must not come before older's first card in time.
-// Offsets and indexes of newer's cards count on from where older ends, as in
-// the two files put together. Damage in older ends the reading there, and
-// newer is not read (*newer_read false). kPairNotRotated, before anything
-// reaches the sink, with *why, when newer does not continue older.
-int pair_rotated(TraceSource* older, TraceSource* newer, ExchangeSink* sink, bool* newer_read, const char** why);
+// Reads a rotated pair as one capture, through one pairer: older (FILE.1) to
+// its end, then newer (FILE). Newer's first card must be the header of a
+// rotation (an empty newer file adds nothing) and must not come before
+// older's first card in time; when that header names a trace id and older
+// holds cards, it must be the id of older's last session. Offsets and indexes of newer's cards
+// count on from where older ends, as in the two files put together. Damage
+// in older ends the reading there, and newer is not read (notes->newer_read
+// false). kPairNotRotated with notes->why when newer does not continue
+// older: before anything reaches the sink, but for a trace id, which is
+// known only once older has been read (its cards are then used, and newer
+// is not read).
+int pair_rotated(TraceSource* older, TraceSource* newer, ExchangeSink* sink, PairNotes* notes);
 
 }  // namespace ombrix_trace
 

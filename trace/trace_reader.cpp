@@ -27,7 +27,8 @@ TraceReader::TraceReader(TraceSource* source)
       damage_offset(0),
       torn_end(false),
       read_error(false),
-      read_errno(0) {}
+      read_errno(0),
+      newer_version(0) {}
 
 TraceReader::~TraceReader() { vx_loc_fw::nothrow_delete_array(buffer); }
 
@@ -82,6 +83,10 @@ int TraceReader::next(TraceCard* card) {
   card->offset = offset;
   const char* why = nullptr;
   if (!decode_trace_card(buffer, whole, card, &why)) return fail(why, false);
+  if (card->kind == kTraceHeader && card->version > kTraceFormatVersion) {
+    newer_version = card->version;
+    return fail("a header of a newer trace format version", false);
+  }
   offset += whole;
   ++index;
   return 1;

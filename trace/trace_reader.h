@@ -1,8 +1,9 @@
 // Reads a trace card by card from a source, holding one card at a time, so
 // a trace of any length is read in one pass with memory bounded by its
-// largest card (at most kTraceLargestCardBytes). Cards of either format
-// version come out decoded (trace_card_decoder.h); reading stops at the
-// first damage, which is placed by its offset in the file.
+// largest card (at most kTraceLargestCardBytes). Cards of every format
+// version up to kTraceFormatVersion come out decoded (trace_card_decoder.h);
+// reading stops at the first damage, which is placed by its offset in the
+// file, and at a header card of a newer version, which is never guessed at.
 //
 //   TraceStreamSource source(stdin);
 //   TraceReader reader(&source);
@@ -41,6 +42,9 @@ class TraceReader {
   bool readError() const { return read_error; }
   // Reading stopped for want of memory for a card, not at damage.
   bool outOfMemory() const { return out_of_memory; }
+  // The VERSION of the header card reading stopped at, when it is newer
+  // than the reader's; 0 otherwise.
+  uint32_t newerVersion() const { return newer_version; }
   // The offset just past the last whole card read.
   uint64_t bytesRead() const { return offset; }
   // The cards from here on are reported at offsets and indexes this much
@@ -66,6 +70,7 @@ class TraceReader {
   bool read_error;
   bool out_of_memory = false;
   int read_errno;
+  uint32_t newer_version;
 };
 
 }  // namespace ombrix_trace

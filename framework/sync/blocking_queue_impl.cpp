@@ -3,6 +3,7 @@
 #include "spin_policy.h"
 #include "time/time_internal.h"
 #include "vx_loc_fw/log.h"
+#include "waitable_inline.h"
 
 namespace vx_loc_fw {
 
@@ -31,9 +32,9 @@ bool asks_no_wait(const TimeDiff& timeout) {
 
 BlockingQueueImpl::BlockingQueueImpl(const char* tag, bool trace)
     : WaitableBase(kWaitableName, trace),
-      name(tag != nullptr ? tag : "BlockingQueue"),
       closed(false),
-      published_state(0) {}
+      published_state(0),
+      name(tag != nullptr ? tag : "BlockingQueue") {}
 
 BlockingQueueImpl::~BlockingQueueImpl() {
   if (queue.size() > 0) log_warning(name, "~BlockingQueueImpl: memory leak");
@@ -50,24 +51,20 @@ void BlockingQueueImpl::spin_while_empty() const {
 }
 
 int BlockingQueueImpl::push(void* element) {
-  // Made before the lock is taken, so that the lock is held only to link it.
-  Queue<void*>::Node* node = Queue<void*>::make_node(element);
   int code = 0;
-  if (lock() != 0) {
+  if (lock_inline() != 0) {
     code = kPushLockFailed;
   } else {
     if (closed) {
       code = kPushClosed;
-    } else if (queue.push_node(node) != 0) {
+    } else if (queue.push(element) != 0) {
       code = kPushNoMemory;
     } else {
-      node = nullptr;  // the queue owns it now
       publish_state_locked();
     }
     // Signalled even when nothing was added: a waiter merely checks again.
-    if (signal_one_and_then_unlock() != 0) code = kPushSignalFailed;
+    if (signal_and_then_unlock_inline(false, false) != 0) code = kPushSignalFailed;
   }
-  Queue<void*>::free_node(node);  // not linked: no lock, or the queue is closed
   if (code == 0) return 0;
   log_error(name, "push: error: %d", code);
   return code;
@@ -75,12 +72,12 @@ int BlockingQueueImpl::push(void* element) {
 
 int BlockingQueueImpl::close() {
   int code = 0;
-  if (lock() != 0) {
+  if (lock_inline() != 0) {
     code = kCloseLockFailed;
   } else {
     closed = true;
     publish_state_locked();
-    if (signal_all_and_then_unlock() != 0) code = kCloseSignalFailed;
+    if (signal_and_then_unlock_inline(true, false) != 0) code = kCloseSignalFailed;
   }
   if (code == 0) return 0;
   log_error(name, "close: error: %d", code);
@@ -96,7 +93,7 @@ int BlockingQueueImpl::pop(void** element, const TimeDiff& timeout, bool* closed
     if (closed_out != nullptr) *closed_out = false;
     if (!asks_no_wait(timeout)) spin_while_empty();
     // A failed wait hands the lock back itself: nothing to release here.
-    if (lock_and_wait(timeout) != 0) {
+    if (lock_and_wait_inline(timeout) != 0) {
       code = kPopWaitFailed;
     } else {
       if (closed_out != nullptr) {
@@ -104,13 +101,13 @@ int BlockingQueueImpl::pop(void** element, const TimeDiff& timeout, bool* closed
       } else if (closed) {
         log_warning(name, "pop: queue is already closed");
       }
-      Queue<void*>::Node* spent = nullptr;
+      Queue<void*>::Block* spent = nullptr;
       if (queue.size() > 0) {
-        queue.pop_node(element, &spent);
+        queue.pop(element, &spent);
         publish_state_locked();
       }
-      if (unlock() != 0) code = kPopUnlockFailed;
-      Queue<void*>::free_node(spent);
+      if (unlock_inline() != 0) code = kPopUnlockFailed;
+      Queue<void*>::free_block(spent);
     }
   }
   if (code == 0) return 0;

@@ -12,6 +12,9 @@
 
 namespace vx_loc_fw {
 
+// It takes the waitable's steps inline (waitable_inline.h), without the
+// virtual calls, and so overrides none of the waitable's operations but the
+// predicate, which is final. The factory's NothrowHeap adds only allocation.
 class BlockingQueueImpl : public BlockingQueue, public WaitableBase {
  public:
   BlockingQueueImpl(const char* tag, bool trace);
@@ -24,7 +27,7 @@ class BlockingQueueImpl : public BlockingQueue, public WaitableBase {
 
   // -1 when closed, else the element count: consumers wait exactly while the
   // queue is open and empty.
-  int ZeroIfShouldWaitAgain_locked() VX_REQUIRES(this) override;
+  int ZeroIfShouldWaitAgain_locked() VX_REQUIRES(this) final;
 
  private:
   // Before it sleeps, a consumer briefly watches for an element: a hand-over
@@ -32,12 +35,14 @@ class BlockingQueueImpl : public BlockingQueue, public WaitableBase {
   void spin_while_empty() const;
   void publish_state_locked() VX_REQUIRES(this);
 
+  // What a push or a pop writes under the lock, side by side, so that a
+  // hand-over moves as few cache lines as it can.
   Queue<void*> queue VX_GUARDED_BY(this);
-  const char* const name;
   bool closed VX_GUARDED_BY(this);
   // The predicate's value as of the last change under the lock; read without
   // the lock only as a hint.
   std::atomic<int> published_state;
+  const char* const name;
 };
 
 }  // namespace vx_loc_fw

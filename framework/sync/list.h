@@ -1,7 +1,6 @@
 // An unsynchronised singly linked list used inside the framework. The newest
 // element comes first: push_front links before the head, and users rely on it
-// (a configuration lookup finds the last line that set a name). Queue builds
-// on its nodes with an order of its own, oldest first.
+// (a configuration lookup finds the last line that set a name).
 #ifndef VX_LOC_FW_SYNC_LIST_H
 #define VX_LOC_FW_SYNC_LIST_H
 

@@ -7,6 +7,7 @@
 #include "base/posix_failure.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/sync.h"
+#include "waitable_inline.h"
 
 namespace vx_loc_fw {
 
@@ -30,26 +31,9 @@ MutexImpl::~MutexImpl() {
   if (rc != 0) log_error_no_lock(name, kMutexDestroyFailed, rc, strerror(rc));
 }
 
-int MutexImpl::lock() {
-  if (verbose) log_verbose(name, "lock: about to lock");
-  int rc = ready ? pthread_mutex_lock(&mutex) : EINVAL;
-  if (rc != 0) {
-    log_error_no_lock(name, kMutexLockFailed, rc, strerror(rc));
-    return 1;
-  }
-  if (verbose) log_verbose(name, "lock: just acquired");
-  return 0;
-}
+int MutexImpl::lock() { return lock_inline(); }
 
-int MutexImpl::unlock() {
-  int rc = ready ? pthread_mutex_unlock(&mutex) : EINVAL;
-  if (rc != 0) {
-    report_posix_failure(log_error_no_lock, name, rc, kMutexUnlockFailed);
-    return 1;
-  }
-  if (verbose) log_verbose(name, "lock: just released");
-  return 0;
-}
+int MutexImpl::unlock() { return unlock_inline(); }
 
 AutoLock::AutoLock(Mutex* held, const char* tag)
     : mutex(held), name(tag != nullptr ? tag : kAutoLockTag), locked(false) {

@@ -26,7 +26,8 @@ inline ThreadWord spin_policy_state;
 // between: a thread whose affinity changes is seen right within that many
 // calls. When the affinity cannot be read the answer is yes; so it is on a
 // thread whose count cannot be stored, which then asks every time.
-inline bool spinning_may_pay() {
+// Out of line: it is asked only before a watch, which lasts far longer.
+__attribute__((noinline)) inline bool spinning_may_pay() {
   const uintptr_t state = spin_policy_state.get();
   uintptr_t calls = state >> 1;
   bool several = (state & 1) != 0;
@@ -53,11 +54,15 @@ inline void pause_cpu() {
 }
 
 // Pauses while still_empty() says so, up to kWatchPauses times, when
-// spinning_may_pay(); still_empty reads a hint without taking a lock.
+// spinning_may_pay(); still_empty reads a hint without taking a lock. A
+// watch that would end at once does not ask the policy.
 template <typename StillEmpty>
 inline void watch_while(StillEmpty still_empty) {
-  if (!spinning_may_pay()) return;
-  for (int i = 0; i < kWatchPauses && still_empty(); ++i) pause_cpu();
+  if (!still_empty() || !spinning_may_pay()) return;
+  int pauses = 0;
+  do {
+    pause_cpu();
+  } while (++pauses < kWatchPauses && still_empty());
 }
 
 }  // namespace vx_loc_fw

@@ -51,6 +51,10 @@ class MutexImpl : public Mutex {
   MutexImpl& operator=(const MutexImpl&) = delete;
 
  private:
+  // The bodies of lock() and unlock(), for the framework's own waitables.
+  VX_LOC_FW_HIDDEN inline int lock_inline() VX_TRY_ACQUIRE(0);
+  VX_LOC_FW_HIDDEN inline int unlock_inline() VX_RELEASE();
+
   const char* name;
   bool verbose;
   // False when the POSIX set-up failed: the object then refuses to lock and
@@ -79,6 +83,9 @@ class VX_SCOPED_CAPABILITY AutoLock {
   const char* name;
   bool locked;
 };
+
+// The library's own waitable, named here as a friend of WaitableBase only.
+class VX_LOC_FW_HIDDEN BlockingQueueImpl;
 
 // Waiting for a change of state.
 //
@@ -132,6 +139,19 @@ class VX_CAPABILITY("mutex") WaitableBase {
 
  private:
   int signal_and_then_unlock(bool all) VX_RELEASE();
+
+  // The bodies of the operations above, for the library's own final
+  // subclass, which takes them without the virtual calls. The signal
+  // releases through the virtual unlock() when virtual_unlock is set.
+  VX_LOC_FW_HIDDEN inline int lock_inline() VX_TRY_ACQUIRE(0);
+  VX_LOC_FW_HIDDEN inline int unlock_inline() VX_RELEASE();
+  VX_LOC_FW_HIDDEN inline int lock_and_wait_inline(const TimeDiff& timeout) VX_TRY_ACQUIRE(0);
+  VX_LOC_FW_HIDDEN inline int signal_and_then_unlock_inline(bool all, bool virtual_unlock) VX_RELEASE();
+  // lock_and_wait from its first wait on, entered with the lock held and
+  // the predicate at 0. 0 when the wait is over, 13 or 15 (the wait's own
+  // line written) with the lock still held.
+  VX_LOC_FW_HIDDEN int wait_held(const TimeDiff& timeout) VX_REQUIRES(this);
+  friend class BlockingQueueImpl;
 
   pthread_cond_t condition;
   // The lock behind the capability this object is.

@@ -30,7 +30,7 @@ run_ctest "$dir" armhf || tests_status=$?
 # The library as it ships: Release, stripped. Phones have little room: the
 # goal is 80 KiB; this ceiling only keeps the size from creeping up unseen
 # (bench/README.md has what the library's parts cost).
-size_limit=102400
+size_limit=106496
 release="$root/build/armhf-release"
 echo "=== armhf: Release size"
 # Without the build tree's run path, which no shipped library holds (a device

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the library with Clang's thread-safety analysis as errors: every
-# annotated lock must guard the data it is said to guard. Then it proves the
+# Builds the library and the dump tool with Clang's thread-safety analysis as
+# errors: every annotated lock must guard the data it is said to guard. Then it proves the
 # analysis bites: each misuse below, made in a scratch copy of one source and
 # compiled with that source's own command, must be refused. One result for
 # the build and one per misuse.
@@ -11,7 +11,7 @@ require "clang++ (clang)" command -v clang++
 dir="$root/build/thread_safety"
 scratch="$dir/misuses"
 mkdir -p "$root/build"
-echo "thread_safety: clang++ $(clang++ -dumpversion), -Wthread-safety -Werror, target ombrix_kel_adaptor in $dir"
+echo "thread_safety: clang++ $(clang++ -dumpversion), -Wthread-safety -Werror, targets ombrix_kel_adaptor and postcard_dump in $dir"
 if ! cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
      -DCMAKE_C_COMPILER=clang -DOMBRIX_BUILD_TESTS=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
      "-DCMAKE_CXX_FLAGS=-Wthread-safety -Werror" >"$dir.configure.log" 2>&1; then
@@ -19,8 +19,8 @@ if ! cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_CO
   record_result failed "thread_safety: build" "configure failed (log: $dir.configure.log)"
   exit 1
 fi
-if ! cmake --build "$dir" --parallel "$jobs" --target ombrix_kel_adaptor; then
-  record_result failed "thread_safety: build" "the analysis refused the library"
+if ! cmake --build "$dir" --parallel "$jobs" --target ombrix_kel_adaptor postcard_dump; then
+  record_result failed "thread_safety: build" "the analysis refused the library or the dump tool"
   exit 1
 fi
 record_result passed "thread_safety: build"
@@ -96,4 +96,11 @@ misuse "settings written after a failed lock" framework/log/static_log_setup.cpp
   "    {
       detach();" \
   "calling function 'detach' requires holding mutex 'log_settings' exclusively"
+misuse "a job taken without the ordered jobs' lock" tools/ordered_jobs.cpp \
+  "bool Runner::take(size_t* k) {
+  vx_loc_fw::PlainLock lock(&mutex);" \
+  "bool Runner::take(size_t* k) {
+  if (next >= count) return false;
+  vx_loc_fw::PlainLock lock(&mutex);" \
+  "reading variable 'next' requires holding mutex 'mutex'"
 [ "$failures" -eq 0 ]

@@ -1,7 +1,8 @@
 # cmake --install into WORK_DIR/prefix, then, against that prefix alone:
-# - the installed tree holds the library, postcard_dump, the example settings
-#   file, the pkg-config file and (with a JDK) the jar, and nothing of the
-#   tests (the simulator's Java control classes and their probe);
+# - the installed tree holds the library, postcard_dump with the schemas of its
+#   JSON lines, the example settings file, the pkg-config file and (with a
+#   JDK) the jar, and nothing of the tests (the simulator's Java control
+#   classes and their probe);
 # - postcard_dump --help prints its usage;
 # - the consumer project builds, with and without run-time type information,
 #   and both programs run; postcard_dump prints the postcard each one wrote;
@@ -32,8 +33,8 @@ endfunction()
 
 run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-set(installed ${LIBDIR}/libombrix_kel_adaptor.so ${BINDIR}/postcard_dump ${DATADIR}/ombrix_kel_adaptor/ombrix.conf
-    ${LIBDIR}/pkgconfig/ombrix_kel_adaptor.pc)
+set(installed ${LIBDIR}/libombrix_kel_adaptor.so ${BINDIR}/postcard_dump ${SCHEMADIR}/exchange.schema.json
+    ${SCHEMADIR}/trace.schema.json ${DATADIR}/ombrix_kel_adaptor/ombrix.conf ${LIBDIR}/pkgconfig/ombrix_kel_adaptor.pc)
 set(java_enabled FALSE)
 if(JAVAC AND JAVA)
   set(java_enabled TRUE)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "alloc_faults.h"
+#include "queue.h"
 #include "vx_loc_fw/config.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
@@ -169,8 +170,11 @@ TEST_F(AllocSweepTest, GlobalTagCopies) {
   EXPECT_EQ(live_before, test_support::live_blocks());
 }
 
+// The queue allocates itself and one block per kSlotsPerBlock elements, so
+// these pushes allocate five times, each refusal at a block's first push.
 TEST_F(AllocSweepTest, QueuePush) {
-  static int items[4];
+  const int kBlocks = 4;
+  static int items[(kBlocks - 1) * Queue<void*>::kSlotsPerBlock + 1];
   int allocations = sweep("queue push", [&](int) {
     BlockingQueue* queue = BlockingQueue::createInstance("sweep", false);
     if (queue == nullptr) return false;
@@ -198,7 +202,7 @@ TEST_F(AllocSweepTest, QueuePush) {
     delete queue;
     return all;
   });
-  EXPECT_GE(allocations, 5);
+  EXPECT_EQ(1 + kBlocks, allocations);
 }
 
 // Writes a card with a field of several kinds. Returns the adds that

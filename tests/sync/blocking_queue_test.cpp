@@ -2,6 +2,8 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -146,6 +148,46 @@ TEST_F(BlockingQueueTest, PushOnAClosedQueueStillWakesOneWaiter) {
   EXPECT_EQ(3, q->push(item(2)));
   EXPECT_EQ(1, count_logged_containing("[BlockingQueue] about to signal"));
   EXPECT_EQ(1, count_logged_containing("[Jobs] push: error: 3"));
+}
+
+// A verbose queue writes the trace of its waitable part, step by step, as
+// any waitable does (waitable_test): for a push, a pop that finds an
+// element, a pop that waits once in vain and a close.
+TEST_F(BlockingQueueTest, VerboseTraceOfEachOperation) {
+  std::unique_ptr<BlockingQueue> q(BlockingQueue::createInstance("Jobs", true));
+  const Lines lock_for_change = {"[BlockingQueue] about to lock for state modification",
+                                 "[BlockingQueue] lock: about to lock", "[BlockingQueue] lock: just acquired",
+                                 "[BlockingQueue] just acquired lock for state modification"};
+  const Lines lock_for_wait = {"[BlockingQueue] about to lock for wait", "[BlockingQueue] lock: about to lock",
+                               "[BlockingQueue] lock: just acquired"};
+  const Lines wait_once = {"[BlockingQueue] about to wait", "[BlockingQueue] just waken up from wait"};
+  const Lines signal = {"[BlockingQueue] about to signal"};
+  const Lines unlock = {"[BlockingQueue] about to unlock", "[BlockingQueue] lock: just released",
+                        "[BlockingQueue] unlocked"};
+  auto joined = [](std::initializer_list<Lines> parts) {
+    Lines all;
+    for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  void* element = nullptr;
+  struct Case {
+    const char* what;
+    std::function<int()> op;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"push", [&] { return q->push(item(1)); }, joined({lock_for_change, signal, unlock})},
+      {"pop of an element", [&] { return q->pop(&element, kNoWait, nullptr); }, joined({lock_for_wait, unlock})},
+      {"pop that waits in vain", [&] { return q->pop(&element, kNoWait, nullptr); },
+       joined({lock_for_wait, wait_once, unlock})},
+      {"close", [&] { return q->close(); }, joined({lock_for_change, signal, unlock})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_log();
+    EXPECT_EQ(0, c.op());
+    EXPECT_EQ(c.lines, log_texts());
+  }
 }
 
 TEST_F(BlockingQueueTest, NullElementPointerIsRefused) {

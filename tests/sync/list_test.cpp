@@ -100,3 +100,36 @@ TEST(QueueTest, KeepsTheOrderWhileEmptiedAndRefilled) {
   pop();
   EXPECT_EQ(7, out.back());
 }
+
+// Elements live in blocks: pushes and pops that cross block boundaries, and
+// a queue emptied in the middle of a block, keep the order, destroy each
+// element once, and a queue destroyed while it spans blocks frees them all.
+TEST(QueueTest, KeepsTheOrderAcrossBlocks) {
+  const int kSlots = Queue<Counted>::kSlotsPerBlock;
+  struct Step {
+    int pushes;
+    int pops;
+  };
+  const Step steps[] = {
+      {3 * kSlots + 5, 2 * kSlots},  // three boundaries pushed, two popped
+      {kSlots, kSlots + 5},          // a boundary each way
+      {1, kSlots + 1},               // emptied mid-block
+      {2 * kSlots + 1, 0},           // left spanning three blocks
+  };
+  {
+    Queue<Counted> q;
+    int next_in = 0;
+    int next_out = 0;
+    for (const Step& step : steps) {
+      for (int i = 0; i < step.pushes; ++i) ASSERT_EQ(0, q.push(Counted(next_in++)));
+      for (int i = 0; i < step.pops; ++i) {
+        Counted c(-1);
+        ASSERT_EQ(0, q.pop(&c));
+        ASSERT_EQ(next_out++, c.value);
+      }
+      EXPECT_EQ(next_in - next_out, q.size());
+      EXPECT_EQ(next_in - next_out, Counted::live);
+    }
+  }
+  EXPECT_EQ(0, Counted::live);
+}

@@ -16,6 +16,7 @@
 #include "alloc_faults.h"
 #include "log_capture.h"
 #include "pthread_faults.h"
+#include "queue.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/sync.h"
 #include "vx_loc_fw/timestamp.h"
@@ -166,19 +167,48 @@ TEST_F(SyncFaultTest, ConditionTeardownFailureIsReported) {
   EXPECT_EQ((Lines{"[Gate] ~WaitableBase: pthread_cond_destroy error: " + err(EBUSY)}), log_texts());
 }
 
+// A queue's first push, and a push past a full block, need a new block.
 TEST_F(SyncFaultTest, PushWithoutMemoryLeavesTheQueueUnchanged) {
-  std::unique_ptr<BlockingQueue> q(BlockingQueue::createInstance("Jobs", false));
-  ASSERT_EQ(0, q->push(item(1)));
-  test_support::fail_nothrow_new();
-  EXPECT_EQ(5, q->push(item(2)));
-  EXPECT_EQ((Lines{"[Queue] push: failed 2", "[Jobs] push: error: 5"}), log_texts());
-  // The lock was released and only the first element is held.
-  ASSERT_EQ(0, q->push(item(3)));
-  void* element = nullptr;
-  for (uintptr_t n : {1, 3, 0}) {
-    ASSERT_EQ(0, q->pop(&element, TimeDiff(true), nullptr));
-    EXPECT_EQ(item(n), element);
+  for (uintptr_t held : {uintptr_t{0}, uintptr_t{Queue<void*>::kSlotsPerBlock}}) {
+    SCOPED_TRACE(held);
+    std::unique_ptr<BlockingQueue> q(BlockingQueue::createInstance("Jobs", false));
+    for (uintptr_t n = 1; n <= held; ++n) ASSERT_EQ(0, q->push(item(n)));
+    clear_log();
+    test_support::fail_nothrow_new();
+    EXPECT_EQ(5, q->push(item(held + 1)));
+    EXPECT_EQ((Lines{"[Queue] push: failed 2", "[Jobs] push: error: 5"}), log_texts());
+    // The lock was released and only the earlier elements are held.
+    ASSERT_EQ(0, q->push(item(held + 2)));
+    void* element = nullptr;
+    for (uintptr_t n = 1; n <= held; ++n) {
+      ASSERT_EQ(0, q->pop(&element, TimeDiff(true), nullptr));
+      ASSERT_EQ(item(n), element);
+    }
+    for (uintptr_t n : {held + 2, uintptr_t{0}}) {
+      ASSERT_EQ(0, q->pop(&element, TimeDiff(true), nullptr));
+      EXPECT_EQ(item(n), element);
+    }
   }
+}
+
+// Once it has its blocks, a queue whose length stays within two of them
+// allocates nothing: the block its pops empty is kept for the next growth.
+TEST_F(SyncFaultTest, AQueueWithinItsBlocksAllocatesNothing) {
+  const int kTwoBlocks = 2 * Queue<void*>::kSlotsPerBlock;
+  std::unique_ptr<BlockingQueue> q(BlockingQueue::createInstance("Jobs", false));
+  void* element = nullptr;
+  for (int n = 0; n < kTwoBlocks; ++n) ASSERT_EQ(0, q->push(item(1)));
+  for (int n = 0; n < kTwoBlocks; ++n) ASSERT_EQ(0, q->pop(&element, TimeDiff(true), nullptr));
+  test_support::fail_nothrow_new(test_support::kEveryAllocation);
+  for (int round = 0; round < 3; ++round) {
+    for (int n = 0; n < kTwoBlocks; ++n) ASSERT_EQ(0, q->push(item(n + 1))) << round << " " << n;
+    for (int n = 0; n < kTwoBlocks; ++n) {
+      ASSERT_EQ(0, q->pop(&element, TimeDiff(true), nullptr));
+      ASSERT_EQ(item(n + 1), element);
+    }
+  }
+  EXPECT_EQ(0, test_support::refused_allocations());
+  EXPECT_TRUE(log_texts().empty());
 }
 
 TEST_F(SyncFaultTest, QueueLockAndUnlockFailures) {

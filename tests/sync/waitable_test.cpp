@@ -139,6 +139,26 @@ TEST_F(WaitableTest, VerboseStateChangeTrace) {
             log_texts());
 }
 
+// The signals release through unlock(), the virtual operation: a subclass
+// that overrides it sees every release.
+TEST_F(WaitableTest, SignalsReleaseThroughAnOverriddenUnlock) {
+  class CountingGate : public Gate {
+   public:
+    CountingGate() : Gate("Gate", false) {}
+    int unlock() override {
+      ++unlocks;
+      return Gate::unlock();
+    }
+    int unlocks = 0;
+  };
+  CountingGate gate;
+  ASSERT_EQ(0, gate.lock());
+  ASSERT_EQ(0, gate.signal_one_and_then_unlock());
+  ASSERT_EQ(0, gate.lock());
+  ASSERT_EQ(0, gate.signal_all_and_then_unlock());
+  EXPECT_EQ(2, gate.unlocks);
+}
+
 TEST_F(WaitableTest, LockingTwiceFailsAndKeepsTheOuterHold) {
   Gate gate("Gate", false);
   ASSERT_EQ(0, gate.lock());

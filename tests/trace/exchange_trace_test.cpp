@@ -1,5 +1,6 @@
 // Capture of the modem exchange, driven through the native methods, each
 // case in a child process of its own (capture_child.h).
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -26,6 +27,7 @@
 #include "loc_service_messages.h"
 #include "loc_sim_control.h"
 #include "log_capture.h"
+#include "random_faults.h"
 #include "read_cards.h"
 #include "trace_cards.h"
 #include "trace_pairing.h"
@@ -50,6 +52,7 @@ namespace {
 
 const char kTraceFileProperty[] = "persist.vendor.ombrix.trace";
 const char kTraceMaxBytesProperty[] = "persist.vendor.ombrix.trace.max_bytes";
+const char kTraceLabelProperty[] = "persist.vendor.ombrix.trace.label";
 
 using test_support::FakeJni;
 using trace_test::capture_warnings;
@@ -479,9 +482,8 @@ TEST(ExchangeTrace, RotationKeepsTheNewestWithinTheCap) {
   };
   ombrix_trace::TraceMemorySource first(previous.data(), previous.size()), second(newest.data(), newest.size());
   Paired both;
-  bool newer_read = false;
-  const char* why = nullptr;
-  ASSERT_EQ(ombrix_trace::kPairClean, ombrix_trace::pair_rotated(&first, &second, &both, &newer_read, &why));
+  ombrix_trace::PairNotes notes;
+  ASSERT_EQ(ombrix_trace::kPairClean, ombrix_trace::pair_rotated(&first, &second, &both, &notes));
   EXPECT_EQ(seqs.size(), both.exchanges.size());
   EXPECT_EQ(seqs.size(), closed(both.exchanges));
   ombrix_trace::TraceMemorySource older_alone(previous.data(), previous.size()), newer_alone(newest.data(), newest.size());
@@ -524,6 +526,96 @@ TEST(ExchangeTrace, AnswersOfASlowModemMayBeTheCallBeforesAnswer) {
   ASSERT_EQ(1u, got.late.size());
   EXPECT_EQ(0u, got.late[0].for_call);
   EXPECT_EQ(2u, got.late[0].doubt.earlier_call);
+}
+
+// Every header card of a session names it: a random trace id that its
+// rotated file keeps and another process does not share, the boot, the
+// process and the label; the build fingerprint and modem firmware come from
+// the platform's properties, and where it has none (a Linux host) they are
+// left out rather than written empty.
+TEST(ExchangeTrace, HeadersNameTheSession) {
+  const std::string path = scratch_path("identity"), older = path + ".1", other = scratch_path("identity_other");
+  for (const std::string& p : {path, older, other}) unlink(p.c_str());
+  auto labelled = [] { setenv(kTraceLabelVariable, "lab bench-7 #2", 1); };
+  ASSERT_EQ(kChildOk, in_child(path, "4000", [](FakeJni& jni) {
+              for (int i = 0; i < 20; ++i) {
+                if (get_fix(jni, i) != 0) return 11;
+              }
+              return capture_warnings() == 0 ? 0 : 12;
+            }, labelled));
+  ASSERT_EQ(kChildOk, in_child(other, nullptr, [](FakeJni& jni) { return get_fix(jni, 0); }, [] {
+              g_properties["ro.build.fingerprint"] = "vendor/board:14/UQ1A/7:user/release-keys";
+              g_properties["gsm.version.baseband"] = "MPSS.DE.3.1";
+            }));
+  const ReadTrace first = read_trace_file(older), rotated = read_trace_file(path), second = read_trace_file(other);
+  for (const std::string& p : {path, older, other}) unlink(p.c_str());
+  ASSERT_FALSE(first.cards.empty());
+  ASSERT_FALSE(rotated.cards.empty());
+  ASSERT_FALSE(second.cards.empty());
+  const ReadCard &a = first.cards[0], &b = rotated.cards[0], &c = second.cards[0];
+  ASSERT_TRUE(a.has_trace_id && b.has_trace_id && c.has_trace_id);
+  EXPECT_EQ(0, memcmp(a.trace_id, b.trace_id, kTraceIdBytes));
+  EXPECT_NE(0, memcmp(a.trace_id, c.trace_id, kTraceIdBytes));
+  const std::vector<uint8_t> boot = read_file("/proc/sys/kernel/random/boot_id");
+  ASSERT_EQ(37u, boot.size());
+  for (const ReadCard* h : {&a, &b}) {
+    EXPECT_EQ(std::string(boot.begin(), boot.end() - 1), h->boot_text.text);
+    EXPECT_TRUE(h->process_text.present && h->process_text.text == program_invocation_short_name) << h->process_text.text;
+    EXPECT_TRUE(h->label_text.present && h->label_text.text == "lab bench-7 #2") << h->label_text.text;
+    EXPECT_FALSE(h->build_text.present);
+    EXPECT_FALSE(h->firmware_text.present);
+  }
+  EXPECT_FALSE(c.label_text.present);  // none set
+  EXPECT_TRUE(c.build_text.present && c.build_text.text == "vendor/board:14/UQ1A/7:user/release-keys") << c.build_text.text;
+  EXPECT_TRUE(c.firmware_text.present && c.firmware_text.text == "MPSS.DE.3.1") << c.firmware_text.text;
+}
+
+// A label is 1 to 64 printable ASCII characters; anything else leaves the
+// trace without one, with one warning that does not repeat the bytes.
+TEST(ExchangeTrace, LabelsArePrintableAsciiOfBoundedLength) {
+  const std::string path = scratch_path("label");
+  const std::string longest(kTraceLabelLongest, 'x');
+  struct Case {
+    std::string label;
+    bool kept;
+    bool warned;
+  } cases[] = {
+      {"bench 7 (lab) #2", true, false}, {longest, true, false},           {longest + "x", false, true},
+      {"caf\xc3\xa9", false, true},      {"tab\there", false, true},       {"del\x7f", false, true},
+      {"", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("label \"" + c.label + "\"");
+    unlink(path.c_str());
+    const bool warned = c.warned;
+    const std::string label = c.label;
+    EXPECT_EQ(kChildOk, in_child(path, nullptr, [warned](FakeJni& jni) {
+                if (warned) return fixes_with_one_warning(jni, "OMBRIX_TRACE_LABEL is not 1 to 64 printable ASCII");
+                return get_fix(jni, 0) == 0 && capture_warnings() == 0 ? 0 : 11;
+              }, [label] { setenv(kTraceLabelVariable, label.c_str(), 1); }));
+    ReadTrace trace = read_trace_file(path);
+    ASSERT_FALSE(trace.cards.empty());
+    EXPECT_EQ(c.kept, trace.cards[0].label_text.present);
+    if (c.kept) {
+      EXPECT_EQ(c.label, trace.cards[0].label_text.text);
+    }
+  }
+  unlink(path.c_str());
+}
+
+// Without random bytes at once (early in a boot) the session has no trace
+// id, says so once, and captures and answers as ever.
+TEST(ExchangeTrace, NoRandomBytesMeansNoTraceIdAndOneWarning) {
+  const std::string path = scratch_path("no_random");
+  unlink(path.c_str());
+  ASSERT_EQ(kChildOk, in_child(path, nullptr, [](FakeJni& jni) {
+              return fixes_with_one_warning(jni, "no trace id, getrandom failed: 11");
+            }, [] { trace_test::fail_random_bytes(EAGAIN); }));
+  ReadTrace trace = read_trace_file(path);
+  unlink(path.c_str());
+  ASSERT_EQ(10u, trace.cards.size());
+  EXPECT_FALSE(trace.cards[0].has_trace_id);
+  EXPECT_TRUE(trace.cards[0].boot_text.present);
 }
 
 // An existing trace is appended to, behind a header of the new session.
@@ -637,17 +729,19 @@ TEST(ExchangeTrace, SettingsFileTurnsCaptureOn) {
   if (!test_support::can_overlay_etc()) GTEST_SKIP() << "needs root for a private mount namespace";
   const std::string fromFile = scratch_path("conf"), fromEnv = scratch_path("env");
   const std::string fromProperty = scratch_path("conf_property");
-  const std::string settings = "OMBRIX_TRACE = " + fromFile + "\nOMBRIX_TRACE_MAX_BYTES = 50000\n";
+  const std::string settings =
+      "OMBRIX_TRACE = " + fromFile + "\nOMBRIX_TRACE_MAX_BYTES = 50000\nOMBRIX_TRACE_LABEL = from the file\n";
   struct Case {
     const char* name;
     bool env;
     bool property;
     const std::string* written;
     const std::string* untouched;
+    const char* label;
   } cases[] = {
-      {"file only", false, false, &fromFile, &fromEnv},
-      {"environment wins", true, false, &fromEnv, &fromFile},
-      {"property wins", false, true, &fromProperty, &fromFile},
+      {"file only", false, false, &fromFile, &fromEnv, "from the file"},
+      {"environment wins", true, false, &fromEnv, &fromFile, "from the environment"},
+      {"property wins", false, true, &fromProperty, &fromFile, "from the property"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -658,13 +752,17 @@ TEST(ExchangeTrace, SettingsFileTurnsCaptureOn) {
     EXPECT_EQ(kChildOk, test_support::run_with_ombrix_conf(settings.c_str(), [env, envPath, property, propertyPath] {
                 unsetenv(kTraceFileVariable);
                 unsetenv(kTraceMaxBytesVariable);
+                unsetenv(kTraceLabelVariable);
                 if (env) setenv(kTraceFileVariable, envPath.c_str(), 1);
+                if (env) setenv(kTraceLabelVariable, "from the environment", 1);
                 if (property) g_properties[kTraceFileProperty] = propertyPath;
+                if (property) g_properties[kTraceLabelProperty] = "from the property";
                 return run_library([](FakeJni& jni) { return get_fix(jni, 0); });
               }));
     ReadTrace trace = read_trace_file(*c.written);
     ASSERT_EQ(4u, trace.cards.size());  // header, request, answer, outcome
     EXPECT_EQ(50000u, trace.cards[0].max_bytes);
+    EXPECT_EQ(c.label, trace.cards[0].label_text.text);
     EXPECT_NE(0, access(c.untouched->c_str(), F_OK));
   }
   unlink(fromFile.c_str());

@@ -82,9 +82,9 @@ inline std::vector<uint8_t> word_bytes() { return std::vector<uint8_t>(4, 0); }
 // Calls: 1 fix (thread 11), 2 times out (11) and gets a late answer, 3 status
 // 4 (12), 4 and 5 an injection with a position (57 then 71, thread 12), 6
 // and 7 overlapping 131s on 11 and 12.
-inline std::vector<uint8_t> field_trace() {
+inline std::vector<uint8_t> field_trace(const std::vector<uint8_t>& header = header_card(kFieldBootMs, kFieldWallMs, 4242, 0)) {
   std::vector<uint8_t> t;
-  append(&t, header_card(kFieldBootMs, kFieldWallMs, 4242, 0));
+  append(&t, header);
   append(&t, card2({kTraceRequest, 131, 10100, 11, 1, word_bytes()}));
   append(&t, card2({kTraceAnswer, 131, 10103, 20, 1, fix_bytes(131, 48.1372640, 11.5754970, 25.0f)}));
   append(&t, card2({kTraceOutcome, 0, 10103, 11, 1, {}, 0, kTraceResultAnswered}));
@@ -107,6 +107,14 @@ inline std::vector<uint8_t> field_trace() {
   append(&t, card2({kTraceOutcome, 0, 13010, 12, 7, {}, 0, kTraceResultAnswered}));
   append(&t, card2({kTraceAnswer, 131, 13020, 20, 6, fix_bytes(131, 48.1370, 11.5755, 18.0f)}));
   append(&t, card2({kTraceOutcome, 0, 13020, 11, 6, {}, 0, kTraceResultAnswered}));
+  return t;
+}
+
+// The same calls behind a third-version header that names the trace, each
+// of its texts hostile to a printer, and an error callback at the end.
+inline std::vector<uint8_t> field_trace_with_identity() {
+  std::vector<uint8_t> t = field_trace(identity_header_card(kFieldBootMs, kFieldWallMs, 4242, HeaderIdentity()));
+  append(&t, card2({kTraceError, 0, 13100, 20, 0, {}, -3}));
   return t;
 }
 
@@ -232,6 +240,79 @@ inline std::vector<uint8_t> first_version_trace() {
                 {kTraceRequest, 131, 6000, word_bytes()},
                 {kTraceAnswer, 131, 7500, fix_bytes(131, 48.1, 11.5, 20.0f), 0, false},
                 {kTraceEvent, 4, 8000, {}}});
+}
+
+// A fix of request 131 at a Unix time, its uncertainty and timestamp
+// flagged valid or not.
+inline std::vector<uint8_t> timed_fix_bytes(double latitude, double longitude, float uncertainty, uint64_t timestamp_ms,
+                                            uint8_t uncertainty_valid = 1, uint8_t timestamp_valid = 1) {
+  std::vector<uint8_t> bytes = fix_bytes(kMsgWwanPosition, latitude, longitude, uncertainty);
+  WwanPositionInd ind;
+  memcpy(&ind, bytes.data(), sizeof ind);
+  ind.fix.uncertaintyValid = uncertainty_valid;
+  ind.fix.timestampValid = timestamp_valid;
+  ind.fix.timestampMs = timestamp_ms;
+  memcpy(bytes.data(), &ind, sizeof ind);
+  return bytes;
+}
+
+// The reference track of reference_trace(), GPX: two segments along the
+// equator a hair south of it (its latitude prints as "-0.0000000"), from
+// 12:00:01 to 12:00:03 and from 12:00:04 to 12:00:05 on 2026-12-30.
+inline const char* reference_track_gpx() {
+  return "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"field_trace.h\" "
+         "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
+         "<trkpt lat=\"-0.00000002\" lon=\"0.0000\"><time>2026-12-30T12:00:01Z</time></trkpt>\n"
+         "<trkpt lat=\"-0.00000002\" lon=\"0.0002\"><time>2026-12-30T12:00:03Z</time></trkpt>\n"
+         "</trkseg><trkseg>\n"
+         "<trkpt lat=\"0.0001\" lon=\"0.0003\"><time>2026-12-30T12:00:04Z</time></trkpt>\n"
+         "<trkpt lat=\"0.0001\" lon=\"0.0004\"><time>2026-12-30T12:00:05Z</time></trkpt>\n"
+         "</trkseg></trk></gpx>\n";
+}
+
+// Every way a call compares with reference_track_gpx(): a fix before the
+// track (call 1); compared within and outside its uncertainty (2, 3),
+// without a valid uncertainty (4) and with one that is not a number (6);
+// in the gap (5); after the track (7); without a timestamp (8); compared
+// 5.03 m off, outside its 5.0 m though both print as 5.0 (9); call 2 again
+// (10), and its fix half a second later, against another reference
+// position (11); a failure status (12); and a WiFi injection, no fix at all
+// (13).
+inline std::vector<uint8_t> reference_trace() {
+  const uint64_t at = static_cast<uint64_t>(kFieldWallMs);
+  struct Fix {
+    double latitude, longitude;
+    float uncertainty;
+    uint64_t ms;
+    uint8_t uncertainty_valid, timestamp_valid;
+  } fixes[] = {{0, 0, 5, at + 500, 1, 1},         {0.00002, 0.00005, 5, at + 1500, 1, 1},
+               {0.00009, 0.00015, 5, at + 2500, 1, 1}, {0, 0.0002, 5, at + 2900, 0, 1},
+               {0.0001, 0.00025, 5, at + 3500, 1, 1},  {0.0001, 0.00035, NAN, at + 4500, 1, 1},
+               {0.0001, 0.0004, 5, at + 5500, 1, 1},   {0.0001, 0.0004, 5, at + 4000, 1, 0},
+               {0.0000455, 0.00005, 5, at + 1500, 1, 1}, {0.00002, 0.00005, 5, at + 1500, 1, 1},
+               {0.00002, 0.00005, 5, at + 2000, 1, 1}};
+  std::vector<uint8_t> t;
+  append(&t, header_card(kFieldBootMs, kFieldWallMs, 4545, 0));
+  uint64_t seq = 0;
+  int64_t ms = kFieldBootMs + 100;
+  for (const Fix& f : fixes) {
+    ++seq;
+    append(&t, card2({kTraceRequest, 131, ms, 11, seq, word_bytes()}));
+    append(&t, card2({kTraceAnswer, 131, ms + 2, 20, seq,
+                      timed_fix_bytes(f.latitude, f.longitude, f.uncertainty, f.ms, f.uncertainty_valid,
+                                      f.timestamp_valid)}));
+    append(&t, card2({kTraceOutcome, 0, ms + 2, 11, seq, {}, 0, kTraceResultAnswered}));
+    ms += 100;
+  }
+  ++seq;
+  append(&t, card2({kTraceRequest, 131, ms, 11, seq, word_bytes()}));
+  append(&t, card2({kTraceAnswer, 131, ms + 2, 20, seq, fix_bytes(131, 0, 0, 0, 0, 4), 4}));
+  append(&t, card2({kTraceOutcome, 0, ms + 2, 11, seq, {}, 2, kTraceResultAnswered}));
+  ++seq;
+  append(&t, card2({kTraceRequest, 71, ms + 100, 12, seq, injection_bytes(0.0001, 0.0001, 40)}));
+  append(&t, card2({kTraceAnswer, 71, ms + 105, 20, seq, status_bytes(0)}));
+  append(&t, card2({kTraceOutcome, 0, ms + 105, 12, seq, {}, 0, kTraceResultAnswered, "sendWiFiFix"}));
+  return t;
 }
 
 inline std::vector<uint8_t> threaded_header() { return header_card(kFieldBootMs, kFieldWallMs, 4343, 0); }

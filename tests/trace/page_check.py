@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""page_check.py MODE POSTCARD_DUMP INPUT SCRATCH_DIR
+"""page_check.py MODE POSTCARD_DUMP INPUT SCRATCH_DIR [MORE]
 
 The page of postcard_dump --html in headless Chromium, through the browser's
 DevTools protocol on a pipe (chromium_pipe.py). Every mode checks that the
@@ -22,6 +22,16 @@ console, and that it drew as many marks of each sort as --json counts.
                             negative-zero values, a method that tries to end
                             the script, times 300 days apart, answers that
                             may be an earlier call's, a request given up on)
+  drive TRACE TRACK FIELD_TRACE_WRITER  the demo's drive along the test track,
+                            drawn with --reference TRACK: the track's points,
+                            the compared fixes, the points of the error's
+                            distribution and of the error over uncertainty as
+                            --json --reference counts them, the percentiles
+                            and the report as --reference prints them; every
+                            hover as --explain --reference says it, on the
+                            timeline and, zoomed in, on the map; and the
+                            writer's trace of every way a fix compares, with
+                            its track (two segments), hovered the same way
   million FIELD_TRACE_WRITER  a capture of 1,000,000 calls on 8 threads, piped
                             from the writer into the tool: drawn within the
                             bounds below, every mark counted, and a zoomed
@@ -198,11 +208,11 @@ def check_filters(page_obj, lines):
     page_obj.click(*center(page_obj, '#filters button[data-filter="All"]'))
 
 
-def compare_hovers(p, dump, trace):
+def compare_hovers(p, dump, trace, reference=()):
     """Hovering the mark of every call and late answer shows its paragraph of --explain."""
-    call_texts, late_texts = paragraphs(run(dump, "--explain", trace))
+    call_texts, late_texts = paragraphs(run(dump, "--explain", *reference, trace))
     entries = [(n, text) for n, text in enumerate(call_texts)] + [(-1 - n, text) for n, text in enumerate(late_texts)]
-    if not call_texts or not late_texts:
+    if not call_texts or (not late_texts and not reference):
         fail("%s has no call or no late answer to hover" % trace)
     for entry, want in entries:
         got = hover_entry(p, entry)
@@ -295,6 +305,140 @@ def check_field(dump, writer, scratch, browser):
     return p
 
 
+def map_view(p):
+    """The map's view (its centre, pixels per degree, the longitude factor) and the canvas's corner."""
+    return p.evaluate("(function(){var e=document.getElementById('map'),r=e.getBoundingClientRect();"
+                      "return [r.left,r.top,JSON.parse(e.dataset.view)];})()")
+
+
+def map_point(p, latitude, longitude):
+    left, top, v = map_view(p)
+    return (left + v["w"] / 2 + (longitude - v["lon"]) * v["kx"] * v["s"],
+            top + v["h"] / 2 - (latitude - v["lat"]) * v["s"])
+
+
+def map_place(p, x, y):
+    """The latitude and longitude at a point of the window on the map."""
+    left, top, v = map_view(p)
+    return v["lat"] - (y - top - v["h"] / 2) / v["s"], v["lon"] + (x - left - v["w"] / 2) / (v["kx"] * v["s"])
+
+
+def open_reference(dump, trace, track, page, browser):
+    """The page of trace drawn with track: every count as --json --reference gives it, and the
+    drive test's figures as --reference prints them."""
+    reference = ("--reference", track)
+    run(dump, "--html", page, *reference, trace)
+    self_contained(page)
+    lines = [json.loads(l) for l in run(dump, "--json", *reference, trace).splitlines()]
+    p = browser.open_page(1200, 1000)
+    data, _ = load(p, page, 60)
+    compare_counts(data, expected_counts(lines), trace)
+    ref = next(l for l in lines if l["type"] == "reference")
+    compare_counts(data, {"compared": ref["compared"], "trackPoints": ref["points_drawn"], "cdfPoints": ref["compared"],
+                          "ratioFixes": ref["with_uncertainty"], "within": ref["within_uncertainty"],
+                          "ratioLeft": ref["within_uncertainty"]}, "--json")
+    report = run(dump, *reference, trace)
+    shown = p.evaluate("document.getElementById('refreport').textContent")
+    if shown + "\n" != report:
+        fail("the page shows the report\n%s\n--reference prints\n%s" % (shown, report))
+    figures = re.search(r"^horizontal error: 50 % (\S+) m, 68 % (\S+) m, 95 % (\S+) m, max (\S+) m$", report, re.M)
+    if ref["compared"] and figures:
+        drawn = json.loads(data.get("percentiles", "{}"))
+        want = dict(zip(("p50", "p68", "p95", "max"), figures.groups()))
+        if drawn != want:
+            fail("the distribution drawn has the percentiles %r, the report %r" % (drawn, want))
+    elif ref["compared"]:
+        fail("the report has no percentiles")
+    return p, lines, ref
+
+
+def check_drive(dump, trace, scratch, browser, track, writer):
+    p, lines, ref = open_reference(dump, trace, track, os.path.join(scratch, "drive.html"), browser)
+    compare_hovers(p, dump, trace, ("--reference", track))
+    # The largest error, zoomed in on the map until its fix stands alone:
+    # its hover says that call's paragraph.
+    worst = ref["largest"][0]["call"]
+    fix = next(l for l in lines if l["type"] == "exchange" and l["call"] == worst)["fix"]
+    want = paragraphs(run(dump, "--explain", str(worst), "--reference", track, trace))[0][0]
+    p.evaluate("document.getElementById('map').scrollIntoView({block:'center'})")
+    whole = map_view(p)[2]["s"]
+    # Mouse events carry whole pixels: the place under the pointer is where
+    # the fix's pixel begins.
+    pointer = tuple(round(v) for v in map_point(p, fix["latitude"], fix["longitude"]))
+    under = map_place(p, *pointer)
+    for _ in range(4):
+        p.mouse("mouseWheel", *pointer, deltaX=0, deltaY=-300)
+    zoomed = p.wait_for("(function(v){return v.s>%r&&JSON.stringify(v);})"
+                        "(JSON.parse(document.getElementById('map').dataset.view))" % (whole * 4), 10)
+    if not zoomed:
+        fail("the wheel did not zoom into the map")
+    spot = map_point(p, *under)
+    if abs(spot[0] - pointer[0]) > 0.5 or abs(spot[1] - pointer[1]) > 0.5:
+        fail("zooming moved the place under the pointer from %r to %r" % (pointer, spot))
+    p.mouse("mouseMoved", *map_point(p, fix["latitude"], fix["longitude"]))
+    got = p.evaluate("document.getElementById('tip').style.display==='block'?document.getElementById('tip').textContent:null")
+    if got != want:
+        fail("hovering call %d's fix on the zoomed map shows\n%s\n--explain says\n%s" % (worst, got, want))
+    # Halfway to its reference position, off the track, the map shows the
+    # join's grey line (the canvas is clear elsewhere, the circles green).
+    truth = [float(v) for v in re.search(r"reference position (\S+) (\S+) at its time", want).groups()]
+    a, b = map_point(p, fix["latitude"], fix["longitude"]), map_point(p, *truth)
+    left, top, _ = map_view(p)
+    x, y = (a[0] + b[0]) / 2 - left, (a[1] + b[1]) / 2 - top
+    grey = p.evaluate("(function(){var d=document.getElementById('map').getContext('2d').getImageData(%d,%d,5,5).data,"
+                      "n=0;for(var k=0;k<d.length;k+=4){var hi=Math.max(d[k],d[k+1],d[k+2]),lo=Math.min(d[k],d[k+1],d[k+2]);"
+                      "if(d[k+3]>100&&hi<200&&hi-lo<16)n++;}return n;})()" % (round(x) - 2, round(y) - 2))
+    if not grey:
+        fail("halfway along call %d's join the map shows no line" % worst)
+    # A drag carries the map with the pointer.
+    start = (pointer[0], pointer[1] - 60)
+    held = map_place(p, *start)
+    p.mouse("mousePressed", *start, button="left", buttons=1, clickCount=1)
+    p.mouse("mouseMoved", start[0] + 100, start[1] + 30, button="left", buttons=1)
+    p.mouse("mouseReleased", start[0] + 100, start[1] + 30, button="left", buttons=0, clickCount=1)
+    p.wait_for("new Promise(function(done){requestAnimationFrame(function(){done(true);});})", 10)
+    spot = map_point(p, *held)
+    if abs(spot[0] - start[0] - 100) > 0.5 or abs(spot[1] - start[1] - 30) > 0.5:
+        fail("a drag from %r by (100, 30) carried the map to %r" % (start, spot))
+    # The README's picture (docs/drive_page.png): the map zoomed to the
+    # drive, the distribution and the ratio.
+    p.evaluate("document.getElementById('mapreset').click()")
+    if map_view(p)[2]["s"] != whole:
+        fail("the map's reset did not bring back the whole view")
+    first = next(l for l in lines if l["type"] == "exchange" and l["fix"])["fix"]
+    for _ in range(4):
+        p.mouse("mouseWheel", *map_point(p, first["latitude"], first["longitude"] + 0.0022), deltaX=0, deltaY=-300)
+    p.wait_for("(function(v){return v.s>%r;})(JSON.parse(document.getElementById('map').dataset.view))" % whole, 10)
+    p.evaluate("new Promise(function(done){requestAnimationFrame(function(){requestAnimationFrame(done);});})")
+    top, bottom = p.evaluate("(function(){var a=document.getElementById('map').getBoundingClientRect(),"
+                             "b=document.getElementById('ratio').getBoundingClientRect();"
+                             "return [a.top+window.scrollY-30,b.bottom+window.scrollY+8];})()")
+    data = p.send("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True,
+                                             "clip": {"x": 0, "y": top, "width": 1200, "height": bottom - top,
+                                                      "scale": 0.75}})["data"]
+    with open(os.path.join(scratch, "drive_readme.png"), "wb") as f:
+        f.write(__import__("base64").b64decode(data))
+    for problem in p.console_problems():
+        fail("the page's console: " + problem)
+
+    cases = os.path.join(scratch, "reference.trace")
+    run(writer, "--reference", cases)
+    q, _, ref = open_reference(dump, cases, cases + ".gpx", os.path.join(scratch, "reference.html"), browser)
+    wanted = {"compared": 7, "before_track": 1, "after_track": 1, "in_gap": 1, "no_fix_time": 1, "with_uncertainty": 5}
+    if any(ref[k] != v for k, v in wanted.items()):
+        fail("the reference cases compare as %r, field_trace.h builds %r" % (ref, wanted))
+    compare_hovers(q, dump, cases, ("--reference", cases + ".gpx"))
+    # At this scale (centimetres a pixel) each pair of a fix and its
+    # reference position is one line: a repeated pair is drawn once.
+    explain = run(dump, "--explain", "--reference", cases + ".gpx", cases)
+    pairs = set(re.findall(r": fix (\S+) (\S+), uncertainty .*\n  Against the reference track: the fix lies \S+ m from "
+                           r"the reference position (\S+) (\S+) at its time", explain))
+    lines = q.evaluate("document.getElementById('map').dataset.joinLines")
+    if lines != str(len(pairs)):
+        fail("the map draws %s joins for %d pairs of a fix and its reference position" % (lines, len(pairs)))
+    return q
+
+
 def check_million(dump, writer, scratch, browser):
     page = os.path.join(scratch, "million.html")
     threads, per_thread = 8, MILLION_CALLS // 8
@@ -345,14 +489,16 @@ def check_million(dump, writer, scratch, browser):
 
 def main():
     mode, dump, source, scratch = sys.argv[1:5]
+    extra = sys.argv[5:]
     os.makedirs(scratch, exist_ok=True)
     if find_chromium() is None:
         print("skipped: chromium is not installed (scripts/install-deps.sh installs it)")
         return 1 if os.environ.get("CI") else 77
     try:
         with Chromium(scratch) as browser:
-            check = {"field": check_field, "demo": check_demo, "edges": check_edges, "million": check_million}[mode]
-            p = check(dump, source, scratch, browser)
+            check = {"field": check_field, "demo": check_demo, "edges": check_edges, "drive": check_drive,
+                     "million": check_million}[mode]
+            p = check(dump, source, scratch, browser, *extra)
             for problem in p.console_problems():
                 fail("the page's console: " + problem)
     except (ChromiumError, subprocess.CalledProcessError) as e:

@@ -1,5 +1,5 @@
 // Reads a trace file card by card with the trace module's reader, for tests
-// of what capture writes: every field of both format versions, copied out of
+// of what capture writes: every field of every format version, copied out of
 // the reader's buffer, and whether the file ends on a whole card.
 #ifndef OMBRIX_TESTS_TRACE_READ_CARDS_H
 #define OMBRIX_TESTS_TRACE_READ_CARDS_H
@@ -15,12 +15,23 @@
 
 namespace trace_test {
 
+// A header card's text copied out, told apart from an absent one.
+struct CopiedText {
+  bool present = false;
+  std::string text;
+  void take(const char* from) {
+    present = from != nullptr;
+    text = present ? from : "";
+  }
+};
+
 // One card as the reader decoded it, with its bytes and texts copied out of
 // the reader's buffer: these members stand in for the card's pointers.
 struct ReadCard : ombrix_trace::TraceCard {
   std::vector<uint8_t> bytes;
   std::string method;
   std::string library;
+  CopiedText boot_text, process_text, label_text, build_text, firmware_text;
 };
 
 struct ReadTrace {
@@ -35,6 +46,13 @@ inline ReadCard copy_card(const ombrix_trace::TraceCard& t) {
   if (t.bytes != nullptr) c.bytes.assign(t.bytes, t.bytes + t.bytes_size);
   c.method = t.method;
   c.library = t.library;
+  c.boot_text.take(t.boot_id);
+  c.process_text.take(t.process);
+  c.label_text.take(t.label);
+  c.build_text.take(t.build);
+  c.firmware_text.take(t.firmware);
+  // The pointers are into the reader's buffer.
+  c.boot_id = c.process = c.label = c.build = c.firmware = nullptr;
   return c;
 }
 

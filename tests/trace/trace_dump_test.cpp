@@ -29,18 +29,24 @@ struct ToolRun {
   std::string out;
 };
 
-// Runs the tool on files, each holding one of files' bytes, named in order.
+// Runs the tool on one file holding bytes, or on two named as a rotated
+// pair, FILE.1 holding files[0] and FILE files[1], named in that order.
 ToolRun dump_files(const char* mode, const std::vector<std::vector<uint8_t>>& files) {
+  char base[] = "/tmp/ombrix_trace_dump_XXXXXX";
+  const int made = mkstemp(base);
+  EXPECT_GE(made, 0);
+  close(made);
+  std::vector<std::string> paths = {base};
+  if (files.size() == 2) paths.insert(paths.begin(), std::string(base) + ".1");
+  EXPECT_EQ(files.size(), paths.size());
   std::string command = std::string(POSTCARD_DUMP) + " " + mode;
-  std::vector<std::string> paths;
-  for (const std::vector<uint8_t>& bytes : files) {
-    char path[] = "/tmp/ombrix_trace_dump_XXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(static_cast<ssize_t>(bytes.size()), write(fd, bytes.data(), bytes.size()));
-    close(fd);
-    paths.push_back(path);
-    command += std::string(" ") + path;
+  for (size_t i = 0; i < paths.size() && i < files.size(); ++i) {
+    FILE* f = fopen(paths[i].c_str(), "wb");
+    EXPECT_NE(nullptr, f);
+    if (f == nullptr) continue;
+    EXPECT_EQ(files[i].size(), fwrite(files[i].data(), 1, files[i].size(), f));
+    fclose(f);
+    command += " " + paths[i];
   }
   command += " 2>&1";
   ToolRun run;
@@ -136,7 +142,8 @@ TEST(TraceDump, ExportsHaveOneRecordPerExchange) {
     std::vector<const char*> has;
   } cases[] = {
       {"--json", 11,
-       {"{\"type\":\"exchange\",\"call\":2,\"id\":131,\"method\":\"getKelFix\",\"seq\":2,\"thread\":11,"
+       {"{\"type\":\"exchange\",\"schema\":1,\"trace_id\":null,\"label\":null,\"call\":2,\"id\":131,"
+        "\"method\":\"getKelFix\",\"seq\":2,\"thread\":11,"
         "\"request_ns\":11000000000,\"wall_time\":\"2026-12-30T12:00:01.000Z\",\"request_offset\":897,"
         "\"answered\":false,",
         "\"timed_out\":true,\"outcome_missing\":false,\"result\":\"timed out\",\"send_rc\":-5,\"code\":2,"
@@ -144,23 +151,24 @@ TEST(TraceDump, ExportsHaveOneRecordPerExchange) {
         // A status failure is a failed call.
         "\"status\":4,\"fix\":{\"latitude\":0.0000000,",
         "\"result\":\"failed\",\"send_rc\":0,\"code\":2,",
-        "{\"type\":\"late_answer\",\"id\":131,\"time_ns\":12200000000,",
+        "{\"type\":\"late_answer\",\"schema\":1,\"trace_id\":null,\"id\":131,\"time_ns\":12200000000,",
         "\"after_call\":2,\"seq\":null,\"maybe_answer_of\":null,",
         "\"access_points\":[{\"mac\":\"00:11:22:33:44:55\",\"rssi_dbm\":-60,\"channel\":6},",
-        "{\"type\":\"end\",\"cards\":23,\"damage\":null,\"offset\":null,\"torn\":false}\n"}},
+        "{\"type\":\"end\",\"schema\":1,\"trace_id\":null,\"cards\":23,\"damage\":null,\"offset\":null,"
+        "\"torn\":false}\n"}},
       {"--csv", 8,
        {"call,seq,thread,id,method,request_ns,wall_time,answered,round_trip_ms,status,latitude,longitude,"
         "uncertainty_m,position_valid,timed_out,result,code,pid,request_offset,answer_offset,outcome_missing,send_rc,"
         "latitude_valid,longitude_valid,uncertainty_valid,timestamp_valid,timestamp_ms,tech_valid,tech,"
         "injection_latitude,injection_longitude,injection_position_valid,hepe_m,access_point_count,given_up,"
-        "maybe_answer_of,maybe_round_trip_ms,after_timeout_of\n",
+        "maybe_answer_of,maybe_round_trip_ms,after_timeout_of,trace_id,label\n",
         "\n2,2,11,131,getKelFix,11000000000,2026-12-30T12:00:01.000Z,0,,,,,,0,1,timed out,2,4242,897,,0,-5,,,,,,,,,,,,,,"
-        ",,\n",
+        ",,,,\n",
         // A status failure, with its fix time, validity flags and send code.
         "\n3,3,12,131,getKelFix,12300000000,2026-12-30T12:00:02.300Z,1,2.000,4,,,,0,0,failed,2,4242,1525,1665,0,0,0,0,"
-        "1,1,1798632000500,,,,,,,,,,,\n",
+        "1,1,1798632000500,,,,,,,,,,,,,\n",
         // An injection's position and access points.
-        ",48.1375000,11.5760000,1,1000,2,,,,\n"}},
+        ",48.1375000,11.5760000,1,1000,2,,,,,,\n"}},
       {"--geojson", 7,
        {"{\"type\":\"FeatureCollection\",\"features\":[\n",
         "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[11.5754970,48.1372640]},",
@@ -216,7 +224,8 @@ TEST(TraceDump, DamagedTracesKeepTheCardReporting) {
                {"--summary", "     0.000 s  call 1  request 103  status 0  fix 48.1372640 11.5754970 25.0 m"},
                {"--summary", torn},
                {"--explain", torn},
-               {"--json", "{\"type\":\"end\",\"cards\":5,\"damage\":\"the last card is cut short\",\"offset\":" +
+               {"--json", "{\"type\":\"end\",\"schema\":1,\"trace_id\":null,\"cards\":5,"
+                          "\"damage\":\"the last card is cut short\",\"offset\":" +
                               std::to_string(last) + ",\"torn\":true}"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -279,7 +288,7 @@ TEST(TraceDump, AnswersAfterATimeOutMayBeAnEarlierCalls) {
        {"\"code\":0,\"given_up\":null,\"maybe_answer_of\":1,\"maybe_round_trip_ms\":1500.000,\"after_timeout_of\":1}",
         "\"after_call\":null,\"seq\":null,\"maybe_answer_of\":3,\"maybe_round_trip_ms\":1450.000,"
         "\"after_timeout_of\":1}"}},
-      {"--csv", {",,1,1500.000,1\n", ",,2,1450.000,1\n"}},
+      {"--csv", {",,1,1500.000,1,,\n", ",,2,1450.000,1,,\n"}},
       {"--geojson", {"\"maybe_answer_of\":2,\"maybe_round_trip_ms\":1450.000,\"after_timeout_of\":1"}},
   };
   for (const Case& c : cases) {
@@ -377,7 +386,8 @@ TEST(TraceDump, TimesHaveNoNegativeZeroAndGivenUpRequestsAreSaid) {
   EXPECT_NE(std::string::npos, run.out.find("requests given up on before they closed: 1 (more than 4096 were open"));
 }
 
-// The page is written over its own file: never over the trace it draws.
+// The page is written over its own file: never over the trace it draws,
+// nor over either file of a rotated pair.
 TEST(TraceDump, HtmlPageIsNeverTheTraceItself) {
   const std::vector<uint8_t> bytes = trace_test::field_trace();
   char path[] = "/tmp/ombrix_trace_page_XXXXXX";
@@ -385,13 +395,25 @@ TEST(TraceDump, HtmlPageIsNeverTheTraceItself) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(static_cast<ssize_t>(bytes.size()), write(fd, bytes.data(), bytes.size()));
   close(fd);
-  const std::string command = std::string(POSTCARD_DUMP) + " --html " + path + " " + path + " 2>/dev/null";
-  const int status = system(command.c_str());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
-  struct stat info;
-  ASSERT_EQ(0, stat(path, &info));
-  EXPECT_EQ(static_cast<off_t>(bytes.size()), info.st_size);
+  const std::string older = std::string(path) + ".1";
+  FILE* f = fopen(older.c_str(), "wb");
+  ASSERT_NE(nullptr, f);
+  ASSERT_EQ(bytes.size(), fwrite(bytes.data(), 1, bytes.size(), f));
+  fclose(f);
+  for (const std::string& page : {std::string(path), older}) {
+    SCOPED_TRACE(page);
+    for (const std::string& traces : {std::string(path), older + " " + path}) {
+      if (traces == path && page == older) continue;
+      const std::string command = std::string(POSTCARD_DUMP) + " --html " + page + " " + traces + " 2>/dev/null";
+      const int status = system(command.c_str());
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << traces;
+      struct stat info;
+      ASSERT_EQ(0, stat(page.c_str(), &info));
+      EXPECT_EQ(static_cast<off_t>(bytes.size()), info.st_size);
+    }
+  }
   unlink(path);
+  unlink(older.c_str());
 }
 
 // A link at the page's path is refused, never followed: neither its target

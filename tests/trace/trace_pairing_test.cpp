@@ -3,6 +3,7 @@
 // card.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <map>
@@ -29,6 +30,25 @@ struct Exchange : ombrix_trace::Exchange {
   std::string method;
 };
 
+// A session's identity as the sink saw it, its texts copied out of the
+// pairer's.
+struct Identity {
+  ombrix_trace::TraceId trace_id;
+  bool present[5];
+  std::string text[5];  // boot id, process, label, build, firmware
+};
+
+Identity copied(const ombrix_trace::TraceIdentity& from) {
+  Identity id;
+  id.trace_id = from.trace_id;
+  const ombrix_trace::OptionalText* texts[] = {&from.boot_id, &from.process, &from.label, &from.build, &from.firmware};
+  for (int i = 0; i < 5; ++i) {
+    id.present[i] = texts[i]->present();
+    id.text[i] = texts[i]->c_str();
+  }
+  return id;
+}
+
 struct Late {
   uint32_t id;
   uint64_t for_call;
@@ -46,6 +66,7 @@ struct Collected : ombrix_trace::ExchangeSink {
   uint64_t offset = 0;
   bool torn = false;
   std::vector<uint32_t> pids;  // of the session each exchange belongs to
+  std::vector<Identity> identities;  // the same
   void exchange(const ombrix_trace::Exchange& e) override {
     Exchange kept;
     static_cast<ombrix_trace::Exchange&>(kept) = e;
@@ -55,6 +76,7 @@ struct Collected : ombrix_trace::ExchangeSink {
     kept.method = e.method.c_str();
     exchanges.push_back(kept);
     pids.push_back(e.session != nullptr ? e.session->pid : 0);
+    identities.push_back(copied(e.session != nullptr ? e.session->identity : ombrix_trace::TraceIdentity()));
   }
   void header(const ombrix_trace::TraceSession& s) override { headers.push_back(s.offset); }
   void lateAnswer(const ombrix_trace::LateAnswer& l) override {
@@ -187,6 +209,125 @@ TEST(TracePairing, OutcomeRecordBeatsAnAnswerNamedAfterAnotherWaiter) {
   ASSERT_EQ(0, pair(same, &kept));
   ASSERT_EQ(1u, kept.exchanges.size());
   EXPECT_EQ(10 * 1000000, kept.exchanges[0].answer_ns - kept.exchanges[0].request_ns);
+}
+
+// A rotation's header continues the session only when it names the same
+// trace: one of another trace id begins a session of its own, so the call
+// open before it closes with its outcome missing and the answer after it is
+// nobody's.
+TEST(TracePairing, RotationOfAnotherTraceBeginsASessionOfItsOwn) {
+  using trace_test::Card2;
+  const trace_test::HeaderIdentity named;
+  trace_test::HeaderIdentity other = named;
+  other.trace_id[15] ^= 1;
+  for (const bool same : {true, false}) {
+    SCOPED_TRACE(same);
+    std::vector<uint8_t> t = trace_test::identity_header_card(900, 0, 1, named);
+    trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 1000, 11, 1, word()}));
+    trace_test::append(&t, trace_test::identity_header_card(1001, 0, 1, same ? named : other, kTraceStartRotation));
+    trace_test::append(&t, trace_test::card2(Card2{kTraceAnswer, 131, 1004, 20, 1, trace_test::status_bytes(0)}));
+    trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, 1004, 11, 1, {}, 0, kTraceResultAnswered}));
+    Collected got;
+    ASSERT_EQ(0, pair(t, &got));
+    ASSERT_EQ(1u, got.exchanges.size());
+    EXPECT_EQ(same, got.exchanges[0].answered);
+    EXPECT_EQ(!same, got.exchanges[0].outcome_missing);
+    EXPECT_EQ(same ? 0u : 1u, got.late.size());
+  }
+}
+
+// A trace id is exactly 16 bytes: a TRACE_ID of another size is no id.
+TEST(TracePairing, TraceIdOfAnotherSizeIsNone) {
+  for (const uint32_t size : {15u, 16u, 17u}) {
+    SCOPED_TRACE(size);
+    vx_loc_fw::OutPostcard* card = vx_loc_fw::OutPostcard::createInstance();
+    ASSERT_NE(nullptr, card);
+    const uint8_t id[17] = {1, 2, 3};
+    const timespec at = {1, 0};
+    ASSERT_EQ(0, card->init());
+    ASSERT_EQ(0, card->addUInt32(kTraceFieldKind, kTraceHeader));
+    ASSERT_EQ(0, vx_loc_fw::Timestamp(vx_loc_fw::Timestamp::kClockBoottime, at).insert_into_postcard(card, kTraceFieldTime));
+    ASSERT_EQ(0, card->addUInt32(kTraceFieldVersion, kTraceFormatVersion));
+    ASSERT_EQ(0, card->addBlob(kTraceFieldTraceId, id, size));
+    ASSERT_EQ(0, card->finalize());
+    const uint8_t* bytes = static_cast<const uint8_t*>(card->getBuffer()->getBuffer());
+    ombrix_trace::TraceCard decoded;
+    const char* why = nullptr;
+    EXPECT_TRUE(ombrix_trace::decode_trace_card(bytes, card->getBuffer()->getSize(), &decoded, &why)) << why;
+    EXPECT_EQ(size == 16, decoded.has_trace_id);
+    delete card;
+  }
+}
+
+// What a newer writer meant is never guessed at: reading stops at a header
+// of a newer version, after every card before it was used; the reader's own
+// version and the earlier ones still read.
+TEST(TracePairing, NewerFormatVersionStopsReadingAtItsHeader) {
+  using trace_test::Card2;
+  const std::vector<uint8_t> known = trace_test::field_trace();
+  for (const uint32_t version : {2u, kTraceFormatVersion, kTraceFormatVersion + 1, 0xffffffffu}) {
+    SCOPED_TRACE(version);
+    std::vector<uint8_t> t = known;
+    const std::vector<uint8_t> later = trace_test::header_card_of_version(version, 14000);
+    ASSERT_FALSE(later.empty());
+    trace_test::append(&t, later);
+    trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 14100, 11, 1, word()}));
+    trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, 15100, 11, 1, {}, 2, kTraceResultTimedOut}));
+    Collected got;
+    ombrix_trace::PairNotes notes;
+    notes.newer_version = 99;
+    const bool refused = version > kTraceFormatVersion;
+    ombrix_trace::TraceMemorySource source(t.data(), t.size());
+    EXPECT_EQ(refused ? ombrix_trace::kPairNewerVersion : ombrix_trace::kPairClean,
+              ombrix_trace::pair_trace(&source, &got, &notes));
+    EXPECT_EQ(refused ? version : 0u, notes.newer_version);
+    EXPECT_EQ(refused ? 7u : 8u, got.exchanges.size());
+    EXPECT_EQ(refused ? 23u : 26u, got.cards);
+    if (refused) {
+      EXPECT_EQ(known.size(), got.offset);
+      EXPECT_EQ("a header of a newer trace format version", got.damage);
+      EXPECT_FALSE(got.torn);
+    }
+    // A file that begins with such a header is refused as that, not as a
+    // file that is no trace.
+    Collected alone;
+    ombrix_trace::TraceMemorySource only(later.data(), later.size());
+    EXPECT_EQ(refused ? ombrix_trace::kPairNewerVersion : ombrix_trace::kPairClean,
+              ombrix_trace::pair_trace(&only, &alone, &notes));
+    EXPECT_EQ(refused ? version : 0u, notes.newer_version);
+  }
+}
+
+// A third-version header names the trace; every exchange of the session
+// carries it, byte for byte, also once the reader's buffer holds other
+// cards, and a header without it leaves every part absent rather than empty.
+TEST(TracePairing, HeaderIdentityReachesEveryExchangeAndAbsentStaysAbsent) {
+  using trace_test::Card2;
+  const trace_test::HeaderIdentity named;
+  // A first card larger than the rest (an answer nobody waited for), so that
+  // the reader keeps one buffer, which the request's bytes then fill where
+  // the header's texts were.
+  std::vector<uint8_t> t = trace_test::trace({{kTraceAnswer, 131, 800, std::vector<uint8_t>(4096, 0), 0, false}});
+  trace_test::append(&t, trace_test::identity_header_card(900, 0, 1, named));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 1000, 11, 1, std::vector<uint8_t>(2048, 'U')}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, 2000, 11, 1, {}, 2, kTraceResultTimedOut}));
+  trace_test::append(&t, trace_test::header_card(3000, 0, 2, 0));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceRequest, 131, 3100, 11, 1, word()}));
+  trace_test::append(&t, trace_test::card2(Card2{kTraceOutcome, 0, 4100, 11, 1, {}, 2, kTraceResultTimedOut}));
+  Collected got;
+  ASSERT_EQ(0, pair(t, &got));
+  ASSERT_EQ(2u, got.identities.size());
+  const Identity& id = got.identities[0];
+  ASSERT_TRUE(id.trace_id.present);
+  EXPECT_EQ(0, memcmp(named.trace_id, id.trace_id.bytes, sizeof id.trace_id.bytes));
+  const char* const texts[] = {named.boot_id, named.process, named.label, named.build, named.firmware};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(id.present[i]);
+    EXPECT_EQ(texts[i], id.text[i]);
+  }
+  const Identity& none = got.identities[1];
+  EXPECT_FALSE(none.trace_id.present);
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(none.present[i]) << i;
 }
 
 // Whole cards before damage are used; the damage is placed by its offset in
@@ -403,10 +544,11 @@ TEST(TracePairing, OpenRequestsAreBoundedWhateverTheTimes) {
   EXPECT_TRUE(again.exchanges[1].has_outcome);
 }
 
-// Memory that runs out at any allocation stops the pairing with that said,
-// never an abort, and leaks nothing; the pairing before it stands.
+// Memory that runs out at any allocation (the header's texts among them)
+// stops the pairing with that said, never an abort, and leaks nothing; the
+// pairing before it stands.
 TEST(TracePairing, AllocationFailureIsReported) {
-  const std::vector<uint8_t> t = trace_test::field_trace();
+  const std::vector<uint8_t> t = trace_test::field_trace_with_identity();
   int refused = 0;
   for (int skip = 0;; ++skip) {
     SCOPED_TRACE(skip);
@@ -426,57 +568,108 @@ TEST(TracePairing, AllocationFailureIsReported) {
   EXPECT_GT(refused, 2);
 }
 
-// A rotated pair read as one capture: the request whose outcome landed in
-// the newer file is paired whole, and offsets count on through it.
+// FILE.1 and FILE are one capture: a call open at the rotation closes in the
+// newer file, calls are numbered on, and offsets count on through both.
+// What does not continue the older file is refused: a newer file that does
+// not begin with a rotation's header, or begins before the older one (both
+// before anything reaches the sink), or whose header names another trace id
+// than the older file's last session (once the older file has been read).
+// Damage in the older file, a torn end or a header of a newer format
+// version, ends the reading there; the newer file is not read.
 TEST(TracePairing, RotatedPairIsReadAsOneCapture) {
-  std::vector<uint8_t> older = v2({request(1, 1100), answer(1, 1103)});
-  std::vector<uint8_t> newer = trace_test::header_card(1104, 0, 7, 0, kTraceStartRotation);
-  trace_test::append(&newer, trace_test::card2(answered(1, 1104)));
-  const size_t second_request = newer.size();
-  trace_test::append(&newer, trace_test::card2(request(2, 1200)));
-  trace_test::append(&newer, trace_test::card2(answer(2, 1202)));
-  trace_test::append(&newer, trace_test::card2(answered(2, 1202)));
-  const auto pair_of = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, Collected* got,
-                          bool* newer_read, std::string* why) {
-    ombrix_trace::TraceMemorySource first(a.data(), a.size()), second(b.data(), b.size());
-    const char* text = nullptr;
-    const int rc = ombrix_trace::pair_rotated(&first, &second, got, newer_read, &text);
-    *why = text != nullptr ? text : "";
-    return rc;
+  const trace_test::HeaderIdentity named;
+  const std::vector<uint8_t> fix = trace_test::fix_bytes(131, 48.1, 11.5, 20.0f);
+  std::vector<uint8_t> older = trace_test::identity_header_card(900, 0, 7, named);
+  trace_test::append(&older, trace_test::card2(request(1, 1000)));
+  trace_test::append(&older, trace_test::card2(Card2{kTraceAnswer, 131, 1003, 20, 1, fix}));
+  trace_test::append(&older, trace_test::card2(answered(1, 1003)));
+  const std::vector<uint8_t> open_request = trace_test::card2(request(2, 1100));
+  trace_test::append(&older, open_request);
+  // The newer half: call 2's answer and outcome, then call 3.
+  uint64_t answer_at = 0, third_request = 0;
+  auto newer_half = [&](const trace_test::HeaderIdentity& id) {
+    std::vector<uint8_t> newer = trace_test::identity_header_card(1101, 0, 7, id, kTraceStartRotation);
+    answer_at = newer.size();
+    trace_test::append(&newer, trace_test::card2(Card2{kTraceAnswer, 131, 1104, 20, 2, fix}));
+    trace_test::append(&newer, trace_test::card2(answered(2, 1104)));
+    third_request = newer.size();
+    trace_test::append(&newer, trace_test::card2(request(3, 1200)));
+    trace_test::append(&newer, trace_test::card2(answer(3, 1202)));
+    trace_test::append(&newer, trace_test::card2(answered(3, 1202)));
+    return newer;
   };
-  Collected got;
-  bool newer_read = false;
-  std::string why;
-  ASSERT_EQ(0, pair_of(older, newer, &got, &newer_read, &why));
-  EXPECT_TRUE(newer_read);
-  ASSERT_EQ(2u, got.exchanges.size());
-  EXPECT_TRUE(got.exchanges[0].has_outcome && got.exchanges[0].answered);
-  EXPECT_FALSE(got.exchanges[0].outcome_missing);
-  EXPECT_EQ(older.size() + second_request, got.exchanges[1].request_offset);
-  EXPECT_EQ((std::vector<uint64_t>{0, older.size()}), got.headers);
-  EXPECT_EQ(2u, got.exchanges[1].call);
-  EXPECT_EQ(7u, got.pids[1]);
-  EXPECT_EQ(8u, got.cards);
-
-  // Not a rotation of it: a first connect, or the two given the other way
-  // round; nothing reaches the sink.
-  std::vector<uint8_t> first_connect = trace_test::header_card(1104, 0, 7, 0);
-  Collected refused;
-  EXPECT_EQ(ombrix_trace::kPairNotRotated, pair_of(older, first_connect, &refused, &newer_read, &why));
-  EXPECT_EQ("its first card is not the header card of a rotation", why);
+  trace_test::HeaderIdentity other = named;
+  other.trace_id[0] ^= 1;
+  const std::vector<uint8_t> foreign = newer_half(other);
+  const std::vector<uint8_t> newer = newer_half(named);
   std::vector<uint8_t> rotated_older = trace_test::header_card(1000, 0, 7, 0, kTraceStartRotation);
   trace_test::append(&rotated_older, trace_test::card2(request(1, 1100)));
-  EXPECT_EQ(ombrix_trace::kPairNotRotated, pair_of(newer, rotated_older, &refused, &newer_read, &why));
-  EXPECT_NE(std::string::npos, why.find("give the older file (FILE.1) first")) << why;
-  EXPECT_TRUE(refused.exchanges.empty() && refused.late.empty() && !refused.ended);
-
-  // Damage in the older file ends the reading there.
   std::vector<uint8_t> torn = older;
-  torn.resize(torn.size() - 2);
+  torn.resize(torn.size() - 3);
+  std::vector<uint8_t> newer_version = older;
+  trace_test::append(&newer_version, trace_test::header_card_of_version(kTraceFormatVersion + 1, 1050));
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> older, newer;
+    int rc;
+    bool newer_read;
+    const char* why;         // with kPairNotRotated
+    bool ended;              // whether anything reached the sink's end
+    size_t exchanges;
+  } cases[] = {
+      {"one capture", older, newer, ombrix_trace::kPairClean, true, "", true, 3},
+      {"an empty newer file", older, {}, ombrix_trace::kPairClean, true, "", true, 2},
+      {"the newer file begins with a first connect", older, trace_test::header_card(1104, 0, 7, 0),
+       ombrix_trace::kPairNotRotated, false, "its first card is not the header card of a rotation", false, 0},
+      {"the two the other way round", newer, rotated_older, ombrix_trace::kPairNotRotated, false,
+       "it begins before the older file does: give the older file (FILE.1) first", false, 0},
+      {"another trace id", older, foreign, ombrix_trace::kPairNotRotated, false,
+       "its header names another trace id than the older file's last session", true, 2},
+      {"a torn older file", torn, newer, ombrix_trace::kPairDamaged, false, "", true, 1},
+      {"a newer format in the older file", newer_version, newer, ombrix_trace::kPairNewerVersion, false, "", true, 2},
+      {"a newer format in the newer file", older, trace_test::header_card_of_version(kTraceFormatVersion + 1, 1101),
+       ombrix_trace::kPairNewerVersion, false, "", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ombrix_trace::TraceMemorySource first(c.older.data(), c.older.size()), second(c.newer.data(), c.newer.size());
+    Collected got;
+    ombrix_trace::PairNotes notes;
+    EXPECT_EQ(c.rc, ombrix_trace::pair_rotated(&first, &second, &got, &notes));
+    EXPECT_EQ(c.newer_read, notes.newer_read);
+    EXPECT_EQ(c.why, std::string(notes.why != nullptr ? notes.why : ""));
+    EXPECT_EQ(c.rc == ombrix_trace::kPairNewerVersion ? kTraceFormatVersion + 1 : 0u, notes.newer_version);
+    EXPECT_EQ(c.ended, got.ended);
+    EXPECT_EQ(c.exchanges, got.exchanges.size());
+    if (!c.ended) {
+      EXPECT_TRUE(got.late.empty() && got.headers.empty());
+    }
+  }
+  // The one capture, in detail.
+  ombrix_trace::TraceMemorySource first(older.data(), older.size()), second(newer.data(), newer.size());
+  Collected got;
+  ombrix_trace::PairNotes notes;
+  ASSERT_EQ(ombrix_trace::kPairClean, ombrix_trace::pair_rotated(&first, &second, &got, &notes));
+  ASSERT_EQ(3u, got.exchanges.size());
+  const Exchange* two = got.call(2);
+  ASSERT_NE(nullptr, two);
+  EXPECT_TRUE(two->answered && two->has_outcome);
+  EXPECT_FALSE(two->outcome_missing);
+  EXPECT_EQ(fix, two->answer);
+  EXPECT_EQ(older.size() + answer_at, two->answer_offset);
+  EXPECT_EQ(4 * 1000000, two->answer_ns - two->request_ns);
+  ASSERT_NE(nullptr, got.call(3));
+  EXPECT_EQ(older.size() + third_request, got.call(3)->request_offset);
+  EXPECT_EQ((std::vector<uint64_t>{0, older.size()}), got.headers);
+  EXPECT_EQ(11u, got.cards);
+  EXPECT_TRUE(got.identities[2].trace_id.present);
+  // Cut short, the older file's whole cards are used up to the torn one.
+  ombrix_trace::TraceMemorySource cut_first(torn.data(), torn.size()), cut_second(newer.data(), newer.size());
   Collected cut;
-  EXPECT_EQ(ombrix_trace::kPairDamaged, pair_of(torn, newer, &cut, &newer_read, &why));
-  EXPECT_FALSE(newer_read);
+  EXPECT_EQ(ombrix_trace::kPairDamaged, ombrix_trace::pair_rotated(&cut_first, &cut_second, &cut, &notes));
   EXPECT_TRUE(cut.torn);
+  EXPECT_EQ(4u, cut.cards);
+  EXPECT_EQ(older.size() - open_request.size(), cut.offset);
 }
 
 // A file that is not a trace reaches the sink with nothing; a first card cut

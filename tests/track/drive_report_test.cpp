@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "trace_format.h"
 #include "trace_pairing.h"
 #include "trace_source.h"
+#include "tool_run.h"
 #include "track_files.h"
 
 namespace {
@@ -145,37 +145,13 @@ TEST(DriveReport, ErrorStatisticsMatchTheModel) {
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
+using test_support::has;
+using test_support::lines;
+using test_support::ToolRun;
 
 // Runs postcard_dump with arguments (already quoted as needed).
-ToolRun dump(const std::string& arguments) {
-  const std::string err_path = scratch("dump.err");
-  const std::string command = std::string(POSTCARD_DUMP) + " " + arguments + " 2>" + err_path;
-  ToolRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) run.out.append(chunk, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  FILE* err = fopen(err_path.c_str(), "r");
-  while (err != nullptr && (n = fread(chunk, 1, sizeof chunk, err)) > 0) run.err.append(chunk, n);
-  if (err != nullptr) fclose(err);
-  unlink(err_path.c_str());
-  return run;
-}
+ToolRun dump(const std::string& arguments) { return test_support::run_tool(std::string(POSTCARD_DUMP) + " " + arguments); }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> all;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) all.push_back(line);
-  return all;
-}
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A drive along a short track (11 points a second apart along a meridian),
 // one fix a second, each fix an outlier of a known size: calls 1 to 10 are
@@ -281,22 +257,26 @@ TEST_F(DriveDump, EveryModeCarriesEachFixsError) {
   }
   const std::vector<std::string> all = lines(json.out);
   ASSERT_GE(all.size(), 2u);
-  EXPECT_TRUE(has(all[all.size() - 2], "{\"type\":\"reference\",\"track\":"));
+  EXPECT_TRUE(has(all[all.size() - 2], "{\"type\":\"reference\",\"schema\":1,\"trace_id\":")) << all[all.size() - 2];
+  EXPECT_TRUE(has(all[all.size() - 2], ",\"track\":"));
   EXPECT_TRUE(has(all[all.size() - 2], ",\"fix_requests\":15,\"usable_fixes\":14,\"compared\":10,\"before_track\":0,"
                                        "\"after_track\":4,\"in_gap\":0,\"no_fix_time\":0,\"error_m\":{\"p50\":50.000,"
                                        "\"p68\":70.000,\"p95\":100.000,\"max\":100.000},\"with_uncertainty\":10,"
                                        "\"within_uncertainty\":4,\"honest_share\":0.68,\"largest\":[{\"call\":10,"
                                        "\"error_m\":100.000},{\"call\":9,"));
-  EXPECT_TRUE(has(all.back(), "{\"type\":\"end\""));
+  EXPECT_TRUE(has(all.back(), "{\"type\":\"end\","));
 
   const std::vector<std::string> csv = lines(run("--csv").out);
   ASSERT_EQ(18u, csv.size());
-  // The reference's columns end each row.
+  // The reference's columns end each row, but for the session's trace id
+  // and label, which come last.
   const auto ends = [](const std::string& line, const std::string& tail) {
-    return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+    const size_t label = line.rfind(','), id = label == 0 || label == std::string::npos ? label : line.rfind(',', label - 1);
+    const std::string before = id == std::string::npos ? line : line.substr(0, id);
+    return before.size() >= tail.size() && before.compare(before.size() - tail.size(), tail.size(), tail) == 0;
   };
-  EXPECT_TRUE(ends(csv[0], ",error_m,within_uncertainty,reference"));
-  EXPECT_TRUE(ends(csv[1], ",10.000,1,compared"));
+  EXPECT_TRUE(has(csv[0], ",error_m,within_uncertainty,reference,trace_id,label")) << csv[0];
+  EXPECT_TRUE(ends(csv[1], ",10.000,1,compared")) << csv[1];
   EXPECT_TRUE(ends(csv[3], ",30.000,0,compared"));
   EXPECT_TRUE(ends(csv[12], ",,,after the track"));
 
@@ -332,9 +312,10 @@ TEST_F(DriveDump, BadTracksExitTwo) {
       {"--reference " + bad, bad + ": point 2 (line 2): latitude \"NaN\" is not a decimal number of degrees from -90 "
                                    "to 90\n"},
       {"--summary --reference " + bad + ".missing", bad + ".missing: cannot open: No such file or directory\n"},
-      {"--html " + bad + ".html --reference " + *track_path,
-       "--reference goes alone or with --summary, --explain, --json, --csv or --geojson; the page of --html does "
-       "not draw a track yet\n"},
+      // No page is begun with a track that is refused.
+      {"--html " + bad + ".html --reference " + bad, bad + ": point 2 (line 2): latitude \"NaN\""},
+      {"--calls --reference " + *track_path,
+       "--reference goes alone or with --summary, --explain, --json, --json-split, --csv, --geojson or --html\n"},
       {"--trace --reference " + *track_path, "--reference goes alone or with"},
   };
   for (const Case& c : cases) {
@@ -344,6 +325,7 @@ TEST_F(DriveDump, BadTracksExitTwo) {
     EXPECT_EQ("", r.out);
     EXPECT_EQ(0u, r.err.find(c.error)) << r.err;
   }
+  EXPECT_NE(0, access((bad + ".html").c_str(), F_OK));
   write_file(bad, "1772359205,48.0005,11.5\n1772359200,48,11.5\n1772359210,48.001,11.5\n");
   const ToolRun sorted = dump("--reference " + bad + " " + *trace_path);
   EXPECT_EQ(0, sorted.status);
