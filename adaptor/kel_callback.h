@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr char kCallbackName[] = "location_report";
-constexpr char kCallbackSignature[] = "(ZIZDZDZFZJ)V";
+constexpr const char* kCallbackName = "location_report";
+constexpr const char* kCallbackSignature = "(ZIZDZDZFZJ)V";
 
 }  // namespace
 

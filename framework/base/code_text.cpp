@@ -3,9 +3,10 @@
 
 namespace vx_loc_fw {
 
-const char* find_text(const CodeText* table, int count, int code) {
-  for (int i = 0; i < count; ++i) {
-    if (table[i].code == code) return table[i].text;
+const char* find_pooled_text(const char* texts, const int16_t* codes, const uint16_t* offsets, size_t begin,
+                             size_t end, int code) {
+  for (size_t i = begin; i < end; ++i) {
+    if (codes[i] == code) return texts + offsets[i];
   }
   return "unknown code";
 }

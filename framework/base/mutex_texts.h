@@ -8,19 +8,19 @@
 namespace vx_loc_fw {
 
 // The tags of an object without a name of its own.
-constexpr char kMutexTag[] = "Mutex";
-constexpr char kAutoLockTag[] = "AutoLock";
+constexpr const char* kMutexTag = "Mutex";
+constexpr const char* kAutoLockTag = "AutoLock";
 
 // The mutex: set-up (step, errno value, text), lock and unlock (the POSIX
 // code and its text), teardown (the same).
-constexpr char kMutexSetupFailed[] = "MutexImpl: result: %d, error: %d, [%s]";
-constexpr char kMutexLockFailed[] = "lock: pthread_mutex_lock return code: %d, [%s]";
-constexpr char kMutexUnlockFailed[] = "unlock: pthread_mutex_unlock error: %d, [%s]";
-constexpr char kMutexDestroyFailed[] = "~MutexImpl: pthread_mutex_destroy rc: %d, [%s]";
+constexpr const char* kMutexSetupFailed = "MutexImpl: result: %d, error: %d, [%s]";
+constexpr const char* kMutexLockFailed = "lock: pthread_mutex_lock return code: %d, [%s]";
+constexpr const char* kMutexUnlockFailed = "unlock: pthread_mutex_unlock error: %d, [%s]";
+constexpr const char* kMutexDestroyFailed = "~MutexImpl: pthread_mutex_destroy rc: %d, [%s]";
 
 // The scoped holder: 2 it was given no mutex, 3 the mutex refused.
-constexpr char kAutoLockLockFailed[] = "AutoLock: lock error: %d";
-constexpr char kAutoLockUnlockFailed[] = "AutoLock: unlock error: %d";
+constexpr const char* kAutoLockLockFailed = "AutoLock: lock error: %d";
+constexpr const char* kAutoLockUnlockFailed = "AutoLock: unlock error: %d";
 constexpr int kAutoLockNoMutex = 2;
 constexpr int kAutoLockRefused = 3;
 

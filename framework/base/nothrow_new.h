@@ -82,24 +82,21 @@ void nothrow_delete_array(T* elements, size_t count) noexcept {
   nothrow_release(elements);
 }
 
-// Class-specific allocation for objects deleted through a base class.
-struct NothrowAllocated {
-  static void* operator new(size_t size) noexcept { return nothrow_allocate(size); }
-  static void* operator new(size_t size, const std::nothrow_t&) noexcept { return nothrow_allocate(size); }
-  static void* operator new(size_t, void* place) noexcept { return place; }
-  static void operator delete(void* block) noexcept { nothrow_release(block); }
-  static void operator delete(void* block, const std::nothrow_t&) noexcept { nothrow_release(block); }
-  static void operator delete(void*, void*) noexcept {}
-};
-
-// Impl made with the allocation above: `new NothrowHeap<Impl>(args...)` is
-// null when memory is out, and `delete` through any base releases it.
+// Impl made with the blocks above: `new (std::nothrow) NothrowHeap<Impl>(args...)`
+// is null when memory is out, and `delete` through any base releases the block,
+// since the virtual destructor ends in the operator delete of the dynamic type.
+// Only these two forms are declared, so a plain `new` of the class does not
+// compile. A hidden class that only the library's factories make
+// (IndexedInPostcard, IndexedConfigFile) declares the same two operators
+// itself: wrapping it would add a class with a virtual table of its own, and
+// a base class holding the operators would give every such class the larger
+// type information of multiple inheritance.
 template <typename Impl>
-class NothrowHeap final : public Impl, public NothrowAllocated {
+class NothrowHeap final : public Impl {
  public:
   using Impl::Impl;
-  using NothrowAllocated::operator new;
-  using NothrowAllocated::operator delete;
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept { return nothrow_allocate(size); }
+  static void operator delete(void* block) noexcept { nothrow_release(block); }
 };
 
 }  // namespace vx_loc_fw

@@ -7,7 +7,7 @@ namespace vx_loc_fw {
 namespace {
 
 // ConfigFile::getString.
-const CodeText kConfigFnGetString[] = {
+constexpr CodeText kConfigFnGetString[] = {
     {CONFIG_OK, "success (or the default was stored)"},
     {CONFIG_NOT_LOADED, "the file was not loaded"},
     {CONFIG_NULL_NAME, "the name is null"},
@@ -16,7 +16,7 @@ const CodeText kConfigFnGetString[] = {
 };
 
 // ConfigFile::getStringDup.
-const CodeText kConfigFnGetStringDup[] = {
+constexpr CodeText kConfigFnGetStringDup[] = {
     {CONFIG_OK, "success (or the default was stored)"},
     {CONFIG_NOT_LOADED, "the file was not loaded"},
     {CONFIG_NULL_NAME, "the name is null"},
@@ -27,7 +27,7 @@ const CodeText kConfigFnGetStringDup[] = {
 };
 
 // ConfigFile::getInt32.
-const CodeText kConfigFnGetInt32[] = {
+constexpr CodeText kConfigFnGetInt32[] = {
     {CONFIG_OK, "success (or the default was stored)"},
     {CONFIG_NOT_LOADED, "the file was not loaded"},
     {CONFIG_NULL_NAME, "the name is null"},
@@ -39,7 +39,7 @@ const CodeText kConfigFnGetInt32[] = {
 };
 
 // ConfigFile::getInt32Default.
-const CodeText kConfigFnGetInt32Default[] = {
+constexpr CodeText kConfigFnGetInt32Default[] = {
     {CONFIG_OK, "success (or the default was stored)"},
     {CONFIG_NOT_LOADED, "the file was not loaded"},
     {CONFIG_NULL_NAME, "the name is null"},
@@ -50,7 +50,7 @@ const CodeText kConfigFnGetInt32Default[] = {
 };
 
 // ConfigFile::get_PZ_Int32Default; ConfigFile::get_PNZ_Int32Default.
-const CodeText kConfigFnGetPzInt32Default[] = {
+constexpr CodeText kConfigFnGetPzInt32Default[] = {
     {CONFIG_OK, "success (or the default was stored)"},
     {CONFIG_DEFAULT_STORED, "the value was out of range: the default was stored"},
     {CONFIG_NOT_LOADED, "the file was not loaded"},
@@ -62,7 +62,7 @@ const CodeText kConfigFnGetPzInt32Default[] = {
 };
 
 // ConfigFile::getDouble.
-const CodeText kConfigFnGetDouble[] = {
+constexpr CodeText kConfigFnGetDouble[] = {
     {CONFIG_OK, "success (or the default was stored)"},
     {CONFIG_NOT_LOADED, "the file was not loaded"},
     {CONFIG_NULL_NAME, "the name is null"},
@@ -73,7 +73,7 @@ const CodeText kConfigFnGetDouble[] = {
 };
 
 // ConfigFile::getDoubleDefault.
-const CodeText kConfigFnGetDoubleDefault[] = {
+constexpr CodeText kConfigFnGetDoubleDefault[] = {
     {CONFIG_OK, "success (or the default was stored)"},
     {CONFIG_NOT_LOADED, "the file was not loaded"},
     {CONFIG_NULL_NAME, "the name is null"},
@@ -82,28 +82,22 @@ const CodeText kConfigFnGetDoubleDefault[] = {
     {CONFIG_DOUBLE_TRAILING_TEXT, "the value is not a number, or text follows it"},
 };
 
+// Every function of the header, in the order of ConfigFunction.
+constexpr CodeTable kConfigTables[] = {
+    {CONFIG_FN_GET_STRING, kConfigFnGetString},
+    {CONFIG_FN_GET_STRING_DUP, kConfigFnGetStringDup},
+    {CONFIG_FN_GET_INT32, kConfigFnGetInt32},
+    {CONFIG_FN_GET_INT32_DEFAULT, kConfigFnGetInt32Default},
+    {CONFIG_FN_GET_PZ_INT32_DEFAULT, kConfigFnGetPzInt32Default},
+    {CONFIG_FN_GET_PNZ_INT32_DEFAULT, kConfigFnGetPzInt32Default},
+    {CONFIG_FN_GET_DOUBLE, kConfigFnGetDouble},
+    {CONFIG_FN_GET_DOUBLE_DEFAULT, kConfigFnGetDoubleDefault},
+};
+
+constexpr auto kConfigTexts = pool_code_texts<kConfigTables>();
+
 }  // namespace
 
-const char* config_describe_code(ConfigFunction function, int code) {
-  switch (function) {
-    case CONFIG_FN_GET_STRING:
-      return find_text(kConfigFnGetString, code);
-    case CONFIG_FN_GET_STRING_DUP:
-      return find_text(kConfigFnGetStringDup, code);
-    case CONFIG_FN_GET_INT32:
-      return find_text(kConfigFnGetInt32, code);
-    case CONFIG_FN_GET_INT32_DEFAULT:
-      return find_text(kConfigFnGetInt32Default, code);
-    case CONFIG_FN_GET_PZ_INT32_DEFAULT:
-      return find_text(kConfigFnGetPzInt32Default, code);
-    case CONFIG_FN_GET_PNZ_INT32_DEFAULT:
-      return find_text(kConfigFnGetPzInt32Default, code);
-    case CONFIG_FN_GET_DOUBLE:
-      return find_text(kConfigFnGetDouble, code);
-    case CONFIG_FN_GET_DOUBLE_DEFAULT:
-      return find_text(kConfigFnGetDoubleDefault, code);
-  }
-  return "unknown code";
-}
+const char* config_describe_code(ConfigFunction function, int code) { return kConfigTexts.find(function, code); }
 
 }  // namespace vx_loc_fw

@@ -11,7 +11,7 @@
 
 namespace vx_loc_fw {
 
-class IndexedConfigFile final : public ConfigFileImpl, public NothrowAllocated {
+class IndexedConfigFile final : public ConfigFileImpl {
  public:
   // The load result when the index's table cannot be allocated; like every
   // other allocation failure of a load it leaves the file not loaded.
@@ -19,6 +19,9 @@ class IndexedConfigFile final : public ConfigFileImpl, public NothrowAllocated {
 
   // Loads like ConfigFileImpl, then indexes the pairs.
   IndexedConfigFile(const char* path, unsigned int maxLineLength, bool verbose);
+  // Made by ConfigFile::createInstance only, in the library's blocks.
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept { return nothrow_allocate(size); }
+  static void operator delete(void* block) noexcept { nothrow_release(block); }
 
   int getString(const char* name, const char** value) override;
   int getStringDup(const char* name, const char** value, const char* defaultValue) override;

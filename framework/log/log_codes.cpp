@@ -7,7 +7,7 @@ namespace vx_loc_fw {
 namespace {
 
 // log_set_global_tag.
-const CodeText kLogFnSetGlobalTag[] = {
+constexpr CodeText kLogFnSetGlobalTag[] = {
     {LOG_SET_GLOBAL_TAG_OK, "success"},
     {LOG_SET_GLOBAL_TAG_NO_MUTEX, "the log mutex is missing (the library is being unloaded)"},
     {LOG_SET_GLOBAL_TAG_NOT_LOCKED, "the log lock could not be taken"},
@@ -17,14 +17,14 @@ const CodeText kLogFnSetGlobalTag[] = {
 };
 
 // log_set_global_level.
-const CodeText kLogFnSetGlobalLevel[] = {
+constexpr CodeText kLogFnSetGlobalLevel[] = {
     {LOG_SET_GLOBAL_LEVEL_OK, "success"},
     {LOG_SET_GLOBAL_LEVEL_NO_MUTEX, "the log mutex is missing (the library is being unloaded)"},
     {LOG_SET_GLOBAL_LEVEL_NOT_LOCKED, "the log lock could not be taken"},
 };
 
 // log_set_local_level_for_tag.
-const CodeText kLogFnSetLocalLevelForTag[] = {
+constexpr CodeText kLogFnSetLocalLevelForTag[] = {
     {LOG_SET_LOCAL_LEVEL_OK, "success"},
     {LOG_SET_LOCAL_LEVEL_NULL_TAG, "the tag is null"},
     {LOG_SET_LOCAL_LEVEL_NO_MUTEX, "the log mutex is missing (the library is being unloaded)"},
@@ -35,29 +35,26 @@ const CodeText kLogFnSetLocalLevelForTag[] = {
 };
 
 // log_flush_local_level_for_tag; log_flush_all_local_level.
-const CodeText kLogFnFlushLocalLevelForTag[] = {
+constexpr CodeText kLogFnFlushLocalLevelForTag[] = {
     {LOG_FLUSH_OK, "success"},
     {LOG_FLUSH_NO_MUTEX, "the log mutex is missing (the library is being unloaded)"},
     {LOG_FLUSH_NO_TABLE, "the per-tag table is missing"},
     {LOG_FLUSH_NOT_LOCKED, "the log lock could not be taken"},
 };
 
+// Every function of the header, in the order of LogFunction.
+constexpr CodeTable kLogTables[] = {
+    {LOG_FN_SET_GLOBAL_TAG, kLogFnSetGlobalTag},
+    {LOG_FN_SET_GLOBAL_LEVEL, kLogFnSetGlobalLevel},
+    {LOG_FN_SET_LOCAL_LEVEL_FOR_TAG, kLogFnSetLocalLevelForTag},
+    {LOG_FN_FLUSH_LOCAL_LEVEL_FOR_TAG, kLogFnFlushLocalLevelForTag},
+    {LOG_FN_FLUSH_ALL_LOCAL_LEVEL, kLogFnFlushLocalLevelForTag},
+};
+
+constexpr auto kLogTexts = pool_code_texts<kLogTables>();
+
 }  // namespace
 
-const char* log_describe_code(LogFunction function, int code) {
-  switch (function) {
-    case LOG_FN_SET_GLOBAL_TAG:
-      return find_text(kLogFnSetGlobalTag, code);
-    case LOG_FN_SET_GLOBAL_LEVEL:
-      return find_text(kLogFnSetGlobalLevel, code);
-    case LOG_FN_SET_LOCAL_LEVEL_FOR_TAG:
-      return find_text(kLogFnSetLocalLevelForTag, code);
-    case LOG_FN_FLUSH_LOCAL_LEVEL_FOR_TAG:
-      return find_text(kLogFnFlushLocalLevelForTag, code);
-    case LOG_FN_FLUSH_ALL_LOCAL_LEVEL:
-      return find_text(kLogFnFlushLocalLevelForTag, code);
-  }
-  return "unknown code";
-}
+const char* log_describe_code(LogFunction function, int code) { return kLogTexts.find(function, code); }
 
 }  // namespace vx_loc_fw

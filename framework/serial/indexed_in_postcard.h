@@ -12,11 +12,14 @@
 
 namespace vx_loc_fw {
 
-class VX_LOC_FW_HIDDEN IndexedInPostcard final : public InPostcardImpl, public NothrowAllocated {
+class VX_LOC_FW_HIDDEN IndexedInPostcard final : public InPostcardImpl {
  public:
   IndexedInPostcard() : shortcuts{&fields, nullptr} {}
   // A caller's stream, which may be any implementation of the interface.
   explicit IndexedInPostcard(InMemoryStream* stream) : InPostcardImpl(stream), shortcuts{&fields, nullptr} {}
+  // Made by the factories only, in the library's blocks.
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept { return nothrow_allocate(size); }
+  static void operator delete(void* block) noexcept { nothrow_release(block); }
 
   int init(const void* buffer, unsigned int size) override;
   // Reads the stream taken over from a writer's bytes.

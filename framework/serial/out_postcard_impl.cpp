@@ -279,6 +279,37 @@ int add_blob(int state, OutMemoryStreamImpl* stream, const char* name, eFieldTyp
   log_error(kTag, "addBlobWithType failed %d", code);
   return code;
 }
+
+// The body of every fixed-width add (OutPostcardImpl::add), one copy for
+// its eleven instances.
+int add_fixed(int state, OutMemoryStreamImpl* stream, uint16_t type, const char* name, const void* value,
+              uint32_t size) {
+  const int answer = add_field(state, stream, 0, type, name, false, value, size);
+  if (answer == 0) return 0;
+  const int code = add_code(answer, kSimpleHeaderBase, kSimpleValueFailed, kSimpleValueFailed);
+  log_error(kTag, "add simple failed %d", code);
+  return code;
+}
+
+// The body of every array add (OutPostcardImpl::addArray), one copy for its
+// eleven instances.
+int add_array(int state, OutMemoryStreamImpl* stream, const char* name, eFieldType type, int count,
+              const void* values, uint32_t elementSize) {
+  int refused = 0;
+  // The byte count is a 32-bit word: a larger product would be cut.
+  const uint64_t bytes = count > 0 ? static_cast<uint64_t>(count) * elementSize : 0;
+  if (values == nullptr) {
+    refused = kArrayNullValues;
+  } else if (count <= 0 || bytes > UINT32_MAX) {
+    refused = kArrayBadCount;
+  }
+  const int answer =
+      add_field(state, stream, refused, type, name, true, values, refused == 0 ? static_cast<uint32_t>(bytes) : 0);
+  if (answer == 0) return 0;
+  const int code = add_code(answer, kArrayHeaderBase, kArrayLengthFailed, kArrayElementsFailed);
+  log_error(kTag, "add array failed %d", code);
+  return code;
+}
 }  // namespace
 
 bool OutPostcardImpl::isWritable() const {
@@ -342,11 +373,7 @@ int OutPostcardImpl::appendHeader(uint16_t type, const char* name, unsigned int 
 
 template <typename Node>
 int OutPostcardImpl::add(const char* name, const Node& node) {
-  const int answer = add_field(state, stream, 0, Node::field_type, name, false, &node.value, sizeof node.value);
-  if (answer == 0) return 0;
-  const int code = add_code(answer, kSimpleHeaderBase, kSimpleValueFailed, kSimpleValueFailed);
-  log_error(kTag, "add simple failed %d", code);
-  return code;
+  return add_fixed(state, stream, Node::field_type, name, &node.value, sizeof node.value);
 }
 
 int OutPostcardImpl::addBlobWithType(const char* name, eFieldType type, const void* data,
@@ -402,19 +429,7 @@ int OutPostcardImpl::addCard(const char* name, const OutPostcard* card) {
 
 template <typename T>
 int OutPostcardImpl::addArray(const char* name, eFieldType type, int count, const T* values) {
-  int refused = 0;
-  if (values == nullptr) {
-    refused = kArrayNullValues;
-  } else if (count <= 0 || static_cast<unsigned int>(count) > UINT32_MAX / sizeof(T)) {
-    // The byte count is a 32-bit word: a larger product would be cut.
-    refused = kArrayBadCount;
-  }
-  const unsigned int bytes = refused == 0 ? static_cast<unsigned int>(count) * static_cast<unsigned int>(sizeof(T)) : 0;
-  const int answer = add_field(state, stream, refused, type, name, true, values, bytes);
-  if (answer == 0) return 0;
-  const int code = add_code(answer, kArrayHeaderBase, kArrayLengthFailed, kArrayElementsFailed);
-  log_error(kTag, "add array failed %d", code);
-  return code;
+  return add_array(state, stream, name, type, count, values, sizeof(T));
 }
 
 // Exported instances of the two encoders.

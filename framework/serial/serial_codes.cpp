@@ -7,34 +7,34 @@ namespace vx_loc_fw {
 namespace {
 
 // OutMemoryStream::append.
-const CodeText kSerialFnOutStreamAppend[] = {
+constexpr CodeText kSerialFnOutStreamAppend[] = {
     {OUT_STREAM_APPEND_OK, "success"},
     {OUT_STREAM_APPEND_NO_ROOM, "the buffer could not grow (size 0, no memory, or past 4 GiB): nothing changed"},
     {OUT_STREAM_APPEND_NULL_DATA, "the data is null with a non-zero size: nothing changed"},
 };
 
 // OutMemoryStreamImpl::expand.
-const CodeText kSerialFnOutStreamExpand[] = {
+constexpr CodeText kSerialFnOutStreamExpand[] = {
     {OUT_STREAM_EXPAND_OK, "success"},
     {OUT_STREAM_EXPAND_NOTHING, "the size is 0"},
     {OUT_STREAM_EXPAND_NO_MEMORY, "the larger buffer cannot be had"},
 };
 
 // InMemoryStream::setBufferOwnership.
-const CodeText kSerialFnInStreamSetBufferOwnership[] = {
+constexpr CodeText kSerialFnInStreamSetBufferOwnership[] = {
     {IN_STREAM_OK, "success"},
     {IN_STREAM_OWNERSHIP_NULL_BUFFER, "the buffer pointer is null"},
     {IN_STREAM_OWNERSHIP_REFUSED, "the buffer was refused: it is left as it was"},
 };
 
 // InMemoryStream::setBuffer.
-const CodeText kSerialFnInStreamSetBuffer[] = {
+constexpr CodeText kSerialFnInStreamSetBuffer[] = {
     {IN_STREAM_OK, "success"},
     {IN_STREAM_SET_BUFFER_REFUSED, "the range shares bytes with the owned buffer: nothing changed"},
 };
 
 // InMemoryStream::extract.
-const CodeText kSerialFnInStreamExtract[] = {
+constexpr CodeText kSerialFnInStreamExtract[] = {
     {IN_STREAM_OK, "success"},
     {IN_STREAM_EXTRACT_NOTHING, "the size is 0"},
     {IN_STREAM_EXTRACT_NO_BUFFER, "the stream has no buffer"},
@@ -42,13 +42,13 @@ const CodeText kSerialFnInStreamExtract[] = {
 };
 
 // InMemoryStream::setGetCursor.
-const CodeText kSerialFnInStreamSetGetCursor[] = {
+constexpr CodeText kSerialFnInStreamSetGetCursor[] = {
     {IN_STREAM_OK, "success"},
     {IN_STREAM_CURSOR_PAST_END, "the position is beyond the end: the cursor stays"},
 };
 
 // OutPostcard::init.
-const CodeText kSerialFnOutCardInit[] = {
+constexpr CodeText kSerialFnOutCardInit[] = {
     {OUT_CARD_OK, "success"},
     {OUT_CARD_INIT_NOT_NEW, "the writer was opened before"},
     {OUT_CARD_INIT_NO_STREAM, "no memory for the writer's stream"},
@@ -56,14 +56,14 @@ const CodeText kSerialFnOutCardInit[] = {
 };
 
 // OutPostcard::finalize.
-const CodeText kSerialFnOutCardFinalize[] = {
+constexpr CodeText kSerialFnOutCardFinalize[] = {
     {OUT_CARD_OK, "success"},
     {OUT_CARD_FINALIZE_NOT_OPEN, "the writer is not open (or a reader took its bytes over)"},
     {OUT_CARD_FINALIZE_FAILED, "the card is too short, or the terminator could not be written"},
 };
 
 // the typed adds of OutPostcard.
-const CodeText kSerialFnOutCardAdd[] = {
+constexpr CodeText kSerialFnOutCardAdd[] = {
     {OUT_CARD_ADD_OK, "success"},
     {OUT_CARD_ADD_NOT_OPEN, "the writer is not open (or a reader took its bytes over)"},
     {OUT_CARD_ADD_NULL_NAME, "the name is null"},
@@ -76,7 +76,7 @@ const CodeText kSerialFnOutCardAdd[] = {
 };
 
 // OutPostcard::addString.
-const CodeText kSerialFnOutCardAddString[] = {
+constexpr CodeText kSerialFnOutCardAddString[] = {
     {OUT_CARD_STRING_OK, "success"},
     {OUT_CARD_STRING_NULL_NAME, "the name is null"},
     {OUT_CARD_STRING_NULL_VALUE, "the value is null"},
@@ -84,7 +84,7 @@ const CodeText kSerialFnOutCardAddString[] = {
 };
 
 // OutPostcard::addBlob and OutPostcardImpl::addBlobWithType.
-const CodeText kSerialFnOutCardAddBlob[] = {
+constexpr CodeText kSerialFnOutCardAddBlob[] = {
     {OUT_CARD_BLOB_OK, "success"},
     {OUT_CARD_BLOB_NOT_OPEN, "the writer is not open (or a reader took its bytes over)"},
     {OUT_CARD_BLOB_NULL_NAME, "the name is null"},
@@ -99,7 +99,7 @@ const CodeText kSerialFnOutCardAddBlob[] = {
 };
 
 // OutPostcard::addCard.
-const CodeText kSerialFnOutCardAddCard[] = {
+constexpr CodeText kSerialFnOutCardAddCard[] = {
     {OUT_CARD_CARD_OK, "success"},
     {OUT_CARD_CARD_NULL_NAME, "the name is null"},
     {OUT_CARD_CARD_NULL_CARD, "the card is null"},
@@ -108,7 +108,7 @@ const CodeText kSerialFnOutCardAddCard[] = {
 };
 
 // the array adds of OutPostcard.
-const CodeText kSerialFnOutCardAddArray[] = {
+constexpr CodeText kSerialFnOutCardAddArray[] = {
     {OUT_CARD_ARRAY_OK, "success"},
     {OUT_CARD_ARRAY_NOT_OPEN, "the writer is not open (or a reader took its bytes over)"},
     {OUT_CARD_ARRAY_NULL_NAME, "the name is null"},
@@ -124,7 +124,7 @@ const CodeText kSerialFnOutCardAddArray[] = {
 };
 
 // InPostcard::init.
-const CodeText kSerialFnInCardInit[] = {
+constexpr CodeText kSerialFnInCardInit[] = {
     {IN_CARD_INIT_OK, "success"},
     {IN_CARD_INIT_NULL_BUFFER, "the buffer is null"},
     {IN_CARD_INIT_NO_BYTES, "the size is 0"},
@@ -133,7 +133,7 @@ const CodeText kSerialFnInCardInit[] = {
 };
 
 // the typed gets of InPostcard (getInt32 and the like, getBool).
-const CodeText kSerialFnInCardGet[] = {
+constexpr CodeText kSerialFnInCardGet[] = {
     {IN_CARD_GET_OK, "success"},
     {IN_CARD_ABSENT, "no such field"},
     {IN_CARD_GET_NULL_NAME, "the name is null"},
@@ -142,7 +142,7 @@ const CodeText kSerialFnInCardGet[] = {
 };
 
 // InPostcard::getString.
-const CodeText kSerialFnInCardGetString[] = {
+constexpr CodeText kSerialFnInCardGetString[] = {
     {IN_CARD_GET_OK, "success"},
     {IN_CARD_ABSENT, "no such field"},
     {IN_CARD_STRING_NULL_NAME, "the name is null"},
@@ -154,7 +154,7 @@ const CodeText kSerialFnInCardGetString[] = {
 };
 
 // InPostcard::getStringDup.
-const CodeText kSerialFnInCardGetStringDup[] = {
+constexpr CodeText kSerialFnInCardGetStringDup[] = {
     {IN_CARD_GET_OK, "success"},
     {IN_CARD_ABSENT, "no such field"},
     {IN_CARD_DUP_NULL_OUTPUT, "the output pointer is null"},
@@ -163,7 +163,7 @@ const CodeText kSerialFnInCardGetStringDup[] = {
 };
 
 // InPostcard::getBlob.
-const CodeText kSerialFnInCardGetBlob[] = {
+constexpr CodeText kSerialFnInCardGetBlob[] = {
     {IN_CARD_GET_OK, "success"},
     {IN_CARD_ABSENT, "no such field"},
     {IN_CARD_BLOB_NULL_NAME, "the name is null"},
@@ -174,7 +174,7 @@ const CodeText kSerialFnInCardGetBlob[] = {
 };
 
 // InPostcard::getCard.
-const CodeText kSerialFnInCardGetCard[] = {
+constexpr CodeText kSerialFnInCardGetCard[] = {
     {IN_CARD_GET_OK, "success"},
     {IN_CARD_ABSENT, "no such field"},
     {IN_CARD_CARD_NULL_NAME, "the name is null"},
@@ -185,7 +185,7 @@ const CodeText kSerialFnInCardGetCard[] = {
 };
 
 // the array gets of InPostcard.
-const CodeText kSerialFnInCardGetArray[] = {
+constexpr CodeText kSerialFnInCardGetArray[] = {
     {IN_CARD_ARRAY_OK, "success"},
     {IN_CARD_ARRAY_NULL_NAME, "the name is null"},
     {IN_CARD_ARRAY_NULL_COUNT, "the count pointer is null"},
@@ -196,7 +196,7 @@ const CodeText kSerialFnInCardGetArray[] = {
 };
 
 // InPostcardImpl::findField.
-const CodeText kSerialFnInCardFindField[] = {
+constexpr CodeText kSerialFnInCardFindField[] = {
     {IN_CARD_GET_OK, "success"},
     {IN_CARD_ABSENT, "no such field"},
     {IN_CARD_FIND_NULL_NAME, "the name is null"},
@@ -211,7 +211,7 @@ const CodeText kSerialFnInCardFindField[] = {
 };
 
 // InPostcardImpl::skipValueByType.
-const CodeText kSerialFnInCardSkipValue[] = {
+constexpr CodeText kSerialFnInCardSkipValue[] = {
     {IN_CARD_GET_OK, "success"},
     {IN_CARD_SKIP_NOTHING, "the value has no bytes to skip"},
     {IN_CARD_SKIP_CUT_SHORT, "the value is cut short"},
@@ -222,56 +222,36 @@ const CodeText kSerialFnInCardSkipValue[] = {
     {IN_CARD_SKIP_NO_BYTE_COUNT, "the byte count of a blob or array is missing"},
 };
 
+// Every function of the header, in the order of SerialFunction.
+constexpr CodeTable kSerialTables[] = {
+    {SERIAL_FN_OUT_STREAM_APPEND, kSerialFnOutStreamAppend},
+    {SERIAL_FN_OUT_STREAM_EXPAND, kSerialFnOutStreamExpand},
+    {SERIAL_FN_IN_STREAM_SET_BUFFER_OWNERSHIP, kSerialFnInStreamSetBufferOwnership},
+    {SERIAL_FN_IN_STREAM_SET_BUFFER, kSerialFnInStreamSetBuffer},
+    {SERIAL_FN_IN_STREAM_EXTRACT, kSerialFnInStreamExtract},
+    {SERIAL_FN_IN_STREAM_SET_GET_CURSOR, kSerialFnInStreamSetGetCursor},
+    {SERIAL_FN_OUT_CARD_INIT, kSerialFnOutCardInit},
+    {SERIAL_FN_OUT_CARD_FINALIZE, kSerialFnOutCardFinalize},
+    {SERIAL_FN_OUT_CARD_ADD, kSerialFnOutCardAdd},
+    {SERIAL_FN_OUT_CARD_ADD_STRING, kSerialFnOutCardAddString},
+    {SERIAL_FN_OUT_CARD_ADD_BLOB, kSerialFnOutCardAddBlob},
+    {SERIAL_FN_OUT_CARD_ADD_CARD, kSerialFnOutCardAddCard},
+    {SERIAL_FN_OUT_CARD_ADD_ARRAY, kSerialFnOutCardAddArray},
+    {SERIAL_FN_IN_CARD_INIT, kSerialFnInCardInit},
+    {SERIAL_FN_IN_CARD_GET, kSerialFnInCardGet},
+    {SERIAL_FN_IN_CARD_GET_STRING, kSerialFnInCardGetString},
+    {SERIAL_FN_IN_CARD_GET_STRING_DUP, kSerialFnInCardGetStringDup},
+    {SERIAL_FN_IN_CARD_GET_BLOB, kSerialFnInCardGetBlob},
+    {SERIAL_FN_IN_CARD_GET_CARD, kSerialFnInCardGetCard},
+    {SERIAL_FN_IN_CARD_GET_ARRAY, kSerialFnInCardGetArray},
+    {SERIAL_FN_IN_CARD_FIND_FIELD, kSerialFnInCardFindField},
+    {SERIAL_FN_IN_CARD_SKIP_VALUE, kSerialFnInCardSkipValue},
+};
+
+constexpr auto kSerialTexts = pool_code_texts<kSerialTables>();
+
 }  // namespace
 
-const char* serial_describe_code(SerialFunction function, int code) {
-  switch (function) {
-    case SERIAL_FN_OUT_STREAM_APPEND:
-      return find_text(kSerialFnOutStreamAppend, code);
-    case SERIAL_FN_OUT_STREAM_EXPAND:
-      return find_text(kSerialFnOutStreamExpand, code);
-    case SERIAL_FN_IN_STREAM_SET_BUFFER_OWNERSHIP:
-      return find_text(kSerialFnInStreamSetBufferOwnership, code);
-    case SERIAL_FN_IN_STREAM_SET_BUFFER:
-      return find_text(kSerialFnInStreamSetBuffer, code);
-    case SERIAL_FN_IN_STREAM_EXTRACT:
-      return find_text(kSerialFnInStreamExtract, code);
-    case SERIAL_FN_IN_STREAM_SET_GET_CURSOR:
-      return find_text(kSerialFnInStreamSetGetCursor, code);
-    case SERIAL_FN_OUT_CARD_INIT:
-      return find_text(kSerialFnOutCardInit, code);
-    case SERIAL_FN_OUT_CARD_FINALIZE:
-      return find_text(kSerialFnOutCardFinalize, code);
-    case SERIAL_FN_OUT_CARD_ADD:
-      return find_text(kSerialFnOutCardAdd, code);
-    case SERIAL_FN_OUT_CARD_ADD_STRING:
-      return find_text(kSerialFnOutCardAddString, code);
-    case SERIAL_FN_OUT_CARD_ADD_BLOB:
-      return find_text(kSerialFnOutCardAddBlob, code);
-    case SERIAL_FN_OUT_CARD_ADD_CARD:
-      return find_text(kSerialFnOutCardAddCard, code);
-    case SERIAL_FN_OUT_CARD_ADD_ARRAY:
-      return find_text(kSerialFnOutCardAddArray, code);
-    case SERIAL_FN_IN_CARD_INIT:
-      return find_text(kSerialFnInCardInit, code);
-    case SERIAL_FN_IN_CARD_GET:
-      return find_text(kSerialFnInCardGet, code);
-    case SERIAL_FN_IN_CARD_GET_STRING:
-      return find_text(kSerialFnInCardGetString, code);
-    case SERIAL_FN_IN_CARD_GET_STRING_DUP:
-      return find_text(kSerialFnInCardGetStringDup, code);
-    case SERIAL_FN_IN_CARD_GET_BLOB:
-      return find_text(kSerialFnInCardGetBlob, code);
-    case SERIAL_FN_IN_CARD_GET_CARD:
-      return find_text(kSerialFnInCardGetCard, code);
-    case SERIAL_FN_IN_CARD_GET_ARRAY:
-      return find_text(kSerialFnInCardGetArray, code);
-    case SERIAL_FN_IN_CARD_FIND_FIELD:
-      return find_text(kSerialFnInCardFindField, code);
-    case SERIAL_FN_IN_CARD_SKIP_VALUE:
-      return find_text(kSerialFnInCardSkipValue, code);
-  }
-  return "unknown code";
-}
+const char* serial_describe_code(SerialFunction function, int code) { return kSerialTexts.find(function, code); }
 
 }  // namespace vx_loc_fw

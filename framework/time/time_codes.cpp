@@ -7,7 +7,7 @@ namespace vx_loc_fw {
 namespace {
 
 // TimeDiff::add_sec, add_msec and add_nsec.
-const CodeText kTimeFnTimediffAdd[] = {
+constexpr CodeText kTimeFnTimediffAdd[] = {
     {TIMEDIFF_ADD_OK, "success"},
     {TIMEDIFF_ADD_INVALID, "the interval is invalid: nothing changed"},
     {TIMEDIFF_ADD_NEGATIVE, "the amount is negative: the interval is now invalid"},
@@ -15,20 +15,20 @@ const CodeText kTimeFnTimediffAdd[] = {
 };
 
 // Timestamp::reset_to_clock_id and the reset_to_ forms.
-const CodeText kTimeFnTimestampReset[] = {
+constexpr CodeText kTimeFnTimestampReset[] = {
     {TIMESTAMP_RESET_OK, "success"},
     {TIMESTAMP_RESET_CLOCK_FAILED, "the clock could not be read: the timestamp is invalid"},
 };
 
 // Timestamp::operator+.
-const CodeText kTimeFnTimestampPlus[] = {
+constexpr CodeText kTimeFnTimestampPlus[] = {
     {TIMESTAMP_OP_THIS_INVALID, "this timestamp is invalid"},
     {TIMESTAMP_OP_INTERVAL_INVALID, "the interval is invalid"},
     {TIMESTAMP_PLUS_OUT_OF_RANGE, "the sum is beyond the range"},
 };
 
 // Timestamp::operator- with an interval.
-const CodeText kTimeFnTimestampMinus[] = {
+constexpr CodeText kTimeFnTimestampMinus[] = {
     {TIMESTAMP_OP_THIS_INVALID, "this timestamp is invalid"},
     {TIMESTAMP_OP_INTERVAL_INVALID, "the interval is invalid"},
     {TIMESTAMP_MINUS_BEFORE_ZERO, "the result is before the clock's zero"},
@@ -36,7 +36,7 @@ const CodeText kTimeFnTimestampMinus[] = {
 };
 
 // Timestamp::operator- of two timestamps.
-const CodeText kTimeFnTimestampDifference[] = {
+constexpr CodeText kTimeFnTimestampDifference[] = {
     {TIMESTAMP_OP_THIS_INVALID, "this timestamp is invalid"},
     {TIMESTAMP_OP_OTHER_INVALID, "the other timestamp is invalid"},
     {TIMESTAMP_OP_CLOCK_MISMATCH, "the timestamps are of different clocks"},
@@ -47,7 +47,7 @@ const CodeText kTimeFnTimestampDifference[] = {
 };
 
 // Timestamp::operator>= and operator<.
-const CodeText kTimeFnTimestampCompare[] = {
+constexpr CodeText kTimeFnTimestampCompare[] = {
     {TIMESTAMP_OP_THIS_INVALID, "this timestamp is invalid"},
     {TIMESTAMP_OP_OTHER_INVALID, "the other timestamp is invalid"},
     {TIMESTAMP_OP_CLOCK_MISMATCH, "the timestamps are of different clocks"},
@@ -55,7 +55,7 @@ const CodeText kTimeFnTimestampCompare[] = {
 };
 
 // Timestamp::insert_into_postcard.
-const CodeText kTimeFnTimestampInsert[] = {
+constexpr CodeText kTimeFnTimestampInsert[] = {
     {TIMESTAMP_INSERT_OK, "success"},
     {TIMESTAMP_INSERT_NULL_NAME, "the name is null"},
     {TIMESTAMP_INSERT_NO_MEMORY, "no memory for the nested card"},
@@ -70,7 +70,7 @@ const CodeText kTimeFnTimestampInsert[] = {
 };
 
 // Timestamp::retrieve_from_postcard.
-const CodeText kTimeFnTimestampRetrieve[] = {
+constexpr CodeText kTimeFnTimestampRetrieve[] = {
     {TIMESTAMP_RETRIEVE_OK, "success"},
     {TIMESTAMP_RETRIEVE_NULL_NAME, "the name is null"},
     {TIMESTAMP_RETRIEVE_NULL_CARD, "the postcard is null"},
@@ -79,28 +79,22 @@ const CodeText kTimeFnTimestampRetrieve[] = {
     {TIMESTAMP_RETRIEVE_NO_NANOSECONDS, "no nanoseconds in the nested card"},
 };
 
+// Every function of the header, in the order of TimeFunction.
+constexpr CodeTable kTimeTables[] = {
+    {TIME_FN_TIMEDIFF_ADD, kTimeFnTimediffAdd},
+    {TIME_FN_TIMESTAMP_RESET, kTimeFnTimestampReset},
+    {TIME_FN_TIMESTAMP_PLUS, kTimeFnTimestampPlus},
+    {TIME_FN_TIMESTAMP_MINUS, kTimeFnTimestampMinus},
+    {TIME_FN_TIMESTAMP_DIFFERENCE, kTimeFnTimestampDifference},
+    {TIME_FN_TIMESTAMP_COMPARE, kTimeFnTimestampCompare},
+    {TIME_FN_TIMESTAMP_INSERT, kTimeFnTimestampInsert},
+    {TIME_FN_TIMESTAMP_RETRIEVE, kTimeFnTimestampRetrieve},
+};
+
+constexpr auto kTimeTexts = pool_code_texts<kTimeTables>();
+
 }  // namespace
 
-const char* time_describe_code(TimeFunction function, int code) {
-  switch (function) {
-    case TIME_FN_TIMEDIFF_ADD:
-      return find_text(kTimeFnTimediffAdd, code);
-    case TIME_FN_TIMESTAMP_RESET:
-      return find_text(kTimeFnTimestampReset, code);
-    case TIME_FN_TIMESTAMP_PLUS:
-      return find_text(kTimeFnTimestampPlus, code);
-    case TIME_FN_TIMESTAMP_MINUS:
-      return find_text(kTimeFnTimestampMinus, code);
-    case TIME_FN_TIMESTAMP_DIFFERENCE:
-      return find_text(kTimeFnTimestampDifference, code);
-    case TIME_FN_TIMESTAMP_COMPARE:
-      return find_text(kTimeFnTimestampCompare, code);
-    case TIME_FN_TIMESTAMP_INSERT:
-      return find_text(kTimeFnTimestampInsert, code);
-    case TIME_FN_TIMESTAMP_RETRIEVE:
-      return find_text(kTimeFnTimestampRetrieve, code);
-  }
-  return "unknown code";
-}
+const char* time_describe_code(TimeFunction function, int code) { return kTimeTexts.find(function, code); }
 
 }  // namespace vx_loc_fw

@@ -1,11 +1,13 @@
 // The named result codes of the public headers are the codes the functions
-// return, and each header's describe function gives the text of each.
+// return, and each header's describe function gives the text of each, read
+// from a pool of texts folded at compile time.
 #include <gtest/gtest.h>
 #include <string.h>
 
 #include <memory>
 #include <string>
 
+#include "base/code_text.h"
 #include "vx_loc_fw/config.h"
 #include "vx_loc_fw/log.h"
 #include "vx_loc_fw/serial.h"
@@ -130,6 +132,47 @@ TEST(ResultCodeText, UnknownCodesAndFunctionsSaySo) {
   EXPECT_STREQ(config_describe_code(CONFIG_FN_GET_INT32_DEFAULT, CONFIG_ABSENT), "unknown code");
   EXPECT_STREQ(log_describe_code(static_cast<LogFunction>(99), 0), "unknown code");
   EXPECT_STREQ(serial_describe_code(static_cast<SerialFunction>(-1), 0), "unknown code");
+}
+
+// The pool behind the describe functions, on a small table of its own: each
+// row reads its own text, whether the text is repeated, begins another text
+// or is begun by one; functions may share rows; and a code or function the
+// tables do not hold reads as unknown, also where only its low 16 bits match.
+
+constexpr CodeText kFirst[] = {
+    {0, "success"}, {2, "the size is 0"}, {-1, "no such field"}, {1000, "the size is 0, or more"}};
+constexpr CodeText kSecond[] = {{0, "success"}, {3, "the size"}, {2, "no such field"}};
+constexpr CodeTable kTables[] = {{0, kFirst}, {1, kSecond}, {2, kFirst}};
+constexpr auto kPool = pool_code_texts<kTables>();
+
+// Refused when the pool is made: a list out of enum order, a code wider
+// than 16 bits.
+constexpr CodeText kWide[] = {{70000, "wide"}};
+constexpr CodeTable kOutOfOrder[] = {{1, kFirst}, {0, kSecond}};
+constexpr CodeTable kWideCode[] = {{0, kWide}};
+static_assert(code_text_detail::tables_fit(kTables), "the fixture is a valid list");
+static_assert(!code_text_detail::tables_fit(kOutOfOrder), "functions out of order are refused");
+static_assert(!code_text_detail::tables_fit(kWideCode), "a code beyond 16 bits is refused");
+
+TEST(CodeTextPool, EachRowReadsItsOwnTextAndTheRestIsUnknown) {
+  const struct {
+    int function;
+    int code;
+    const char* expected;
+  } rows[] = {
+      {0, 0, "success"},         {0, 2, "the size is 0"},        {0, -1, "no such field"},
+      {0, 1000, "the size is 0, or more"},                       {1, 0, "success"},
+      {1, 3, "the size"},        {1, 2, "no such field"},        {2, 2, "the size is 0"},
+      {2, 1000, "the size is 0, or more"},                       {1, -1, "unknown code"},
+      {0, 3, "unknown code"},    {0, 65536 + 2, "unknown code"}, {3, 0, "unknown code"},
+      {-1, 0, "unknown code"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_STREQ(kPool.find(row.function, row.code), row.expected) << row.function << " " << row.code;
+  }
+  // Five distinct texts with their terminating zeros: every repeat is kept once.
+  EXPECT_EQ(kPool.kTextBytes, sizeof "success" + sizeof "the size is 0" + sizeof "no such field" +
+                                  sizeof "the size is 0, or more" + sizeof "the size");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "trace_source.h"
 #include "vx_loc_fw/config.h"
 #include "vx_loc_fw/log.h"
+#include "vx_loc_fw/serial.h"
 #include "vx_loc_fw/sync.h"
 
 using namespace vx_loc_fw;
@@ -102,6 +103,36 @@ TEST(NoThrow, FrameworkObjectsAndTheirInsides) {
                   [&] { log_set_local_level_for_tag(("NoThrowTag" + std::to_string(tag++)).c_str(), EL_DEBUG); }),
             0);
   log_flush_all_local_level();
+}
+
+// The postcard and memory-stream objects the factories make, each reader
+// form among them; their buffers come from array new (see above) and are not
+// made here.
+TEST(NoThrow, PostcardAndStreamObjects) {
+  const struct {
+    const char* what;
+    int allocations;
+    std::function<void()> op;
+  } objects[] = {
+      {"OutPostcard::createInstance", 1, [] { delete OutPostcard::createInstance(); }},
+      {"InPostcard::createInstance", 1, [] { delete InPostcard::createInstance(); }},
+      {"InPostcard over a caller's stream", 2,
+       [] { delete InPostcard::createInstance(InMemoryStream::createInstance()); }},
+      {"InPostcard over a new writer", 3,
+       [] {
+         OutPostcard* writer = OutPostcard::createInstance();
+         delete InPostcard::createInstance(writer);
+         delete writer;
+       }},
+      {"OutMemoryStream::createInstance", 1, [] { delete OutMemoryStream::createInstance(); }},
+      {"InMemoryStream over an output stream", 2,
+       [] {
+         OutMemoryStream* out = OutMemoryStream::createInstance();
+         delete InMemoryStream::createInstance(out);
+         delete out;
+       }},
+  };
+  for (const auto& object : objects) EXPECT_EQ(object.allocations, sweep(object.what, object.op)) << object.what;
 }
 
 TEST(NoThrow, FixThroughTheSimulator) {
