@@ -1,16 +1,23 @@
 // Logging against spdlog, and an uncontended mutex lock/unlock pair as the
 // floor of a filtered message. The same message and arguments everywhere; our
 // output is discarded as bench_main.cpp describes. spdlog's passing message
-// is measured twice: with a sink that formats the whole line with its pattern
-// into a memory buffer, as our call builds its lines, and with a null sink,
+// is measured three times: by its asynchronous logger, whose one worker
+// thread formats the whole line and writes it to standard output, as our
+// call hands its line to the library's writer thread (the fair peer); on the
+// caller's thread with a sink that formats the whole line with its pattern
+// into a memory buffer (synchronous, nothing written); and with a null sink,
 // which formats only the message, as a floor. The _EntriesN rows repeat our
 // filtered and passing calls with N other tags holding levels of their own;
 // the VerboseTag, SetFlush and SetFlushAll rows show that a lookup, a set and
 // a removal cost the same whatever the per-tag table holds.
 #include <benchmark/benchmark.h>
+#include <spdlog/async_logger.h>
+#include <spdlog/details/null_mutex.h>
+#include <spdlog/details/thread_pool.h>
 #include <spdlog/logger.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/null_sink.h>
+#include <unistd.h>
 
 #include <memory>
 #include <mutex>
@@ -42,6 +49,63 @@ class MemoryLineSink : public spdlog::sinks::base_sink<std::mutex> {
 
  private:
   spdlog::memory_buf_t line;
+};
+
+// Formats each message's whole line like MemoryLineSink and writes the lines
+// to standard output (/dev/null here) as our writer thread does: with one
+// write(2) for up to kBatchLines lines, the most our writer writes at once,
+// the rest at flush. Only the thread pool's one worker calls it, so it takes
+// no lock, as our writer takes none around its writes.
+class StdoutBatchSink : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
+ public:
+  ~StdoutBatchSink() override { flush_(); }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    formatter_->format(msg, lines);
+    if (++count == kBatchLines) flush_();
+  }
+  void flush_() override {
+    for (size_t done = 0; done < lines.size();) {
+      const ssize_t n = write(STDOUT_FILENO, lines.data() + done, lines.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    lines.clear();
+    count = 0;
+  }
+
+ private:
+  static const int kBatchLines = 256;
+  spdlog::memory_buf_t lines;
+  int count = 0;
+};
+
+// Our writer holds 256 KiB of waiting lines, each costing an 8-byte header
+// and its bytes with the newline padded to 8: 72 bytes for the lines written
+// here (57 to 63 bytes with the newline). The peer's queue holds as many.
+const size_t kQueuedLines = 256 * 1024 / 72;
+
+// A logger whose lines go through a queue to one worker thread; a message
+// that finds the queue full waits for room ("block"), as a line of ours
+// handed over by a thread that may wait does (it waits, within a bound,
+// while the output takes bytes; nothing is dropped). The thread pool lives
+// as long as the logger.
+struct AsyncLineLogger {
+  AsyncLineLogger()
+      : pool(std::make_shared<spdlog::details::thread_pool>(kQueuedLines, 1)),
+        logger(std::make_shared<spdlog::async_logger>("VXALOG-Bench", std::make_shared<StdoutBatchSink>(), pool,
+                                                      spdlog::async_overflow_policy::block)) {
+    logger->set_pattern("[%n] %v");
+    logger->set_level(spdlog::level::info);
+  }
+  ~AsyncLineLogger() {
+    // Everything queued is written before the pool's thread ends.
+    logger->flush();
+    logger.reset();
+  }
+  std::shared_ptr<spdlog::details::thread_pool> pool;
+  std::shared_ptr<spdlog::async_logger> logger;
 };
 
 std::shared_ptr<spdlog::logger> line_logger() {
@@ -103,6 +167,15 @@ void BM_LogPassing_SpdlogLine(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LogPassing_SpdlogLine);
+
+void BM_LogPassing_SpdlogAsyncLine(benchmark::State& state) {
+  AsyncLineLogger async;
+  unsigned int request = 0;
+  for (auto _ : state) {
+    async.logger->info("request {} answered with status {} by {}", request++, 0, kSource);
+  }
+}
+BENCHMARK(BM_LogPassing_SpdlogAsyncLine);
 
 void BM_LogPassing_Spdlog(benchmark::State& state) {
   auto logger = null_logger(spdlog::level::info);

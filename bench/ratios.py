@@ -38,8 +38,14 @@ PAIRS = [
      1.1, "time"),
     ("log filtered, 100 per-tag entries vs none", "BM_LogFiltered_Entries100_Ours", "BM_LogFiltered_Entries0_Ours",
      1.1, "time"),
-    ("log call passing, vs spdlog whole line to memory", "BM_LogPassing_Ours", "BM_LogPassing_SpdlogLine", 1.0,
-     "time"),
+    # Ours hands the line to a writer thread: the fair peer is spdlog's
+    # asynchronous logger writing the same line to the same output; its
+    # synchronous logger formats the line on the caller's thread and writes
+    # nothing.
+    ("log call passing, vs spdlog async, whole line to stdout", "BM_LogPassing_Ours",
+     "BM_LogPassing_SpdlogAsyncLine", 1.0, "time"),
+    ("log call passing, vs spdlog synchronous, line to memory", "BM_LogPassing_Ours", "BM_LogPassing_SpdlogLine",
+     1.0, "time"),
     ("log call passing, vs spdlog null sink", "BM_LogPassing_Ours", "BM_LogPassing_Spdlog", None, "time"),
     ("log passing, 10 per-tag entries vs none", "BM_LogPassing_Entries10_Ours", "BM_LogPassing_Entries0_Ours",
      None, "time"),
