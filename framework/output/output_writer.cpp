@@ -47,14 +47,16 @@ enum Mode {
 // The most lines one write takes, or cards one batch.
 const int kMaxBatch = 256;
 
-// Done writing while a card output is open, the writer sleeps this long
-// before it takes no more cards to be coming. Meanwhile a card handed over
-// does not wake it, which spares the caller the waking of another thread
-// (several microseconds, more than the write of the card): the card waits
-// at most this long, or until a line, a control item, cards of
-// kCardWakeBytes or a wait for the writer wake it.
+// Done writing, the writer sleeps this long before it takes no more items
+// to be coming: a second for cards while a card output is open, else 50 ms
+// for lines. Meanwhile an item of the output it lingers for does not wake
+// it, which spares the caller the waking of another thread (several
+// microseconds, more than the write of the item): the item waits at most
+// that long, or until kWakeBytes of its output, an item of the other
+// output, a control item or a wait for the writer wake it.
 const int kCardLingerMs = 1000;
-const size_t kCardWakeBytes = 64 * 1024;
+const int kLineLingerMs = 50;
+const size_t kWakeBytes = 64 * 1024;
 
 struct Writer {
   PlainMutex mutex;
@@ -63,9 +65,10 @@ struct Writer {
   pthread_t thread VX_GUARDED_BY(mutex) = {};
   // The writer sleeps on work; the first push after clears this and asks,
   // through wake, for the writer to be woken once the lock is released.
-  // While lingering (kCardLingerMs), a card does not.
+  // While lingering, an item of the output it lingers for does not.
   bool asleep VX_GUARDED_BY(mutex) = false;
   bool lingering VX_GUARDED_BY(mutex) = false;
+  Output lingering_for VX_GUARDED_BY(mutex) = kLines;
   bool wake VX_GUARDED_BY(mutex) = false;
   // A bounded wait ran out: nobody waits for the writer until it finishes
   // its next write.
@@ -164,8 +167,9 @@ bool push_item(Output output, ItemKind kind, const void* first, size_t first_siz
   const uint64_t handed = writer.handed.load(std::memory_order_relaxed) + 1;
   writer.handed.store(handed, std::memory_order_release);
   if (kind == kLineItem) writer.last_line.store(handed, std::memory_order_release);
-  const bool card_can_wait = kind == kCardItem && writer.lingering && writer.queue.used(kCards) < kCardWakeBytes;
-  if (writer.asleep && !card_can_wait) {
+  const bool can_wait = writer.lingering && output == writer.lingering_for && (kind == kLineItem || kind == kCardItem) &&
+                        writer.queue.used(output) < kWakeBytes;
+  if (writer.asleep && !can_wait) {
     writer.asleep = false;
     writer.wake = true;
   }
@@ -181,7 +185,7 @@ bool take_wake() VX_REQUIRES(writer.mutex) {
 }
 
 // Waits on progress until deadline; first wakes the writer if a push asked
-// for it, or if cards wait for it to finish lingering, as it is to make the
+// for it, or if items wait for it to finish lingering, as it is to make the
 // progress.
 bool wait_for_progress(const timespec& deadline) VX_REQUIRES(writer.mutex) {
   if (take_wake() || (writer.asleep && !writer.queue.empty())) pthread_cond_signal(&work);
@@ -267,9 +271,10 @@ bool next_batch(Batch* batch, bool written_before) VX_EXCLUDES(writer.mutex) {
   {
     PlainLock lock(&writer.mutex);
     if (written_before) finish_batch(*batch);
-    bool linger = writer.cards_open;
+    const Output linger_for = writer.cards_open ? kCards : kLines;
+    bool linger = true;
     timespec until = {};
-    if (linger && writer.queue.empty()) until = deadline_after(kCardLingerMs);
+    if (writer.queue.empty()) until = deadline_after(linger_for == kCards ? kCardLingerMs : kLineLingerMs);
     while (writer.queue.empty()) {
       if (writer.stopping) {
         writer.stopping = false;
@@ -279,11 +284,12 @@ bool next_batch(Batch* batch, bool written_before) VX_EXCLUDES(writer.mutex) {
       }
       writer.asleep = true;
       writer.lingering = linger;
+      writer.lingering_for = linger_for;
       if (!linger) {
         writer.mutex.wait(&work);
       } else if (!writer.mutex.wait_until(&work, until)) {
-        // No card came, or one came that did not wake it: from now on the
-        // next one does.
+        // Nothing came, or something came that did not wake it: from now on
+        // the next item does.
         linger = false;
       }
     }

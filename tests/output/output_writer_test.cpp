@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -197,6 +199,61 @@ TEST(OutputWriterTest, CardsWakeTheWriterOnlyPastABoundAndAreWrittenAnyway) {
   ASSERT_TRUE(stop_cards());
   expected.push_back("close");
   EXPECT_EQ(expected, lingering_sink.wait_for(expected.size()));
+}
+
+// The size of what fd holds, waiting at most kBound until it reaches size.
+off_t wait_for_size(int fd, off_t size) {
+  struct stat info = {};
+  const auto until = std::chrono::steady_clock::now() + kBound;
+  while (fstat(fd, &info) == 0 && info.st_size < size && std::chrono::steady_clock::now() < until) usleep(1000);
+  return info.st_size;
+}
+
+// Right after a write, with no card output open, a line does not wake the
+// writer, which spares the logging thread the waking of another one; lines
+// that reach 64 KiB do. A line that did not wake it is written all the same
+// soon after, with nobody waiting for it. The writer's pause is short, so
+// each step may be tried again when a loaded machine let it run out first.
+TEST(OutputWriterTest, LinesWakeTheWriterOnlyPastABoundAndAreWrittenAnyway) {
+  char path[] = "/tmp/ombrix_lines_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  unlink(path);
+  wait_until_lines_written();
+  fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  ASSERT_GE(dup2(fd, STDOUT_FILENO), 0);
+  std::string expected;
+  const auto put_line = [&expected](const std::string& line) {
+    hand_over_line(line.data(), line.size());
+    expected += line + "\n";
+  };
+  bool stayed_asleep = false;
+  for (int attempt = 0; attempt < 20 && !stayed_asleep; ++attempt) {
+    put_line("wakes " + std::to_string(attempt));
+    ASSERT_TRUE(writer_sleeps());
+    put_line("alone " + std::to_string(attempt));
+    stayed_asleep = writer_asleep_for_tests();
+    EXPECT_EQ(static_cast<off_t>(expected.size()), wait_for_size(fd, expected.size()));
+  }
+  EXPECT_TRUE(stayed_asleep);
+  bool woke_at_bound = false;
+  size_t bytes = 0;
+  const std::string line(999, 'l');
+  for (int attempt = 0; attempt < 5 && !woke_at_bound; ++attempt) {
+    ASSERT_TRUE(writer_sleeps());
+    for (bytes = 0; bytes < 128 * 1024 && writer_asleep_for_tests(); bytes += line.size() + 1) put_line(line);
+    woke_at_bound = bytes >= 60 * 1024 && bytes <= 66 * 1024;
+  }
+  EXPECT_TRUE(woke_at_bound) << bytes;
+  wait_until_lines_written();
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  std::string written(expected.size() + 1, '\0');
+  EXPECT_EQ(static_cast<ssize_t>(expected.size()), pread(fd, &written[0], written.size(), 0));
+  written.resize(expected.size());
+  EXPECT_TRUE(expected == written) << "the lines came out otherwise than handed over";
+  close(fd);
 }
 
 // A thread that never waits for the writer (a modem callback) loses lines
