@@ -186,16 +186,21 @@ TEST(OutputWriterTest, CardsWakeTheWriterOnlyPastABoundAndAreWrittenAnyway) {
   ASSERT_TRUE(put_card("alone"));
   EXPECT_TRUE(writer_asleep_for_tests());
   EXPECT_EQ((std::vector<std::string>{"open", "alone"}), lingering_sink.wait_for(2));
-  ASSERT_TRUE(writer_sleeps());
+  // Until the writer is seen awake: on a loaded machine it may have written
+  // them and slept again before the test looks, so that is tried again.
   const std::string card(1000, 'k');
   std::vector<std::string> expected = {"open", "alone"};
+  bool woke_at_bound = false;
   size_t bytes = 0;
-  for (; bytes < 64 * 1024 && writer_asleep_for_tests(); bytes += card.size()) {
-    ASSERT_TRUE(put_card(card));
-    expected.push_back(card);
+  for (int attempt = 0; attempt < 5 && !woke_at_bound; ++attempt) {
+    ASSERT_TRUE(writer_sleeps());
+    for (bytes = 0; bytes < 128 * 1024 && writer_asleep_for_tests(); bytes += card.size()) {
+      ASSERT_TRUE(put_card(card));
+      expected.push_back(card);
+    }
+    woke_at_bound = bytes >= 60 * 1024 && bytes <= 66 * 1024;
   }
-  EXPECT_FALSE(writer_asleep_for_tests());
-  EXPECT_GE(bytes, 60u * 1024);
+  EXPECT_TRUE(woke_at_bound) << bytes;
   ASSERT_TRUE(stop_cards());
   expected.push_back("close");
   EXPECT_EQ(expected, lingering_sink.wait_for(expected.size()));
