@@ -5,7 +5,9 @@
 # inputs that once crashed a target are replayed first.
 # scripts/fuzz-long.sh runs them for longer through this script; these
 # variables steer it:
-#   OMBRIX_FUZZ_SECONDS  seconds per target (20)
+#   OMBRIX_FUZZ_SECONDS  seconds per target (by default 20, fewer when the
+#                        machine runs fewer targets at a time: the run takes
+#                        about 40 s whatever the CPUs, each target at least 8)
 #   OMBRIX_FUZZ_DIR      build directory (build/fuzz)
 #   OMBRIX_FUZZ_TARGETS  targets to run (all)
 #   OMBRIX_FUZZ_CORPUS   where the growing corpus lives (DIR/work-corpus)
@@ -98,7 +100,6 @@ summarize() {
     }' "$log"
 }
 
-seconds="${OMBRIX_FUZZ_SECONDS:-20}"
 dir="${OMBRIX_FUZZ_DIR:-$root/build/fuzz}"
 corpus="${OMBRIX_FUZZ_CORPUS:-$dir/work-corpus}"
 targets="${OMBRIX_FUZZ_TARGETS:-}"
@@ -112,6 +113,14 @@ for target in $targets; do
       ;;
   esac
 done
+seconds="${OMBRIX_FUZZ_SECONDS:-}"
+if [ -z "$seconds" ]; then
+  count=$(wc -w <<<"$targets")
+  rounds=$(((count + jobs - 1) / jobs))
+  seconds=$((40 / rounds))
+  if [ "$seconds" -gt 20 ]; then seconds=20; fi
+  if [ "$seconds" -lt 8 ]; then seconds=8; fi
+fi
 read -r -a extra_args <<<"${OMBRIX_FUZZ_ARGS:-}"
 mkdir -p "$root/build"
 
