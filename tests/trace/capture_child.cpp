@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "trace_format.h"
 #include "loc_api_channel.h"
@@ -49,6 +51,23 @@ int send_wifi(test_support::FakeJni& jni) {
   jintArray channels = jni.new_int_array({6});
   return Java_com_vantorix_location_ombrix_KelAdaptor_sendWiFiFix(jni.env(), jni.object(), JNI_TRUE, 48.1, 11.5,
                                                                   30.0f, macs, rssis, channels);
+}
+
+int fix_and_inject_on_threads(int threads, int rounds) {
+  std::vector<std::thread> running;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < threads; ++t) {
+    running.emplace_back([&failures, t, rounds] {
+      test_support::FakeJni own;
+      for (int r = 0; r < rounds; ++r) {
+        if (get_fix(own, t) != 0) ++failures;
+        if (send_wifi(own) != 0) ++failures;
+        if (own.reports.size() > 8) own.reports.clear();
+      }
+    });
+  }
+  for (std::thread& t : running) t.join();
+  return failures;
 }
 
 bool flush_cards() { return vx_loc_fw::output::wait_until_written_for_tests(); }

@@ -28,6 +28,10 @@ void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 int get_fix(test_support::FakeJni& jni, int word);
 int send_wifi(test_support::FakeJni& jni);
 
+// threads threads, each with a JNI of its own, each fetching a fix and
+// injecting a position rounds times; how many of those calls failed.
+int fix_and_inject_on_threads(int threads, int rounds);
+
 // The child's part of a case: init, connect, then body, then the cards
 // handed over written; its code. The child is a process of its own, whose
 // background writer starts at its first hand-over.

@@ -327,20 +327,7 @@ TEST(CaptureWriter, SoakWithThousandsOfRotations) {
                             loc_sim_set_delay_ms(1);
                             if (get_fix(jni, 0) != 0 || !trace_test::flush_cards()) return 10;
                             const size_t fds = entries_of("/proc/self/fd"), tasks = entries_of("/proc/self/task");
-                            std::vector<std::thread> threads;
-                            std::atomic<int> failures{0};
-                            for (int t = 0; t < kThreads; ++t) {
-                              threads.emplace_back([&failures, t] {
-                                FakeJni own;
-                                for (int r = 0; r < kRounds; ++r) {
-                                  if (get_fix(own, t) != 0) ++failures;
-                                  if (send_wifi(own) != 0) ++failures;
-                                  if (own.reports.size() > 8) own.reports.clear();
-                                }
-                              });
-                            }
-                            for (std::thread& t : threads) t.join();
-                            if (failures != 0) return 11;
+                            if (trace_test::fix_and_inject_on_threads(kThreads, kRounds) != 0) return 11;
                             if (!trace_test::flush_cards()) return 12;
                             if (entries_of("/proc/self/fd") != fds) return 13;
                             if (entries_of("/proc/self/task") != tasks) return 14;

@@ -661,20 +661,7 @@ TEST(ExchangeTrace, SoakOfEightThreadsLeavesWholeCardsAndMatchingCounts) {
   unlink(path.c_str());
   const int kThreads = 8, kRounds = 40;
   ASSERT_EQ(kChildOk, in_child(path, "100000000", [](FakeJni&) {
-              std::vector<std::thread> threads;
-              std::atomic<int> failures{0};
-              for (int t = 0; t < kThreads; ++t) {
-                threads.emplace_back([&failures, t] {
-                  FakeJni own;
-                  for (int r = 0; r < kRounds; ++r) {
-                    if (get_fix(own, t) != 0) ++failures;
-                    if (send_wifi(own) != 0) ++failures;
-                    if (own.reports.size() > 8) own.reports.clear();
-                  }
-                });
-              }
-              for (std::thread& t : threads) t.join();
-              return failures == 0 ? 0 : 11;
+              return trace_test::fix_and_inject_on_threads(kThreads, kRounds) == 0 ? 0 : 11;
             }));
   ReadTrace trace = read_trace_file(path);
   unlink(path.c_str());
