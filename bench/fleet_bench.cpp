@@ -3,7 +3,9 @@
 // against cat of the same files into one file (the floor: every byte read
 // once and written once). Both are child processes that write into a scratch
 // directory beside the traces, timed from their start to their exit; the
-// counter peak_rss is each child's largest resident set.
+// counter peak_rss is each child's largest resident set, which includes the
+// benchmark process's own pages at the spawn (the child runs in the parent's
+// memory until it starts the program): run the fleet rows alone to read it.
 //
 // The traces are made once, by the trace module's encoder, in the shape
 // capture writes for a fix (a request, the answer's 160-byte record, an
