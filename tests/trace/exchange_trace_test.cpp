@@ -489,7 +489,14 @@ TEST(ExchangeTrace, RotationKeepsTheNewestWithinTheCap) {
   ASSERT_FALSE(seqs.empty());
   EXPECT_EQ(static_cast<uint64_t>(kFixes), seqs.back());
   for (size_t i = 1; i < seqs.size(); ++i) EXPECT_EQ(seqs[i - 1] + 1, seqs[i]);
-  EXPECT_EQ(static_cast<uint32_t>(kTraceOutcome), b.cards.back().kind);
+  // The last fix's answer and outcome end the file, in either order: the
+  // answer's card is handed over once its waiter has the record, so it may
+  // come after the outcome.
+  ASSERT_GE(b.cards.size(), 2u);
+  const uint32_t last = b.cards.back().kind, before_last = b.cards[b.cards.size() - 2].kind;
+  EXPECT_TRUE((last == kTraceOutcome && before_last == kTraceAnswer) ||
+              (last == kTraceAnswer && before_last == kTraceOutcome))
+      << before_last << " then " << last;
   // Read as one capture, the pair closes every request with its outcome;
   // the newer file alone misses the request that began in the older one.
   const auto closed = [](const std::vector<ombrix_trace::Exchange>& exchanges) {
