@@ -3,6 +3,8 @@
 #ifndef VX_LOC_FW_OUTPUT_OUTPUT_FOR_TESTS_H
 #define VX_LOC_FW_OUTPUT_OUTPUT_FOR_TESTS_H
 
+#include <stdint.h>
+
 namespace vx_loc_fw {
 namespace output {
 
@@ -25,6 +27,9 @@ void run_as_new_process_for_tests();
 
 // Whether the writer thread sleeps now, waiting for something to wake it.
 bool writer_asleep_for_tests();
+
+// How often a hand-over so far found the writer asleep and woke it.
+uint64_t wake_requests_for_tests();
 
 // Whether a bounded wait for the writer ran out and the writer has not
 // finished a write since: only a thread that waits can find that out.

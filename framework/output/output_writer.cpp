@@ -70,6 +70,8 @@ struct Writer {
   bool lingering VX_GUARDED_BY(mutex) = false;
   Output lingering_for VX_GUARDED_BY(mutex) = kLines;
   bool wake VX_GUARDED_BY(mutex) = false;
+  // How often a push found the writer asleep and asked for it to be woken.
+  uint64_t wake_requests VX_GUARDED_BY(mutex) = 0;
   // A bounded wait ran out: nobody waits for the writer until it finishes
   // its next write.
   bool stalled VX_GUARDED_BY(mutex) = false;
@@ -172,6 +174,7 @@ bool push_item(Output output, ItemKind kind, const void* first, size_t first_siz
   if (writer.asleep && !can_wait) {
     writer.asleep = false;
     writer.wake = true;
+    ++writer.wake_requests;
   }
   return true;
 }
@@ -547,6 +550,11 @@ void run_as_new_process_for_tests() {
 bool writer_asleep_for_tests() {
   PlainLock lock(&writer.mutex);
   return writer.asleep;
+}
+
+uint64_t wake_requests_for_tests() {
+  PlainLock lock(&writer.mutex);
+  return writer.wake_requests;
 }
 
 bool output_stalled_for_tests() {

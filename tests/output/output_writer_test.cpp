@@ -183,18 +183,20 @@ TEST(OutputWriterTest, CardsWakeTheWriterOnlyPastABoundAndAreWrittenAnyway) {
   ASSERT_TRUE(start_cards(&card_sink<&lingering_sink>, notice_of_dropped));
   ASSERT_EQ(std::vector<std::string>{"open"}, lingering_sink.wait_for(1));
   ASSERT_TRUE(writer_sleeps());
+  const uint64_t wakes = wake_requests_for_tests();
   ASSERT_TRUE(put_card("alone"));
-  EXPECT_TRUE(writer_asleep_for_tests());
+  EXPECT_EQ(wakes, wake_requests_for_tests());
   EXPECT_EQ((std::vector<std::string>{"open", "alone"}), lingering_sink.wait_for(2));
-  // Until the writer is seen awake: on a loaded machine it may have written
-  // them and slept again before the test looks, so that is tried again.
+  // Until a hand-over wakes it; tried again should the writer's pause run
+  // out first on a loaded machine.
   const std::string card(1000, 'k');
   std::vector<std::string> expected = {"open", "alone"};
   bool woke_at_bound = false;
   size_t bytes = 0;
   for (int attempt = 0; attempt < 5 && !woke_at_bound; ++attempt) {
     ASSERT_TRUE(writer_sleeps());
-    for (bytes = 0; bytes < 128 * 1024 && writer_asleep_for_tests(); bytes += card.size()) {
+    const uint64_t wakes = wake_requests_for_tests();
+    for (bytes = 0; bytes < 128 * 1024 && wake_requests_for_tests() == wakes; bytes += card.size()) {
       ASSERT_TRUE(put_card(card));
       expected.push_back(card);
     }
@@ -237,8 +239,9 @@ TEST(OutputWriterTest, LinesWakeTheWriterOnlyPastABoundAndAreWrittenAnyway) {
   for (int attempt = 0; attempt < 20 && !stayed_asleep; ++attempt) {
     put_line("wakes " + std::to_string(attempt));
     ASSERT_TRUE(writer_sleeps());
+    const uint64_t wakes = wake_requests_for_tests();
     put_line("alone " + std::to_string(attempt));
-    stayed_asleep = writer_asleep_for_tests();
+    stayed_asleep = wake_requests_for_tests() == wakes;
     EXPECT_EQ(static_cast<off_t>(expected.size()), wait_for_size(fd, expected.size()));
   }
   EXPECT_TRUE(stayed_asleep);
@@ -247,7 +250,10 @@ TEST(OutputWriterTest, LinesWakeTheWriterOnlyPastABoundAndAreWrittenAnyway) {
   const std::string line(999, 'l');
   for (int attempt = 0; attempt < 5 && !woke_at_bound; ++attempt) {
     ASSERT_TRUE(writer_sleeps());
-    for (bytes = 0; bytes < 128 * 1024 && writer_asleep_for_tests(); bytes += line.size() + 1) put_line(line);
+    const uint64_t wakes = wake_requests_for_tests();
+    for (bytes = 0; bytes < 128 * 1024 && wake_requests_for_tests() == wakes; bytes += line.size() + 1) {
+      put_line(line);
+    }
     woke_at_bound = bytes >= 60 * 1024 && bytes <= 66 * 1024;
   }
   EXPECT_TRUE(woke_at_bound) << bytes;
