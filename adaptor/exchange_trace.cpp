@@ -66,6 +66,12 @@ void start() {
     state.store(kIdle, std::memory_order_release);
     return;
   }
+  if (configured != kCaptureTo) {
+    // A file that can never be opened, warned once: later connects do not
+    // try again.
+    stop_capturing();
+    return;
+  }
   // The session's header, at this time, then the cards of the exchange: the
   // file is opened (walked, a torn tail cut) on the writer's thread while
   // they wait in its queue. The identity is read here, where nothing waits
@@ -73,8 +79,7 @@ void start() {
   // start_cards, for each rotation's header.
   read_capture_identity(capture_settings()->label, capture_identity());
   ombrix_trace::EncodedTraceCard header;
-  if (configured == kCaptureTo && header_card(kTraceStartFirstConnect, capture_settings()->cap, event_time_ns(),
-                                              *capture_identity(), &header)) {
+  if (header_card(kTraceStartFirstConnect, capture_settings()->cap, event_time_ns(), *capture_identity(), &header)) {
     if (vx_loc_fw::output::start_cards(&kCaptureSink, note_dropped_cards) && append_card(header)) {
       int starting = kStarting;
       // Unless the writer has refused the file already.
@@ -84,8 +89,7 @@ void start() {
     // A forked child has no writer thread; a process may fail to start one.
     vx_loc_fw::log_warning(LocAPIChannel::TAG, "exchange trace: no writer thread for its cards, no capture");
   }
-  // Said once (a path too long, or no memory for the header): later connects
-  // do not try again.
+  // Said once (no memory for the header): later connects do not try again.
   stop_capturing();
 }
 

@@ -65,10 +65,10 @@ struct Writer {
   pthread_t thread VX_GUARDED_BY(mutex) = {};
   // The writer sleeps on work; the first push after clears this and asks,
   // through wake, for the writer to be woken once the lock is released.
-  // While lingering, an item of the output it lingers for does not.
+  // While lingering, an item of the output it lingers for (lingering_for)
+  // does not.
   bool asleep VX_GUARDED_BY(mutex) = false;
   bool lingering VX_GUARDED_BY(mutex) = false;
-  Output lingering_for VX_GUARDED_BY(mutex) = kLines;
   bool wake VX_GUARDED_BY(mutex) = false;
   // How often a push found the writer asleep and asked for it to be woken.
   uint64_t wake_requests VX_GUARDED_BY(mutex) = 0;
@@ -163,13 +163,18 @@ void count_drop(Output output) VX_REQUIRES(writer.mutex) {
   if (writer.dropped[output] < UINT_MAX) ++writer.dropped[output];
 }
 
+// The output the writer lingers for: the cards while a card output is open.
+// Opening or closing one is a control item, which wakes the writer, so this
+// holds from the start of a linger to its end.
+Output lingering_for() VX_REQUIRES(writer.mutex) { return writer.cards_open ? kCards : kLines; }
+
 bool push_item(Output output, ItemKind kind, const void* first, size_t first_size, const void* second = nullptr,
                size_t second_size = 0) VX_REQUIRES(writer.mutex) {
   if (!writer.queue.push(output, kind, first, first_size, second, second_size)) return false;
   const uint64_t handed = writer.handed.load(std::memory_order_relaxed) + 1;
   writer.handed.store(handed, std::memory_order_release);
   if (kind == kLineItem) writer.last_line.store(handed, std::memory_order_release);
-  const bool can_wait = writer.lingering && output == writer.lingering_for && (kind == kLineItem || kind == kCardItem) &&
+  const bool can_wait = writer.lingering && output == lingering_for() && (kind == kLineItem || kind == kCardItem) &&
                         writer.queue.used(output) < kWakeBytes;
   if (writer.asleep && !can_wait) {
     writer.asleep = false;
@@ -274,10 +279,9 @@ bool next_batch(Batch* batch, bool written_before) VX_EXCLUDES(writer.mutex) {
   {
     PlainLock lock(&writer.mutex);
     if (written_before) finish_batch(*batch);
-    const Output linger_for = writer.cards_open ? kCards : kLines;
     bool linger = true;
     timespec until = {};
-    if (writer.queue.empty()) until = deadline_after(linger_for == kCards ? kCardLingerMs : kLineLingerMs);
+    if (writer.queue.empty()) until = deadline_after(lingering_for() == kCards ? kCardLingerMs : kLineLingerMs);
     while (writer.queue.empty()) {
       if (writer.stopping) {
         writer.stopping = false;
@@ -287,7 +291,6 @@ bool next_batch(Batch* batch, bool written_before) VX_EXCLUDES(writer.mutex) {
       }
       writer.asleep = true;
       writer.lingering = linger;
-      writer.lingering_for = linger_for;
       if (!linger) {
         writer.mutex.wait(&work);
       } else if (!writer.mutex.wait_until(&work, until)) {
